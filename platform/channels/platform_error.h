@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// The error answer of a plug-in: a code callers can branch on, a readable
+// message and optional details in the channel's value form.
+struct PlatformError {
+    QString code;
+    QString message;
+    nlohmann::ordered_json details;
+
+    bool operator==(const PlatformError&) const = default;
+};
+
+} // namespace platform

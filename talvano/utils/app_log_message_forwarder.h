@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/log/logger.h"
+
+namespace talvano {
+
+// Feeds Qt's own messages (qDebug, qWarning, ... of Qt and the libraries)
+// into a log at debug level, message text only. Qt's message handler is
+// process-wide, so the host makes one, for the main instance's log, and at
+// most one exists at a time; destroying it puts the previous handler back.
+// Messages from other threads are carried over to the thread that made the
+// forwarder. Make and destroy it on that thread; it must not outlive the log.
+class AppLogMessageForwarder {
+public:
+    // Throws std::logic_error when another forwarder is installed.
+    explicit AppLogMessageForwarder(platform::Logger& log);
+    ~AppLogMessageForwarder();
+    AppLogMessageForwarder(const AppLogMessageForwarder&) = delete;
+    AppLogMessageForwarder& operator=(const AppLogMessageForwarder&) = delete;
+};
+
+} // namespace talvano
