@@ -1,0 +1,57 @@
+#include "platform/json/json_text.h"
+
+#include "platform/json/json_parse_error.h"
+
+namespace platform {
+
+namespace {
+
+// nlohmann's messages quote what it read last ("last read: '...'", "number overflow parsing '...'"),
+// which may be part of a secret: keep only the kind of fault.
+std::string safeReason(const nlohmann::json::parse_error& error) {
+    std::string text = error.what();
+    if (const auto colon = text.find(": "); colon != std::string::npos)
+        text.erase(0, colon + 2);
+    if (const auto lastRead = text.find("; last read:"); lastRead != std::string::npos) {
+        const auto next = text.find("; ", lastRead + 2);
+        text.erase(lastRead, next == std::string::npos ? std::string::npos : next - lastRead);
+    }
+    return text;
+}
+
+} // namespace
+
+Json parseJson(std::string_view utf8) {
+    try {
+        return Json::parse(utf8.begin(), utf8.end());
+    } catch (const nlohmann::json::parse_error& error) {
+        throw JsonParseError(error.byte, safeReason(error));
+    } catch (const nlohmann::json::exception& error) {
+        // A number too large for a double comes as out_of_range 406 and quotes the number.
+        throw JsonParseError(0, error.id == 406 ? "number out of range" : "unreadable value");
+    }
+}
+
+Json parseJson(const QByteArray& utf8) {
+    return parseJson(std::string_view(utf8.constData(), utf8.size()));
+}
+
+Json parseJson(const QString& text) {
+    return parseJson(text.toUtf8());
+}
+
+std::string dumpJson(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+QByteArray dumpJsonBytes(const Json& value) {
+    const std::string text = dumpJson(value);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString dumpJsonText(const Json& value) {
+    const std::string text = dumpJson(value);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace platform
