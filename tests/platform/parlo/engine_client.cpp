@@ -215,7 +215,7 @@ EngineClient::EngineClient(const std::string& scenarioYaml) : lib(ParloLibrary::
     lib.parlokit_bindings_Client_register_finalizer(client, queue, this);
     lib.parlokit_bindings_Client_initLibrary__Int(client, queue, 3);
     auto* path = lib.text(config);
-    auto* assetsText = lib.text(folder + "/data/flutter_assets/packages/parlokit/assets");
+    auto* assetsText = lib.text(folder + "/engine-assets");
     auto* assets = lib.parlokit_String_create_handle_nullable(assetsText);
     lib.parlokit_std_string_release_handle(assetsText);
     started = lib.parlokit_bindings_Client_startLibrary__String_String_(client, queue, path, assets) != 0;
