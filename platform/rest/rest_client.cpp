@@ -1,0 +1,232 @@
+#include "platform/rest/rest_client.h"
+
+#include "platform/rest/rest_charset.h"
+#include "platform/rest/rest_error.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        if (reply) {
+            reply->deleteLater();
+        }
+    }
+};
+
+// Errors after which the reply still carries a complete HTTP answer.
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return error == QNetworkReply::NoError || (code >= 200 && code < 300) ||
+           error == QNetworkReply::ProtocolInvalidOperationError || (code >= 400 && code < 500);
+}
+
+} // namespace
+
+RestClient::RestClient(Logger& log, std::optional<QSslCertificate> extraCaCertificate, QObject* parent)
+    : QObject(parent), _log(log), _network(new QNetworkAccessManager(this)) {
+    _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    _ssl = QSslConfiguration::defaultConfiguration();
+    _ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (extraCaCertificate) {
+        if (extraCaCertificate->isNull()) {
+            _log.warning(QStringLiteral("rest client: the extra CA certificate is empty and is not used"));
+        } else {
+            auto cas = _ssl.caCertificates();
+            cas.append(*extraCaCertificate);
+            _ssl.setCaCertificates(cas);
+        }
+    }
+}
+
+RestClient::~RestClient() {
+    *_alive = false;
+    const auto running = _running;
+    for (QNetworkReply* reply : running) {
+        reply->abort();
+    }
+}
+
+void RestClient::addRequestInterceptor(RequestInterceptor interceptor) {
+    _requestInterceptors.push_back(std::move(interceptor));
+}
+
+void RestClient::addResponseInterceptor(ResponseInterceptor interceptor) {
+    _responseInterceptors.push_back(std::move(interceptor));
+}
+
+void RestClient::setAuthenticator(RestAuthenticator authenticator) {
+    _authenticator = std::move(authenticator);
+}
+
+RestRequest RestClient::intercept(RestRequest request, const std::vector<RequestInterceptor>& chain) const {
+    for (const auto& interceptor : chain) {
+        request = interceptor(std::move(request));
+    }
+    return request;
+}
+
+QCoro::Task<RestResponse> RestClient::send(RestRequest request) {
+    // Copies, so a chain changed while this request runs does not apply halfway.
+    const auto requestChain = _requestInterceptors;
+    const auto responseChain = _responseInterceptors;
+    const auto authenticator = _authenticator;
+    const auto alive = _alive;
+
+    RestRequest prepared = intercept(std::move(request), requestChain);
+    RestResponse response = co_await transmit(prepared);
+    if (response.status == 401 && authenticator) {
+        std::optional<RestRequest> again = co_await authenticator(prepared, response);
+        if (!*alive) {
+            throw RestError(RestErrorKind::cancelled,
+                            QStringLiteral("%1: client closed").arg(prepared.describe()));
+        }
+        if (again) {
+            prepared = intercept(std::move(*again), requestChain);
+            response = co_await transmit(prepared);
+        }
+    }
+    for (const auto& interceptor : responseChain) {
+        response = interceptor(std::move(response));
+    }
+    co_return response;
+}
+
+QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
+    const QString what = request.describe();
+    const QUrl url = request.url();
+    const QByteArray body = request.encodedBody();
+
+    QNetworkRequest wire(url);
+    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    wire.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    wire.setSslConfiguration(_ssl);
+    QList<QByteArray> names;
+    for (const auto& [name, value] : request.headers.entries()) {
+        if (!names.contains(name.toLower())) {
+            names.append(name.toLower());
+            wire.setRawHeader(name, request.headers.values(name).join(", "));
+        }
+    }
+    if (request.hasBody() && !request.headers.contains("Content-Type")) {
+        wire.setRawHeader("Content-Type", request.bodyContentType());
+    }
+
+    QNetworkReply* raw = nullptr;
+    switch (request.method) {
+    case HttpMethod::get:
+        raw = _network->get(wire);
+        break;
+    case HttpMethod::post:
+        raw = _network->post(wire, body);
+        break;
+    case HttpMethod::put:
+        raw = _network->put(wire, body);
+        break;
+    case HttpMethod::del:
+        raw = request.hasBody() ? _network->sendCustomRequest(wire, "DELETE", body)
+                                : _network->deleteResource(wire);
+        break;
+    case HttpMethod::head:
+        raw = _network->head(wire);
+        break;
+    case HttpMethod::patch:
+        raw = _network->sendCustomRequest(wire, "PATCH", body);
+        break;
+    }
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+    _running.insert(raw);
+
+    bool timedOut = false;
+    QStringList tlsProblems;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    if (_timeout.count() > 0) {
+        deadline.setInterval(_timeout);
+        connect(&deadline, &QTimer::timeout, raw, [&timedOut, raw] {
+            timedOut = true;
+            raw->abort();
+        });
+        // Progress either way restarts the clock: a slow but moving transfer is fine.
+        connect(raw, &QNetworkReply::downloadProgress, &deadline, [&deadline] { deadline.start(); });
+        connect(raw, &QNetworkReply::uploadProgress, &deadline, [&deadline] { deadline.start(); });
+        deadline.start();
+    }
+    connect(raw, &QNetworkReply::sslErrors, raw, [&tlsProblems](const QList<QSslError>& errors) {
+        for (const auto& e : errors) {
+            tlsProblems.append(e.errorString());
+        }
+    });
+
+    const auto alive = _alive;
+    co_await raw;
+    deadline.stop();
+    if (!*alive) {
+        throw RestError(RestErrorKind::cancelled, QStringLiteral("%1: client closed").arg(what));
+    }
+    _running.remove(raw);
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (timedOut) {
+        _log.warning(QStringLiteral("%1 failed: no answer within %2 ms").arg(what).arg(_timeout.count()));
+        throw RestError(RestErrorKind::timeout,
+                        QStringLiteral("%1: no answer within %2 ms").arg(what).arg(_timeout.count()));
+    }
+    if (!statusAttribute.isValid() || !isHttpStatusError(error)) {
+        const bool tls = !tlsProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError;
+        const QString cause =
+            tlsProblems.isEmpty() ? reply->errorString() : tlsProblems.join(QStringLiteral("; "));
+        // Qt's error texts can carry the whole URL; keep only method and path.
+        QString safeCause = cause;
+        safeCause.replace(url.toString(), url.path());
+        safeCause.replace(url.toDisplayString(), url.path());
+        _log.warning(QStringLiteral("%1 failed: %2").arg(what, safeCause));
+        if (error == QNetworkReply::OperationCanceledError && !tls) {
+            throw RestError(RestErrorKind::cancelled, QStringLiteral("%1: cancelled").arg(what));
+        }
+        throw RestError(tls ? RestErrorKind::tls : RestErrorKind::network,
+                        QStringLiteral("%1: %2").arg(what, safeCause));
+    }
+
+    RestResponse response;
+    response.status = statusAttribute.toInt();
+    response.url = url;
+    for (const auto& [name, value] : reply->rawHeaderPairs()) {
+        // Qt joins repeated Set-Cookie fields with new lines; give each its own entry.
+        if (RestHeaders::sameName(name, "Set-Cookie")) {
+            for (const auto& one : value.split('\n')) {
+                if (!one.trimmed().isEmpty()) {
+                    response.headers.add(name, one.trimmed());
+                }
+            }
+        } else {
+            response.headers.add(name, value);
+        }
+    }
+    response.body = reply->readAll();
+    response.request = std::move(request);
+    try {
+        response.text = RestCharset::decode(response.body, response.contentType());
+    } catch (const RestError& e) {
+        _log.warning(QStringLiteral("%1 answered %2: %3")
+                         .arg(what)
+                         .arg(response.status)
+                         .arg(QString::fromUtf8(e.what())));
+        throw RestError(e.kind(), QStringLiteral("%1: %2").arg(what, QString::fromUtf8(e.what())));
+    }
+    co_return response;
+}
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/log/logger.h"
+#include "platform/rest/rest_interceptors.h"
+#include "platform/rest/rest_request.h"
+#include "platform/rest/rest_response.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+// HTTP(S) client over QNetworkAccessManager for one peer family. Redirects are
+// handed to the caller, cookies are never stored or sent by itself, and the
+// peer's certificate is always checked (against the system CAs plus the one
+// extra CA given here). Lives on the thread that made it.
+class RestClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout{15000};
+
+    explicit RestClient(Logger& log, std::optional<QSslCertificate> extraCaCertificate = std::nullopt,
+                        QObject* parent = nullptr);
+    ~RestClient() override;
+
+    // A request that makes no progress for this long fails with
+    // RestError(timeout); zero or less means no limit.
+    void setTimeout(std::chrono::milliseconds timeout) { _timeout = timeout; }
+    std::chrono::milliseconds timeout() const { return _timeout; }
+
+    void addRequestInterceptor(RequestInterceptor interceptor);
+    void addResponseInterceptor(ResponseInterceptor interceptor);
+    void setAuthenticator(RestAuthenticator authenticator);
+
+    // Request interceptors, one exchange, the authenticator on 401 (one resend at
+    // most), then the response interceptors. Any HTTP status is an answer; only
+    // failures to get one throw RestError. Interceptors may throw their own kinds.
+    QCoro::Task<RestResponse> send(RestRequest request);
+
+private:
+    QCoro::Task<RestResponse> transmit(RestRequest request);
+    RestRequest intercept(RestRequest request, const std::vector<RequestInterceptor>& chain) const;
+
+    Logger& _log;
+    QNetworkAccessManager* _network;
+    QSslConfiguration _ssl;
+    std::chrono::milliseconds _timeout = defaultTimeout;
+    std::vector<RequestInterceptor> _requestInterceptors;
+    std::vector<ResponseInterceptor> _responseInterceptors;
+    RestAuthenticator _authenticator;
+    QSet<QNetworkReply*> _running;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace platform
