@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/state/state.h"
+#include "platform/store/box.h"
+#include "talvano/styles/design.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace talvano {
+
+// Typed facade over the box "settings" of the main window: one read per key that
+// supplies the key's default, one write per key that stores at once. Reads of a value
+// of another type give the default and log a warning (once, until the key is written).
+// Only the main window has one; it lives as long as its container.
+class Settings {
+public:
+    // `box` is the open box "settings"; `secrets`, when given, an encrypted box that
+    // holds the broker password (without one the password is neither read nor stored).
+    Settings(platform::Ref& ref, platform::Box& box, platform::Box* secrets);
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    platform::Box& box() const { return _box; }
+
+    int awaySecs() const;
+    // Also restarts the away timer.
+    void setAwaySecs(int value);
+
+    bool presence() const;
+    void setPresence(bool value);
+
+    // Defaults to the engine's home folder + "/Downloads", computed at each read.
+    QString downloadsPath() const;
+    void setDownloadsPath(const QString& value);
+
+    // Defaults to "https://" + the current PBX API host + "/lk_new/#/user?talvano".
+    QString accountUrl() const;
+
+    // Stores korvel whatever is passed (the only design there is), then installs the
+    // window's icon sets and its colour and text-style sets.
+    void setDesign(Design design);
+
+    QString lang() const;
+    // Also switches the window's language code.
+    void setLang(const QString& value);
+
+    bool systemNotifications() const;
+    void setSystemNotifications(bool value);
+
+    bool autoLogin() const;
+    void setAutoLogin(bool value);
+
+    int logLevel() const;
+    void setLogLevel(int value);
+
+    // Defaults to the engine's home folder + "/Music/vpbx-records".
+    QString recordsPath() const;
+    void setRecordsPath(const QString& value);
+
+    int rtpStartPortRange() const;
+    void setRtpStartPortRange(int value);
+
+    int rtpPortRage() const;
+    void setRtpPortRage(int value);
+
+    QString keepAliveType() const;
+    void setKeepAliveType(const QString& value);
+
+    int keepAliveInterval() const;
+    void setKeepAliveInterval(int value);
+
+    // Seconds, kept under the key "regExpiresMin".
+    int regExpiresSec() const;
+    void setRegExpiresSec(int value);
+
+    QString transport() const;
+    void setTransport(const QString& value);
+
+    int afterCallTimeAfterOutgoing() const;
+    void setAfterCallTimeAfterOutgoing(int value);
+
+    // -1 none, 0 immediately.
+    int autoAnswerSecs() const;
+    void setAutoAnswerSecs(int value);
+
+    bool autoRecord() const;
+    void setAutoRecord(bool value);
+
+    int microSense() const;
+    void setMicroSense(int value);
+
+    bool noise() const;
+    void setNoise(bool value);
+
+    bool noiseCancel() const;
+    void setNoiseCancel(bool value);
+
+    bool autoVolume() const;
+    void setAutoVolume(bool value);
+
+    // The PBX API host the sign-in page starts with.
+    QString apiHost() const;
+    void setApiHost(const QString& value);
+
+    QString brokerUser() const;
+    void setBrokerUser(const QString& value);
+
+    // Kept only in the encrypted secrets box; never logged.
+    QString brokerPassword() const;
+    // False when there is no encrypted secrets box (nothing is stored then).
+    bool setBrokerPassword(const QString& value);
+
+    // Calls `onChange` after each write of one of the box keys (any key when empty)
+    // until the Subscription is dropped.
+    [[nodiscard]] platform::Subscription getListenable(const std::vector<QString>& keys,
+                                                       std::function<void()> onChange) const;
+
+private:
+    int readInt(const QString& key, int fallback) const;
+    bool readBool(const QString& key, bool fallback) const;
+    QString readText(const QString& key, const QString& fallback) const;
+    QString readText(const platform::Box& box, const QString& key, const QString& fallback) const;
+    void write(const QString& key, platform::StoreValue value);
+    void wrongType(const QString& key, const char* expected, const platform::StoreValue& found) const;
+    QString homePath() const;
+
+    platform::Ref& _ref;
+    platform::Box& _box;
+    platform::Box* _secrets;
+    mutable std::set<QString> _warned;
+};
+
+} // namespace talvano
