@@ -1,0 +1,13 @@
+#include "pbxrest/vats_api/domain_settings.h"
+
+#include "pbxrest/vats_api/record_functions.h"
+
+namespace pbxrest {
+
+PBXREST_RECORD_FUNCTIONS(Widget)
+PBXREST_RECORD_FUNCTIONS(DomainSettings_Counters)
+PBXREST_RECORD_FUNCTIONS(DomainsPool)
+PBXREST_RECORD_FUNCTIONS(DomainFeature)
+PBXREST_RECORD_FUNCTIONS(DomainSettings)
+
+} // namespace pbxrest
