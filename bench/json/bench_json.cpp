@@ -3,6 +3,8 @@
 
 #include "platform/json/json.h"
 
+#include "support/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QList>
@@ -138,50 +140,11 @@ void BM_Encode(benchmark::State& state) {
 }
 BENCHMARK(BM_Encode)->Unit(benchmark::kMicrosecond);
 
-// Console output plus the ratio of the two decoding paths.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median when repetitions are asked for, else the single run.
-        for (const auto& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !_medians.count(run.run_name.function_name)))
-                _times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (median)
-                _medians.insert(run.run_name.function_name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double parse = _times.count("BM_ParseOnly") ? _times["BM_ParseOnly"] : 0;
-        if (parse <= 0)
-            return;
-        if (_times.count("BM_ParseAndDecode"))
-            std::printf("ratio (parse + decode) / parse: %.2f\n", _times["BM_ParseAndDecode"] / parse);
-        if (_times.count("BM_DecodeParsed"))
-            std::printf("ratio decode of parsed JSON / parse: %.2f\n", _times["BM_DecodeParsed"] / parse);
-    }
-
-private:
-    std::map<std::string, double> _times;
-    std::set<std::string> _medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // Keep freed memory in the process: otherwise glibc hands the heap top back after every
-    // iteration and the page faults of refilling it swamp what is measured.
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runWithRatios(
+        argc, argv,
+        {{"ratio (parse + decode) / parse", "BM_ParseAndDecode", "BM_ParseOnly"},
+         {"ratio decode of parsed JSON / parse", "BM_DecodeParsed", "BM_ParseOnly"}});
 }

@@ -7,6 +7,8 @@
 
 #include "platform/json/json.h"
 
+#include "support/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QList>
@@ -125,51 +127,12 @@ void BM_HistoryParseAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryParseAndDecode)->Unit(benchmark::kMillisecond);
 
-// Console output plus the ratio of each decoding to its parse alone.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median when repetitions are asked for, else the single run.
-        for (const auto& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !_medians.count(run.run_name.function_name)))
-                _times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (median)
-                _medians.insert(run.run_name.function_name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        printRatio("contact book, 5,000 users", "BM_ContactBookParseAndDecode", "BM_ContactBookParseOnly");
-        printRatio("call history, 1,000 entries", "BM_HistoryParseAndDecode", "BM_HistoryParseOnly");
-    }
-
-private:
-    void printRatio(const char* what, const std::string& decode, const std::string& parse) {
-        if (!_times.count(decode) || !_times.count(parse) || _times[parse] <= 0)
-            return;
-        std::printf("%s: ratio (parse + decode) / parse = %.2f\n", what, _times[decode] / _times[parse]);
-    }
-
-    std::map<std::string, double> _times;
-    std::set<std::string> _medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // Keep freed memory in the process: otherwise glibc hands the heap top back after every
-    // iteration and the page faults of refilling it swamp what is measured.
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runWithRatios(argc, argv,
+                                       {{"contact book, 5,000 users: ratio (parse + decode) / parse",
+                                         "BM_ContactBookParseAndDecode", "BM_ContactBookParseOnly"},
+                                        {"call history, 1,000 entries: ratio (parse + decode) / parse",
+                                         "BM_HistoryParseAndDecode", "BM_HistoryParseOnly"}});
 }
