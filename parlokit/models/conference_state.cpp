@@ -1,0 +1,33 @@
+#include "parlokit/models/conference_state.h"
+
+#include <QStringList>
+
+namespace parlokit {
+
+namespace {
+
+QString flagText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+QString ConferenceState::toString() const {
+    QStringList layouts;
+    for (const ConferenceLayout l : availableLayouts)
+        layouts << parlokit::toString(l);
+    QStringList people;
+    for (const ConferenceParticipant& p : participants)
+        people << p.toString();
+    return QStringLiteral("ConferenceState(isRecording: ") + flagText(isRecording) +
+           QStringLiteral(", isServer: ") + flagText(isServer) + QStringLiteral(", layout: ") +
+           parlokit::toString(layout) + QStringLiteral(", isLocalAudioMuted: ") +
+           flagText(isLocalAudioMuted) + QStringLiteral(", isLocalVideoMuted: ") +
+           flagText(isLocalVideoMuted) + QStringLiteral(", removed: ") + flagText(removed) +
+           QStringLiteral(", hold: ") + flagText(hold) + QStringLiteral(", desktopSharing: ") +
+           flagText(desktopSharing) + QStringLiteral(", availableLayouts: [") +
+           layouts.join(QStringLiteral(", ")) + QStringLiteral("], participants: [") +
+           people.join(QStringLiteral(", ")) + QStringLiteral("])");
+}
+
+} // namespace parlokit
