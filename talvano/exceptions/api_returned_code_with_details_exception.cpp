@@ -1,0 +1,64 @@
+#include "talvano/exceptions/api_returned_code_with_details_exception.h"
+
+#include "talvano/exceptions/api_returned_code_exception.h"
+
+#include <nlohmann/json.hpp>
+
+namespace talvano {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace
+
+ApiReturnedCodeWithDetailsException::ApiReturnedCodeWithDetailsException(const QString& body, int status)
+    : code(status) {
+    Json parsed;
+    try {
+        parsed = Json::parse(body.toStdString());
+    } catch (const Json::exception&) {
+        throw ApiReturnedCodeException(status);
+    }
+    if (!parsed.is_object() || !parsed.contains("errors") || !parsed["errors"].is_object()) {
+        throw ApiReturnedCodeException(status);
+    }
+    for (const auto& [key, value] : parsed["errors"].items()) {
+        if (value.is_object()) {
+            FieldErrors entry{text(key), {}};
+            for (const auto& [innerKey, innerValue] : value.items()) {
+                if (!innerValue.is_string()) {
+                    throw ApiReturnedCodeException(status);
+                }
+                entry.errors.append(ErrorData{text(innerKey), text(innerValue.get<std::string>())});
+            }
+            fieldErrors.append(entry);
+        } else if (value.is_string()) {
+            otherErrors.append(ErrorData{text(key), text(value.get<std::string>())});
+        }
+    }
+}
+
+std::optional<FieldErrors> ApiReturnedCodeWithDetailsException::getFieldErrors(const QString& field) const {
+    for (const auto& entry : fieldErrors) {
+        if (entry.field.compare(field, Qt::CaseInsensitive) == 0) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ErrorData> ApiReturnedCodeWithDetailsException::getOtherError() const {
+    for (const auto& entry : otherErrors) {
+        if (entry.code.compare(QLatin1String("captcha_image"), Qt::CaseInsensitive) == 0) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace talvano

@@ -1,0 +1,1 @@
+#include "talvano/exceptions/app_exception.h"

@@ -1,0 +1,234 @@
+#include "talvano/state/api.h"
+
+#include "platform/rest/rest_error.h"
+#include "talvano/state/api_providers.h"
+#include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/domain_providers.h"
+#include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/http_logging_interceptor_protected.h"
+#include "talvano/state/interface_state_holders.h"
+#include "talvano/state/token_notifier.h"
+
+namespace talvano {
+
+namespace {
+
+const QByteArray userAgent = QByteArrayLiteral("Talvano/1.0 (Linux; REST client)");
+
+QByteArray bearer(const QString& token) {
+    return QByteArrayLiteral("Bearer ") + token.toUtf8();
+}
+
+} // namespace
+
+std::shared_ptr<Api> makeApi(platform::Ref& ref) {
+    return std::make_shared<Api>(ref, ref.watch(apiTimoutProvider), ref.read(apiTrustedCaProvider));
+}
+
+Api::Api(platform::Ref& ref, std::optional<int> timeoutSeconds, std::optional<QSslCertificate> extraCa)
+    : _ref(ref), _log(ref.logger()), _timeout(timeoutSeconds) {
+    // The session the instance starts with arms nothing; later changes do.
+    ref.listen(authorizationDataProvider,
+               [this](const std::shared_ptr<AuthorizationData>& session) { onSessionChanged(session); });
+
+    const HttpLoggingInterceptorProtected logging(_log);
+    _zendraApi =
+        ZendraApi::create(_log, extraCa, _generatedMapping,
+                          {[this](platform::RestRequest r) { return prepareZendra(std::move(r)); },
+                           [logging](platform::RestRequest r) { return logging.onRequest(std::move(r)); }},
+                          {[logging](platform::RestResponse r) { return logging.onResponse(std::move(r)); },
+                           [](platform::RestResponse r) { return checkZendra(std::move(r)); }},
+                          _timeout);
+
+    _authenticator = std::make_unique<AdditionalAuthentication>(*this);
+    _vatsApi = VatsApi::create(
+        _log, extraCa, _generatedMapping,
+        [auth = _authenticator.get()](platform::RestRequest sent, platform::RestResponse answer) {
+            return auth->authenticate(std::move(sent), std::move(answer));
+        },
+        {[this](platform::RestRequest r) { return prepareVats(std::move(r)); },
+         [logging](platform::RestRequest r) { return logging.onRequest(std::move(r)); }},
+        {[logging](platform::RestResponse r) { return logging.onResponse(std::move(r)); },
+         [this](platform::RestResponse r) { return checkVats(std::move(r)); }},
+        _timeout);
+}
+
+Api::~Api() {
+    *_alive = false;
+    _timer.cancel();
+}
+
+void Api::onSessionChanged(const std::shared_ptr<AuthorizationData>& session) {
+    ++_sessionGeneration;
+    if (!session) {
+        _log.debug(QStringLiteral("vatsapi token timer cancel"));
+        _timer.cancel();
+        _tokenRefreshing = false;
+        _tokenOk = TokenOkGate::completed(true);
+        // The session's cookies end with it: the next user gets none of them.
+        _cookies.clear();
+        return;
+    }
+    if (session->token) {
+        scheduleTokenRefresh(*session->token);
+    }
+}
+
+bool Api::refreshesTokens() const {
+    const auto instance = _ref.read(engineInstanceProvider);
+    return !instance || !instance->windowConfig || instance->windowConfig->windowType == WindowType::main;
+}
+
+platform::RestRequest Api::prepareVats(platform::RestRequest request) {
+    request.baseUrl = _ref.read(vatsApiEndpointProvider);
+    request.headers.set("User-Agent", userAgent);
+    try {
+        const QByteArray cookie = _cookies.cookieHeader(request.url());
+        if (cookie.isEmpty()) {
+            request.headers.remove("Cookie");
+        } else {
+            request.headers.set("Cookie", cookie);
+        }
+    } catch (const platform::RestError&) {
+        // No usable URL: the send fails on its own.
+    }
+    const auto tokens = _ref.read(tokenProvider);
+    if (tokens.vatsApiToken) {
+        request.headers.set("Authorization", bearer(*tokens.vatsApiToken));
+    } else {
+        request.headers.remove("Authorization");
+    }
+    return request;
+}
+
+platform::RestResponse Api::checkVats(platform::RestResponse response) {
+    if (response.status == 307) {
+        followRedirect(response);
+    }
+    _redirectsInRow = 0;
+    _cookies.storeFrom(response);
+    if (response.status == 200) {
+        return response;
+    }
+    throw ApiReturnedCodeWithDetailsException(response.text, response.status);
+}
+
+void Api::followRedirect(const platform::RestResponse& response) {
+    const auto location = response.location();
+    if (!location || location->host().isEmpty()) {
+        _log.info(QStringLiteral("vatsapi 307 without a usable location"));
+        throw ApiReturnedCodeException(307);
+    }
+    if (_redirectsInRow >= maxRedirectsInRow) {
+        _redirectsInRow = 0;
+        _log.info(
+            QStringLiteral("vatsapi redirected %1 times in a row, not following").arg(maxRedirectsInRow));
+        throw ApiReturnedCodeException(307);
+    }
+    ++_redirectsInRow;
+    QString host = location->host(QUrl::FullyEncoded);
+    if (host.contains(QLatin1Char(':'))) {
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    }
+    if (location->port() != -1) {
+        host += QLatin1Char(':') + QString::number(location->port());
+    }
+    _log.info(QStringLiteral("vatsapi endpoint redirected to host %1").arg(host));
+    _ref.notifier(endpointProvider).setState(host);
+    throw ApiRedirectException();
+}
+
+platform::RestRequest Api::prepareZendra(platform::RestRequest request) {
+    const DomainSettingsValue settings = _ref.read(domainSettingsProvider);
+    QString base;
+    if (const auto* value = settings.valueOrNull(); value && *value) {
+        base = (*value)->zendraUrl.trimmed().toLower();
+        while (base.endsWith(QLatin1Char('/'))) {
+            base.chop(1);
+        }
+    }
+    // The service gets the user's password: never over anything but https.
+    if (!base.isEmpty() && QUrl(base).scheme() != QLatin1String("https")) {
+        throw platform::RestError(platform::RestErrorKind::invalidRequest,
+                                  QStringLiteral("the authentication service address is not https"));
+    }
+    request.baseUrl = base;
+    request.headers.set("User-Agent", userAgent);
+    const auto tokens = _ref.read(tokenProvider);
+    if (tokens.zendraToken) {
+        request.headers.set("Authorization", bearer(*tokens.zendraToken));
+    } else {
+        request.headers.remove("Authorization");
+    }
+    return request;
+}
+
+platform::RestResponse Api::checkZendra(platform::RestResponse response) {
+    if (response.status != 200) {
+        throw ApiReturnedZendraException(response.status);
+    }
+    return response;
+}
+
+QCoro::Task<void> Api::waitForToken(QString name) {
+    const auto alive = _alive;
+    bool ok = false;
+    while (true) {
+        const auto gate = _tokenOk;
+        const auto generation = _sessionGeneration;
+        auto waiting = TokenOkGate::wait(gate);
+        ok = co_await waiting;
+        if (!*alive) {
+            throw std::runtime_error("the API was closed");
+        }
+        // A refresh of a session that ended meanwhile says nothing about this one.
+        if (generation == _sessionGeneration) {
+            break;
+        }
+    }
+    if (ok) {
+        co_return;
+    }
+    if (!_tokenRefreshing) {
+        platform::spawn(tokenRefreshInit(), _log, QStringLiteral("token refresh"));
+    }
+    _log.debug(QStringLiteral("error performing %1 because tokenOk future returned false").arg(name));
+    throw TokenRequestException();
+}
+
+std::int64_t Api::requireUserId() const {
+    if (!_userId) {
+        throw std::logic_error("no user id: nobody has signed in through this window");
+    }
+    return *_userId;
+}
+
+bool Api::isApiException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void Api::logStarted(platform::Logger& log, const QString& name) {
+    log.debug(QString(20, QLatin1Char('^')));
+    log.debug(QStringLiteral("ApiExecutor '%1': Request initiated").arg(name));
+}
+
+void Api::logCompleted(platform::Logger& log, const QString& name, bool error) {
+    log.debug(QStringLiteral("ApiExecutor '%1': Request completed, error %2")
+                  .arg(name, error ? QStringLiteral("true") : QStringLiteral("false")));
+    log.debug(QString(20, QLatin1Char('-')));
+}
+
+void Api::logFailure(platform::Logger& log, const QString& name, const std::exception_ptr& error) {
+    // Exception texts here name methods, paths, records and keys, never values.
+    log.error(
+        QStringLiteral("ApiExecutor '%1': Exception %2, stack:").arg(name, platform::exceptionText(error)));
+    log.error(QStringLiteral("(no stack trace in this build)"));
+}
+
+} // namespace talvano
