@@ -3,6 +3,7 @@
 #include "fixtures/fake_pbx/fake_pbx_server.h"
 #include "platform/log/logger.h"
 #include "platform/rest/rest_client.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
@@ -19,34 +20,8 @@
 
 namespace resttest {
 
-// Runs a task on a nested event loop until it ends (or the limit passes) and
-// gives back its value or rethrows what it threw.
 template <class T> T run(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto body = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = body();
-    if (!done) {
-        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done) {
-        throw std::runtime_error("task did not finish in time");
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*result);
+    return testsupport::runTask(std::move(task), limit);
 }
 
 class CapturingLogger final : public platform::Logger {

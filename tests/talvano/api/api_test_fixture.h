@@ -6,6 +6,7 @@
 #include "fixtures/fake_pbx/fake_pbx_server.h"
 #include "platform/async/virtual_timer_factory.h"
 #include "platform/state/state.h"
+#include "support/run_task.h"
 #include "talvano/state/api.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/authorization_data_provider.h"
@@ -39,43 +40,8 @@ inline QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// Runs a task on a nested event loop until it ends (bounded) and gives back its value
-// or rethrows what it threw.
 template <class T> T run(QCoro::Task<T> task, std::chrono::milliseconds limit = 20s) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto body = [](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* err, bool* finished,
-                   QEventLoop* l) -> QCoro::Task<> {
-        try {
-            out->emplace(co_await std::move(t));
-        } catch (...) {
-            *err = std::current_exception();
-        }
-        *finished = true;
-        l->quit();
-    };
-    auto running = body(std::move(task), &result, &error, &done, &loop);
-    if (!done) {
-        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done) {
-        throw std::runtime_error("task did not finish in time");
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*result);
-}
-
-inline void run(QCoro::Task<void> task, std::chrono::milliseconds limit = 20s) {
-    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    };
-    (void)run(wrapped(std::move(task)), limit);
+    return testsupport::runTask(std::move(task), limit);
 }
 
 // The exception kind a task ends with, as its class name; "none" when it succeeds.
