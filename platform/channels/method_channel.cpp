@@ -17,7 +17,9 @@ namespace {
 // the function object, which must outlast the task it returned.
 QCoro::Task<MethodOutcome> answer(ChannelHub::MethodHandler handler, nlohmann::ordered_json arguments) {
     try {
-        co_return co_await handler(std::move(arguments));
+        // Named first: GCC 12 mishandles argument temporaries inside a co_await.
+        auto answering = handler(std::move(arguments));
+        co_return co_await std::move(answering);
     } catch (const PlatformException& e) {
         co_return MethodOutcome::error(e.error());
     } catch (const MissingPluginException&) {
@@ -39,7 +41,8 @@ QCoro::Task<MethodOutcome> call(std::weak_ptr<ChannelHub> weakHub, QString chann
     // No co_await inside a conditional expression: GCC 12 mishandles its temporaries.
     MethodOutcome outcome = MethodOutcome::notImplemented();
     if (handler) {
-        outcome = co_await answer(std::move(handler), std::move(arguments));
+        auto answering = answer(std::move(handler), std::move(arguments));
+        outcome = co_await std::move(answering);
     }
     // A handler that answered at once still answers through the event loop.
     co_await queuedResume();
@@ -48,7 +51,8 @@ QCoro::Task<MethodOutcome> call(std::weak_ptr<ChannelHub> weakHub, QString chann
 
 QCoro::Task<nlohmann::ordered_json> callOrThrow(std::weak_ptr<ChannelHub> weakHub, QString channel,
                                                 QString method, nlohmann::ordered_json arguments) {
-    MethodOutcome outcome = co_await call(std::move(weakHub), channel, method, std::move(arguments));
+    auto calling = call(std::move(weakHub), channel, method, std::move(arguments));
+    MethodOutcome outcome = co_await std::move(calling);
     if (outcome.isError()) {
         throw PlatformException(outcome.platformError());
     }

@@ -82,16 +82,20 @@ QCoro::Task<RestResponse> RestClient::send(RestRequest request) {
     const auto alive = _alive;
 
     RestRequest prepared = intercept(std::move(request), requestChain);
-    RestResponse response = co_await transmit(prepared);
+    // Tasks are named first: GCC 12 mishandles argument temporaries inside a co_await.
+    auto sending = transmit(prepared);
+    RestResponse response = co_await std::move(sending);
     if (response.status == 401 && authenticator) {
-        std::optional<RestRequest> again = co_await authenticator(prepared, response);
+        auto asking = authenticator(prepared, response);
+        std::optional<RestRequest> again = co_await std::move(asking);
         if (!*alive) {
             throw RestError(RestErrorKind::cancelled,
                             QStringLiteral("%1: client closed").arg(prepared.describe()));
         }
         if (again) {
             prepared = intercept(std::move(*again), requestChain);
-            response = co_await transmit(prepared);
+            auto resending = transmit(prepared);
+            response = co_await std::move(resending);
         }
     }
     for (const auto& interceptor : responseChain) {
