@@ -63,6 +63,16 @@ void RestClient::addResponseInterceptor(ResponseInterceptor interceptor) {
     _responseInterceptors.push_back(std::move(interceptor));
 }
 
+void RestClient::addInterceptors(std::vector<RequestInterceptor> requestInterceptors,
+                                 std::vector<ResponseInterceptor> responseInterceptors) {
+    for (auto& interceptor : requestInterceptors) {
+        addRequestInterceptor(std::move(interceptor));
+    }
+    for (auto& interceptor : responseInterceptors) {
+        addResponseInterceptor(std::move(interceptor));
+    }
+}
+
 void RestClient::setAuthenticator(RestAuthenticator authenticator) {
     _authenticator = std::move(authenticator);
 }

@@ -42,6 +42,9 @@ public:
 
     void addRequestInterceptor(RequestInterceptor interceptor);
     void addResponseInterceptor(ResponseInterceptor interceptor);
+    // Both chains at once, each kept in the given order.
+    void addInterceptors(std::vector<RequestInterceptor> requestInterceptors,
+                         std::vector<ResponseInterceptor> responseInterceptors);
     void setAuthenticator(RestAuthenticator authenticator);
 
     // Request interceptors, one exchange, the authenticator on 401 (one resend at

@@ -42,12 +42,7 @@ std::unique_ptr<VatsApi> VatsApi::create(platform::Logger& log, std::optional<QS
                                          std::optional<int> timeoutSeconds) {
     auto api = std::make_unique<VatsApi>(log, std::move(extraCa), decoders);
     api->_client.setAuthenticator(std::move(authenticator));
-    for (auto& interceptor : requestInterceptors) {
-        api->_client.addRequestInterceptor(std::move(interceptor));
-    }
-    for (auto& interceptor : responseInterceptors) {
-        api->_client.addResponseInterceptor(std::move(interceptor));
-    }
+    api->_client.addInterceptors(std::move(requestInterceptors), std::move(responseInterceptors));
     api->_client.setTimeout(std::chrono::seconds(timeoutSeconds.value_or(0)));
     return api;
 }

@@ -12,12 +12,7 @@ std::unique_ptr<ZendraApi> ZendraApi::create(platform::Logger& log, std::optiona
                                              std::vector<platform::ResponseInterceptor> responseInterceptors,
                                              std::optional<int> timeoutSeconds) {
     auto api = std::make_unique<ZendraApi>(log, std::move(extraCa), decoders);
-    for (auto& interceptor : requestInterceptors) {
-        api->_client.addRequestInterceptor(std::move(interceptor));
-    }
-    for (auto& interceptor : responseInterceptors) {
-        api->_client.addResponseInterceptor(std::move(interceptor));
-    }
+    api->_client.addInterceptors(std::move(requestInterceptors), std::move(responseInterceptors));
     api->_client.setTimeout(std::chrono::seconds(timeoutSeconds.value_or(0)));
     return api;
 }
