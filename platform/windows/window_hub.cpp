@@ -154,7 +154,7 @@ void WindowHub::start(WindowId windowId, QStringList arguments) {
 
 QWidget* WindowHub::window(WindowId windowId) const {
     const auto it = _windows.find(windowId);
-    return it == _windows.end() ? nullptr : it->second.widget.data();
+    return it == _windows.end() ? nullptr : static_cast<QWidget*>(it->second.widget.data());
 }
 
 std::vector<WindowId> WindowHub::windowIds() const {
@@ -180,8 +180,8 @@ void WindowHub::closeWindow(WindowId windowId) {
             settle(pending);
         }
     }
-    if (node.mapped().widget) {
-        node.mapped().widget->hide();
+    if (auto* widget = static_cast<QWidget*>(node.mapped().widget.data())) {
+        widget->hide();
     }
     // From the event loop: the close may come from inside the instance's own code,
     // and its waiting callers (resumed above, also queued) still find it alive.

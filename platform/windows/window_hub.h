@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
@@ -27,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace platform {
 
@@ -101,7 +102,7 @@ signals:
 private:
     struct PendingReply;
     struct Window {
-        QPointer<QWidget> widget;
+        QPointer<QObject> widget; // the window's QWidget; Qt Widgets stays out of this header
         std::unique_ptr<WindowInstance> instance;
         MethodHandler handler;
     };
