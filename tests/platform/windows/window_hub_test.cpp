@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
