@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/json/json.h"
+#include "platform/windows/window_hub.h"
 #include "talvano/models/app_data.h"
 #include "talvano/models/authorization_data.h"
 #include "talvano/models/device_info.h"
@@ -9,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +54,17 @@ struct EngineInstance {
     // Throws platform::JsonDecodeError when "appStorage", "deviceInfo" or
     // "minWindowHeight" is missing or any value has the wrong kind.
     static EngineInstance fromJson(const platform::Json& json);
+
+    // Opens a chat or file-transfer window that shows `arg`, handing it a start
+    // request with a copy of `parent` (the session included) in memory. The window
+    // is not placed or shown yet: the caller does that through its controller.
+    // Throws std::invalid_argument("wrong window type") for any other type.
+    // Defined in new_engine_request.h.
+    template <class Arg>
+    static WindowController createNewInstance(platform::WindowHub& hub,
+                                              std::shared_ptr<const EngineInstance> parent,
+                                              WindowType windowType, Arg arg,
+                                              const std::function<platform::Json(const Arg&)>& writeArg);
 };
 
 } // namespace talvano

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/json/json.h"
+#include "platform/json/json_text.h"
 #include "talvano/models/engine_instance.h"
 #include "talvano/models/window_type.h"
 
@@ -62,5 +63,14 @@ template <class Arg> struct NewEngineRequest {
         return request;
     }
 };
+
+template <class Arg>
+WindowController
+EngineInstance::createNewInstance(platform::WindowHub& hub, std::shared_ptr<const EngineInstance> parent,
+                                  WindowType windowType, Arg arg,
+                                  const std::function<platform::Json(const Arg&)>& writeArg) {
+    const NewEngineRequest<Arg> request{std::move(arg), std::move(parent), windowType};
+    return windowControllerFromId(hub.createWindow(platform::dumpJsonText(request.toJson(writeArg))));
+}
 
 } // namespace talvano

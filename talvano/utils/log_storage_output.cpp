@@ -19,8 +19,12 @@ void writeStdout(const QByteArray& line) noexcept {
 LogStorageOutput::LogStorageOutput(const QString& folder, const QString& stem)
     : _path(folder + QLatin1Char('/') + stem + QStringLiteral(".log")), _file(_path) {
     // Unbuffered: every event is one append to the file, visible at once.
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Private to the user, also a file an older build made with wider rights.
+    const QFile::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, ownerOnly)) {
         reportFailure(_file.errorString());
+    } else {
+        _file.setPermissions(ownerOnly);
     }
 }
 

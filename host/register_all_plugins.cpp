@@ -1,0 +1,45 @@
+#include "host/register_all_plugins.h"
+
+#include <memory>
+
+namespace host {
+
+namespace {
+
+// Stands for a plug-in that is not built yet: it registers no channel.
+struct NotImplementedPlugin {
+    QString key;
+};
+
+} // namespace
+
+const std::vector<PluginEntry>& pluginTable() {
+    static const std::vector<PluginEntry> table = {
+        {QStringLiteral("AudioSessionPlugin"), false},
+        {QStringLiteral("WebpanePlugin"), false},
+        {QStringLiteral("ParlokitPlugin"), false},
+        {QStringLiteral("MultiWindowPlugin"), false},
+        {QStringLiteral("DesktopNotificationsPlugin"), false},
+        {QStringLiteral("EngineContextPlugin"), false},
+        {QStringLiteral("AudioPlayerPlugin"), false},
+        {QStringLiteral("FolderOpenerPlugin"), false},
+        {QStringLiteral("PackageInfoPlugin"), false},
+        {QStringLiteral("PlatformFoldersPlugin"), false},
+        {QStringLiteral("ScreenInfoPlugin"), false},
+        {QStringLiteral("ClipboardDropPlugin"), false},
+        {QStringLiteral("SystemTrayPlugin"), false},
+        {QStringLiteral("UrlOpenerPlugin"), false},
+        {QStringLiteral("WindowManagerPlugin"), false},
+        {QStringLiteral("WindowSizePlugin"), false},
+    };
+    return table;
+}
+
+void registerAllPlugins(platform::PluginRegistrar& registrar) {
+    for (const PluginEntry& entry : pluginTable()) {
+        registrar.addPlugin(entry.key,
+                            std::make_shared<NotImplementedPlugin>(NotImplementedPlugin{entry.key}));
+    }
+}
+
+} // namespace host

@@ -1,0 +1,29 @@
+#include "talvano/main/app_entry.h"
+
+#include "talvano/main/app_instance.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
+namespace talvano {
+
+int runTalvano(QStringList arguments, AppHooks hooks) {
+    // Names the per-user data folder (~/.local/share/talvano).
+    QCoreApplication::setApplicationName(QStringLiteral("talvano"));
+    if (hooks.version.isEmpty()) {
+        hooks.version = QStringLiteral(TALVANO_VERSION);
+    }
+    const auto shared = std::make_shared<const AppHooks>(std::move(hooks));
+    platform::WindowHub hub(
+        [shared](platform::WindowHub& h, platform::WindowId id, QStringList startArguments) {
+            return AppInstance::start(h, id, std::move(startArguments), shared);
+        });
+    // From the loop, so a start-up that fails can leave it with its status.
+    QTimer::singleShot(0, &hub, [&hub, arguments = std::move(arguments)] { hub.startMain(arguments); });
+    return QApplication::exec();
+}
+
+} // namespace talvano

@@ -1,0 +1,349 @@
+#include "talvano/main/app_instance.h"
+
+#include "platform/async/qt_timer_factory.h"
+#include "platform/json/json_text.h"
+#include "platform/store/keychain_key_provider.h"
+#include "talvano/main/detect_window_type.h"
+#include "talvano/main/main_store.h"
+#include "talvano/models/new_engine_request.h"
+#include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/settings_providers.h"
+#include "talvano/state/window_link_provider.h"
+#include "talvano/utils/app_log_init.h"
+#include "talvano/utils/app_log_message_forwarder.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace talvano {
+
+namespace {
+
+// Lines written before the window's log exists, or when it never will.
+void printLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// A number as the log has always written it: whole values keep their ".0".
+QString decimal(double value) {
+    QString text = QString::number(value, 'g', 15);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+// The start arguments for the log: the session in a start request stays out.
+QString loggedArguments(const QStringList& arguments) {
+    QStringList shown = arguments;
+    if (shown.size() >= 3) {
+        try {
+            platform::Json request = platform::parseJson(shown.at(2));
+            if (request.is_object()) {
+                if (const auto parent = request.find("parent");
+                    parent != request.end() && parent->is_object()) {
+                    parent->erase("authData");
+                }
+                shown[2] = platform::dumpJsonText(request);
+            }
+        } catch (const std::exception&) {
+            // Not JSON: nothing in it is a request of ours.
+        }
+    }
+    return QStringLiteral("[") + shown.join(QStringLiteral(", ")) + QStringLiteral("]");
+}
+
+QString applicationSupportFolder(const AppHooks& hooks) {
+    if (!hooks.applicationSupport.isEmpty()) {
+        return hooks.applicationSupport;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+std::unique_ptr<platform::StoreKeyProvider> defaultStoreKeys(const AppData& folders, platform::Logger& log) {
+    // The key file lies outside the store folder, so a copy of the store alone
+    // does not carry its key.
+    struct KeychainWithFile final : platform::StoreKeyProvider {
+        KeychainWithFile(const AppData& folders, platform::Logger& log)
+            : file(folders.appData + QStringLiteral("/keys/auth_data.key"), log, folders.appDatabase),
+              keychain(QStringLiteral("talvano"), QStringLiteral("auth_data"), file, log) {}
+        QCoro::Task<std::optional<QByteArray>> key() override { return keychain.key(); }
+        platform::KeyFileProvider file;
+        platform::KeychainKeyProvider keychain;
+    };
+    return std::make_unique<KeychainWithFile>(folders, log);
+}
+
+QWidget* placeholderPage(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+std::unique_ptr<platform::WindowInstance> AppInstance::start(platform::WindowHub& hub,
+                                                             platform::WindowId windowId,
+                                                             QStringList arguments,
+                                                             std::shared_ptr<const AppHooks> hooks) {
+    std::unique_ptr<AppInstance> instance(
+        new AppInstance(hub, windowId, std::move(arguments), std::move(hooks)));
+    auto running = run(instance.get(), instance->_alive);
+    (void)running; // frees itself; every step checks that the instance still lives
+    return instance;
+}
+
+AppInstance::AppInstance(platform::WindowHub& hub, platform::WindowId windowId, QStringList arguments,
+                         std::shared_ptr<const AppHooks> hooks)
+    : _link(hub, windowId), _arguments(std::move(arguments)), _hooks(std::move(hooks)) {
+    // The host's plug-ins serve the main window, registered before its code runs.
+    if (windowId == platform::mainWindowId && _hooks->registerPlugins) {
+        _hooks->registerPlugins(_registrar);
+    }
+}
+
+AppInstance::~AppInstance() {
+    *_alive = false;
+    // The view first: its subscriptions and tasks lean on the container.
+    delete _rootView.data();
+    _sessionCopy = platform::Subscription();
+    _container.reset();
+    _timers.reset();
+    _qtMessages.reset();
+    _relay->setTarget(nullptr);
+    _log.reset();
+    _store.reset();
+}
+
+QCoro::Task<void> AppInstance::run(AppInstance* self, std::weak_ptr<bool> alive) {
+    const bool isMain = self->_link.windowId() == platform::mainWindowId;
+    try {
+        auto starting = isMain ? initMain(self, alive) : initChild(self, alive);
+        (void)co_await std::move(starting);
+    } catch (...) {
+        if (!alive.expired()) {
+            self->fail(isMain ? 1 : 0, QStringLiteral("error while starting window %1: %2")
+                                           .arg(self->_link.windowId())
+                                           .arg(errorText(std::current_exception())));
+        }
+    }
+}
+
+QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> alive) {
+    // Window 0 is the main window whatever its arguments say.
+    self->_windowType = WindowType::main;
+    const AppData folders = AppData::init(applicationSupportFolder(*self->_hooks));
+
+    // Held in this frame: the store and the key source log through the relay, and
+    // both may still be busy if the window closes while the key is awaited.
+    const std::shared_ptr<LogRelay> relay = self->_relay;
+    std::shared_ptr<platform::StoreKeyProvider> keys = self->_hooks->storeKeys
+                                                           ? self->_hooks->storeKeys(folders, *relay)
+                                                           : defaultStoreKeys(folders, *relay);
+    std::unique_ptr<platform::Store> store;
+    try {
+        auto opening = openMainStore(folders.appDatabase, *relay, *keys);
+        store = co_await std::move(opening);
+        markVersion(*store->box(QStringLiteral("settings")), self->_hooks->version);
+    } catch (...) {
+        if (!alive.expired()) {
+            self->fail(1,
+                       QStringLiteral("error while loading boxes: ") + errorText(std::current_exception()));
+        }
+        co_return false;
+    }
+    if (alive.expired()) {
+        co_return false;
+    }
+    self->_store = std::move(store);
+    platform::Box& settings = *self->_store->box(QStringLiteral("settings"));
+
+    // Never stored back: without the setting every start has a new id.
+    const platform::StoreValue storedId = settings.get(QStringLiteral("device_id"));
+    DeviceInfo device = storedId.kind() == platform::StoreValue::Kind::text
+                            ? DeviceInfo{storedId.toText()}
+                            : DeviceInfo::fresh(self->_random);
+
+    self->_engineInstance = std::make_shared<EngineInstance>(
+        EngineInstance::init(folders, std::move(device),
+                             WindowConfig{WindowType::main, windowControllerFromId(platform::mainWindowId)}));
+    self->initCommon();
+    // Qt's own messages go to the main window's log (one handler per process).
+    self->_qtMessages = std::make_unique<AppLogMessageForwarder>(*self->_log);
+
+    self->_engineInstance->packageInfo = PackageInfo{self->_hooks->version};
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        self->_engineInstance->screen = ScreenInfo{QRectF(screen->geometry()), screen->devicePixelRatio()};
+    }
+    self->_log->info(QStringLiteral("version is ") + self->_hooks->version);
+    if (const auto& screen = self->_engineInstance->screen) {
+        self->_log->info(QStringLiteral("client screen is ") + decimal(screen->frame.width()) +
+                         QStringLiteral(" x ") + decimal(screen->frame.height()) +
+                         QStringLiteral(" (scale factor ") + decimal(screen->scaleFactor));
+        // Qt's geometry is in logical pixels already: no second division by the scale.
+        self->_engineInstance->minWindowHeight = screen->frame.height() * 0.75;
+    }
+
+    std::vector<platform::Override> overrides;
+    overrides.push_back(settingsBoxProvider.overrideWithValue(&settings));
+    self->finish(std::move(overrides), nullptr);
+
+    // The main window: 360 x 550, centred on the primary display, shown and focused.
+    if (QWidget* window = self->_link.hub()->window(platform::mainWindowId)) {
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(360, 550);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            window->move(screen->availableGeometry().center() - window->rect().center());
+        }
+        window->setWindowTitle(QStringLiteral("Талвано"));
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> AppInstance::initChild(AppInstance* self, std::weak_ptr<bool> alive) {
+    self->_windowType = detectWindowType(self->_arguments);
+    // A request that names no sub-window type must not start a second main window.
+    if (self->_windowType == WindowType::main) {
+        throw std::invalid_argument("wrong window type");
+    }
+    bool parsed = false;
+    const platform::WindowId id = self->_arguments.value(1).toLongLong(&parsed);
+    if (!parsed || id != self->_link.windowId()) {
+        throw std::invalid_argument("the window id does not match");
+    }
+    const auto request = NewEngineRequest<platform::Json>::fromJson(
+        platform::parseJson(self->_arguments.at(2)), [](const platform::Json& arg) {
+            if (!arg.is_object()) {
+                throw platform::JsonDecodeError("NewEngineRequest", "arg", "must be an object");
+            }
+            return arg;
+        });
+    if (request.windowType != self->_windowType) {
+        throw std::invalid_argument("wrong window type");
+    }
+    // The parent's context, with this window's own identity.
+    self->_engineInstance = std::make_shared<EngineInstance>(*request.parent);
+    self->_engineInstance->windowConfig = WindowConfig{self->_windowType, windowControllerFromId(id)};
+    self->initCommon();
+
+    PreparedPage page;
+    if (const auto it = self->_hooks->subWindows.find(self->_windowType);
+        it != self->_hooks->subWindows.end()) {
+        AppLog* log = self->_log.get();
+        auto preparing = it->second(request.arg, self->_link, *log);
+        page = co_await std::move(preparing);
+        if (alive.expired()) {
+            co_return false;
+        }
+    }
+    self->finish({}, &page);
+    co_return true;
+}
+
+void AppInstance::initCommon() {
+    const bool isMain = _windowType == WindowType::main;
+    platform::Box* settings = isMain && _store ? _store->box(QStringLiteral("settings")) : nullptr;
+    TalvanoLogFilter::LogLevelReader logLevel;
+    if (settings) {
+        logLevel = [settings]() -> std::optional<int> {
+            const platform::StoreValue value = settings->get(QStringLiteral("logLevel"));
+            if (value.kind() != platform::StoreValue::Kind::integer) {
+                return std::nullopt;
+            }
+            return static_cast<int>(value.toInteger());
+        };
+    }
+    _log = initLogger(_windowType, _engineInstance->appStorage.appLogs, std::move(logLevel));
+    _relay->setTarget(_log.get());
+    _timers = std::make_unique<platform::QtTimerFactory>(*_log);
+}
+
+void AppInstance::finish(std::vector<platform::Override> overrides, const PreparedPage* page) {
+    overrides.push_back(engineInstanceProvider.overrideWithValue(_engineInstance));
+    overrides.push_back(windowLinkProvider.overrideWithValue(_link));
+    if (page) {
+        overrides.insert(overrides.end(), page->overrides.begin(), page->overrides.end());
+    }
+    _container = std::make_unique<platform::ProviderContainer>(*_log, *_timers, overrides);
+    if (_windowType == WindowType::main) {
+        // Every new session goes into the context, so a sub-window opened later
+        // starts with the current one (tokens a refresh changes in place included).
+        const std::shared_ptr<EngineInstance> engine = _engineInstance;
+        _sessionCopy = _container->listen(
+            authorizationDataProvider,
+            [engine](const std::shared_ptr<AuthorizationData>& session) { engine->authData = session; });
+    }
+    logStarted();
+
+    QWidget* window = _link.hub()->window(_link.windowId());
+    if (!window) {
+        return;
+    }
+    QWidget* pageWidget = nullptr;
+    if (page && page->makePage) {
+        pageWidget = page->makePage(*_container, window);
+    } else if (_windowType != WindowType::main) {
+        pageWidget = placeholderPage(QStringLiteral("Talvano"), window);
+    }
+    const RootViewContext context{*_container, _engineInstance, _link, window, pageWidget};
+    QWidget* root = _hooks->rootView ? _hooks->rootView(context) : nullptr;
+    if (!root) {
+        root = pageWidget ? pageWidget : placeholderPage(QStringLiteral("Talvano"), window);
+    }
+    if (pageWidget && root != pageWidget && !pageWidget->parent()) {
+        pageWidget->setParent(root);
+    }
+    window->layout()->addWidget(root);
+    _rootView = root;
+    _started = true;
+}
+
+void AppInstance::logStarted() {
+    _log->debug(QStringLiteral("init is successfull for WindowType.") + windowTypeText(_windowType) +
+                QStringLiteral(", args: ") + loggedArguments(_arguments));
+}
+
+void AppInstance::fail(int status, const QString& line) {
+    printLine(line);
+    if (_link.windowId() != platform::mainWindowId) {
+        if (platform::WindowHub* hub = _link.hub()) {
+            hub->closeWindow(_link.windowId());
+        }
+        return;
+    }
+    if (_hooks->exit) {
+        _hooks->exit(status);
+    } else {
+        QCoreApplication::exit(status);
+    }
+}
+
+} // namespace talvano
