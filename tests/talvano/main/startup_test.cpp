@@ -1,0 +1,458 @@
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/json_text.h"
+#include "platform/json/ordered_json.h"
+#include "platform/log/logger.h"
+#include "platform/store/fixed_key_provider.h"
+#include "platform/store/store.h"
+#include "support/run_task.h"
+#include "support/test_env.h"
+#include "talvano/main/app_instance.h"
+#include "talvano/main/detect_window_type.h"
+#include "talvano/main/main_store.h"
+#include "talvano/models/app_codec.h"
+#include "talvano/models/app_codec_adapter.h"
+#include "talvano/models/new_engine_request.h"
+#include "talvano/state/authorization_data_provider.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+using platform::Json;
+using platform::WindowHub;
+using platform::WindowId;
+using talvano::AppHooks;
+using talvano::AppInstance;
+using talvano::EngineInstance;
+using talvano::WindowType;
+using testsupport::drainEvents;
+
+namespace {
+
+const QByteArray storeKey(32, 'k');
+
+// Standard output of the process while it lives, for the lines start-up prints
+// before any log exists.
+class CapturedStdout {
+public:
+    CapturedStdout() : _path(testsupport::freshDir(QStringLiteral("stdout")) + QStringLiteral("/out")) {
+        std::fflush(stdout);
+        _saved = ::dup(STDOUT_FILENO);
+        std::FILE* file = std::fopen(QFile::encodeName(_path).constData(), "w");
+        ::dup2(::fileno(file), STDOUT_FILENO);
+        std::fclose(file);
+    }
+    ~CapturedStdout() { restore(); }
+    QString text() {
+        restore();
+        QFile file(_path);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    void restore() {
+        if (_saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(_saved, STDOUT_FILENO);
+            ::close(_saved);
+            _saved = -1;
+        }
+    }
+    QString _path;
+    int _saved = -1;
+};
+
+// Counts how often the store's key is asked for.
+class CountingKeys final : public platform::StoreKeyProvider {
+public:
+    explicit CountingKeys(int& calls) : _calls(calls) {}
+    QCoro::Task<std::optional<QByteArray>> key() override {
+        ++_calls;
+        co_return storeKey;
+    }
+
+private:
+    int& _calls;
+};
+
+// A process's worth of windows over one application-support folder.
+struct Process {
+    QString support;
+    std::optional<int> exitStatus;
+    int keyRequests = 0;
+    std::map<WindowId, AppInstance*> instances;
+    std::unique_ptr<WindowHub> hub;
+
+    explicit Process(QString folder, QString version = QStringLiteral("1.0.0"),
+                     std::function<void(AppHooks&)> adjust = {})
+        : support(std::move(folder)) {
+        auto hooks = std::make_shared<AppHooks>();
+        hooks->applicationSupport = support;
+        hooks->version = version;
+        hooks->storeKeys = [this](const talvano::AppData&, platform::Logger&) {
+            return std::make_unique<CountingKeys>(keyRequests);
+        };
+        hooks->exit = [this](int status) { exitStatus = status; };
+        if (adjust) {
+            adjust(*hooks);
+        }
+        std::shared_ptr<const AppHooks> shared = hooks;
+        hub = std::make_unique<WindowHub>([this, shared](WindowHub& h, WindowId id, QStringList arguments) {
+            auto instance = AppInstance::start(h, id, std::move(arguments), shared);
+            instances[id] = static_cast<AppInstance*>(instance.get());
+            return instance;
+        });
+        hub->startMain({QStringLiteral("talvano")});
+        drainEvents();
+    }
+
+    AppInstance& main() { return *instances.at(0); }
+    platform::Box& settings() { return *main().store()->box(QStringLiteral("settings")); }
+};
+
+QString readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+std::shared_ptr<talvano::AuthorizationData> session() {
+    auto data = std::make_shared<talvano::AuthorizationData>();
+    data->token = QStringLiteral("access-token-123");
+    data->refreshToken = QStringLiteral("refresh-token-456");
+    return data;
+}
+
+} // namespace
+
+TEST(DetectWindowType, ReadsTheThirdArgument) {
+    struct Case {
+        QStringList arguments;
+        WindowType expected;
+    };
+    const QString m = QStringLiteral("multi_window");
+    const QString one = QStringLiteral("1");
+    const std::vector<Case> cases = {
+        {{}, WindowType::main},
+        {{m, one}, WindowType::main},
+        {{m, one, QStringLiteral("not json")}, WindowType::main},
+        {{m, one, QStringLiteral("[\"chat\"]")}, WindowType::main},
+        {{m, one, QStringLiteral("{\"windowType\":\"settings\"}")}, WindowType::main},
+        {{m, one, QStringLiteral("{\"windowType\":5}")}, WindowType::main},
+        {{m, one, QStringLiteral("{}")}, WindowType::main},
+        {{m, one, QStringLiteral("{\"windowType\":\"main\"}")}, WindowType::main},
+        {{m, one, QStringLiteral("{\"windowType\":\"chat\"}")}, WindowType::chat},
+        {{m, one, QStringLiteral("{\"arg\":{},\"windowType\":\"fileTransfer\"}")}, WindowType::fileTransfer},
+        {{m, one, QStringLiteral("{\"windowType\":\"Chat\"}")}, WindowType::main},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(talvano::detectWindowType(c.arguments), c.expected)
+            << c.arguments.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST(MainStartup, MakesFoldersOpensTheStoreAndShowsTheWindow) {
+    // A codec stored by an earlier run only reads back when its adapter is
+    // registered before the box opens.
+    const QString support =
+        testsupport::freshDir(QStringLiteral("support")) + QStringLiteral("/nested/talvano");
+    {
+        platform::NullLogger log;
+        auto earlier = platform::Store::open(support + QStringLiteral("/persist"), log);
+        earlier->registerAdapter(std::make_unique<talvano::AppCodecAdapter>());
+        ASSERT_TRUE(earlier->openBox(QStringLiteral("codecs"))
+                        .put(0, platform::StoreValue::record(
+                                    talvano::AppCodec{QStringLiteral("opus/48000/2"), {}, 1, 0})));
+    }
+    Process p(support);
+    ASSERT_TRUE(p.main().started());
+    EXPECT_FALSE(p.exitStatus);
+
+    for (const char* folder : {"/logs", "/persist"}) {
+        const QFileInfo info(support + QString::fromLatin1(folder));
+        EXPECT_TRUE(info.isDir()) << folder;
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                  QFile::Permissions())
+            << folder;
+    }
+    platform::Store& store = *p.main().store();
+    EXPECT_EQ(store.folder(), QDir(support + QStringLiteral("/persist")).absolutePath());
+    for (const auto& box : talvano::mainBoxes) {
+        EXPECT_NE(store.box(QString::fromLatin1(box.name)), nullptr) << box.name;
+    }
+    EXPECT_TRUE(store.adapters().isRegistered(1));
+    EXPECT_TRUE(store.adapters().isRegistered(2));
+    const auto* codec = store.box(QStringLiteral("codecs"))->get(0).as<talvano::AppCodec>();
+    ASSERT_NE(codec, nullptr);
+    EXPECT_EQ(codec->id, QStringLiteral("opus/48000/2"));
+    EXPECT_EQ(p.keyRequests, 1);
+
+    const EngineInstance& engine = *p.main().engineInstance();
+    EXPECT_EQ(engine.windowConfig,
+              (talvano::WindowConfig{WindowType::main, talvano::windowControllerFromId(0)}));
+    EXPECT_EQ(engine.appStorage.appLogs, engine.appStorage.appData + QStringLiteral("/logs"));
+    EXPECT_EQ(engine.configFile, engine.appStorage.appData + QStringLiteral("/config.yaml"));
+    EXPECT_EQ(engine.packageInfo, talvano::PackageInfo{QStringLiteral("1.0.0")});
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_DOUBLE_EQ(engine.minWindowHeight, screen->geometry().height() * 0.75);
+    EXPECT_EQ(engine.authData, nullptr);
+
+    QWidget* window = p.hub->window(0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Талвано"));
+    EXPECT_EQ(window->size(), QSize(360, 550));
+    // Within the window frame's few pixels.
+    EXPECT_LE((window->geometry().center() - screen->availableGeometry().center()).manhattanLength(), 4);
+    EXPECT_NE(p.main().rootView(), nullptr);
+
+    const QFileInfo log(support + QStringLiteral("/logs/ui-main.log"));
+    EXPECT_TRUE(log.exists());
+    EXPECT_EQ(log.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST(MainStartup, MarksEachVersionOnceAndKeepsTheOlderOnes) {
+    const QString support = testsupport::freshDir(QStringLiteral("support"));
+    struct Run {
+        const char* version;
+        std::vector<const char*> marked;
+    };
+    const std::vector<Run> runs = {
+        {"1.0.0", {"1.0.0"}},
+        {"1.0.0", {"1.0.0"}},
+        {"1.1.0", {"1.0.0", "1.1.0"}},
+    };
+    for (const Run& run : runs) {
+        Process p(support, QString::fromLatin1(run.version));
+        ASSERT_TRUE(p.main().started()) << run.version;
+        std::vector<QString> versions;
+        for (const auto& key : p.settings().keys()) {
+            if (key.isText() &&
+                key.text().contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")))) {
+                EXPECT_EQ(p.settings().get(key).toBool(), true) << run.version;
+                versions.push_back(key.text());
+            }
+        }
+        std::vector<QString> expected;
+        for (const char* v : run.marked) {
+            expected.push_back(QString::fromLatin1(v));
+        }
+        std::sort(versions.begin(), versions.end());
+        EXPECT_EQ(versions, expected) << "run of " << run.version;
+    }
+}
+
+TEST(MainStartup, DeviceIdIsTheSettingOrFreshEachStart) {
+    const QString support = testsupport::freshDir(QStringLiteral("support"));
+    const QRegularExpression fresh(QStringLiteral("^[A-Za-z0-9]{16}$"));
+    QString first;
+    {
+        Process p(support);
+        first = p.main().engineInstance()->deviceInfo.preloadedId;
+        EXPECT_TRUE(fresh.match(first).hasMatch()) << first.toStdString();
+        EXPECT_FALSE(p.settings().containsKey(QStringLiteral("device_id"))) << "the id was stored";
+    }
+    {
+        Process p(support);
+        const QString second = p.main().engineInstance()->deviceInfo.preloadedId;
+        EXPECT_TRUE(fresh.match(second).hasMatch());
+        EXPECT_NE(second, first);
+        ASSERT_TRUE(p.settings().put(QStringLiteral("device_id"), QStringLiteral("stored-id")));
+    }
+    Process p(support);
+    EXPECT_EQ(p.main().engineInstance()->deviceInfo.preloadedId, QStringLiteral("stored-id"));
+}
+
+TEST(MainStartup, AStoreThatCannotOpenEndsTheProcessWithoutTouchingAnything) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<platform::Store>(const QString& support)> prepare;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"the database is not one",
+         [](const QString& support) {
+             QDir().mkpath(support + QStringLiteral("/persist"));
+             QFile file(support + QStringLiteral("/persist/store.sqlite"));
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray(8192, 'x'));
+             return std::unique_ptr<platform::Store>();
+         },
+         ""},
+        {"another process holds the store",
+         [](const QString& support) {
+             static platform::NullLogger log;
+             return platform::Store::open(support + QStringLiteral("/persist"), log);
+         },
+         "is in use by another process"},
+    };
+    for (const Case& c : cases) {
+        const QString support = testsupport::freshDir(QStringLiteral("support"));
+        const auto holder = c.prepare(support);
+        CapturedStdout out;
+        Process p(support);
+        const QString printed = out.text();
+        EXPECT_EQ(p.exitStatus, 1) << c.name;
+        EXPECT_TRUE(printed.startsWith(QStringLiteral("error while loading boxes: ")))
+            << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QString::fromLatin1(c.reason))) << printed.toStdString();
+        EXPECT_EQ(printed.count(QLatin1Char('\n')), 1) << printed.toStdString();
+        EXPECT_FALSE(p.main().started()) << c.name;
+        EXPECT_FALSE(p.hub->window(0)->isVisible()) << c.name;
+        EXPECT_EQ(p.keyRequests, 0) << c.name << ": the key was asked for";
+        EXPECT_TRUE(QDir(support + QStringLiteral("/logs")).isEmpty()) << c.name << ": a log file was made";
+    }
+}
+
+TEST(MainStartup, FoldersThatCannotBeMadeEndTheStart) {
+    try {
+        (void)talvano::AppData::init(QString());
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Unable to get application support directory");
+    }
+    // Below a plain file no folder can be made.
+    const QString blocker = testsupport::freshDir(QStringLiteral("support")) + QStringLiteral("/file");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    CapturedStdout out;
+    Process p(blocker + QStringLiteral("/talvano"));
+    const QString printed = out.text();
+    EXPECT_EQ(p.exitStatus, 1);
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("error while starting window 0: Unable to create ")))
+        << printed.toStdString();
+    EXPECT_FALSE(p.main().started());
+}
+
+TEST(MainStartup, TheContextFollowsTheSession) {
+    Process p(testsupport::freshDir(QStringLiteral("support")));
+    auto& container = *p.main().container();
+    const auto engine = p.main().engineInstance();
+    const auto signedIn = session();
+    container.notifier(talvano::authorizationDataProvider).setState(signedIn);
+    EXPECT_EQ(engine->authData, signedIn);
+    // A refresh changes the tokens in place: the context sees them without an event.
+    signedIn->token = QStringLiteral("refreshed");
+    EXPECT_EQ(engine->authData->token, QStringLiteral("refreshed"));
+    container.notifier(talvano::authorizationDataProvider).setState(nullptr);
+    EXPECT_EQ(engine->authData, nullptr);
+}
+
+TEST(SubWindowStartup, AdoptsTheHandedInContextAndSession) {
+    std::optional<Json> preparedArg;
+    std::optional<QString> contactReply;
+    Process p(testsupport::freshDir(QStringLiteral("support")), QStringLiteral("1.0.0"),
+              [&](AppHooks& hooks) {
+                  hooks.subWindows[WindowType::chat] =
+                      [&](Json arg, platform::WindowLink link,
+                          platform::Logger&) -> QCoro::Task<talvano::PreparedPage> {
+                      preparedArg = arg;
+                      contactReply = co_await link.invokeMethod(0, QStringLiteral("findContactById"),
+                                                                QString::number(arg["chatId"].get<int>()));
+                      co_return talvano::PreparedPage{};
+                  };
+              });
+    // The main window answers an unknown contact with the placeholder.
+    std::vector<WindowId> callers;
+    p.hub->setMethodHandler(
+        0, [&callers](platform::WindowMethodCall call, WindowId from) -> QCoro::Task<std::optional<QString>> {
+            callers.push_back(from);
+            co_return call.method == QStringLiteral("findContactById") ? QStringLiteral("{\"id\":-1}")
+                                                                       : QString();
+        });
+    auto& container = *p.main().container();
+    container.notifier(talvano::authorizationDataProvider).setState(session());
+    const auto mainEngine = p.main().engineInstance();
+
+    const auto controller = EngineInstance::createNewInstance<Json>(
+        *p.hub, mainEngine, WindowType::chat, Json{{"chatId", 42}}, [](const Json& arg) { return arg; });
+    EXPECT_EQ(controller.windowId, 1);
+    drainEvents(8);
+
+    AppInstance& chat = *p.instances.at(1);
+    ASSERT_TRUE(chat.started());
+    EXPECT_EQ(chat.windowType(), WindowType::chat);
+    EXPECT_EQ(chat.store(), nullptr) << "a sub-window opened a box";
+    EXPECT_EQ(preparedArg, (Json{{"chatId", 42}}));
+    EXPECT_EQ(contactReply, QStringLiteral("{\"id\":-1}"));
+    EXPECT_EQ(callers, std::vector<WindowId>{1});
+
+    const EngineInstance& engine = *chat.engineInstance();
+    EXPECT_EQ(engine.windowConfig,
+              (talvano::WindowConfig{WindowType::chat, talvano::windowControllerFromId(1)}));
+    EXPECT_EQ(engine.appStorage, mainEngine->appStorage);
+    EXPECT_EQ(engine.deviceInfo, mainEngine->deviceInfo);
+    EXPECT_EQ(engine.configFile, mainEngine->configFile);
+    EXPECT_DOUBLE_EQ(engine.minWindowHeight, mainEngine->minWindowHeight);
+    EXPECT_FALSE(engine.packageInfo);
+    EXPECT_FALSE(engine.screen);
+    ASSERT_NE(engine.authData, nullptr);
+    EXPECT_NE(engine.authData, mainEngine->authData) << "the sub-window shares the main window's record";
+    const auto handed = chat.container()->read(talvano::authorizationDataProvider);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->token, QStringLiteral("access-token-123"));
+    EXPECT_EQ(handed->refreshToken, QStringLiteral("refresh-token-456"));
+    EXPECT_FALSE(p.hub->window(1)->isVisible()) << "the opener shows the window";
+
+    const QString log = readFile(engine.appStorage.appLogs + QStringLiteral("/ui-chat.log"));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("init is successfull for WindowType.chat, args: [multi_window, 1, {")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\"chatId\":42")));
+    for (const char* secret : {"authData", "access-token-123", "refresh-token-456"}) {
+        EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << secret << " in " << log.toStdString();
+    }
+}
+
+TEST(SubWindowStartup, ABadStartRequestClosesOnlyThatWindow) {
+    Process p(testsupport::freshDir(QStringLiteral("support")));
+    const Json parent = p.main().engineInstance()->toJson();
+    struct Case {
+        const char* name;
+        QString request;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", QStringLiteral("{oops")},
+        {"a main window",
+         platform::dumpJsonText(Json{{"arg", Json::object()}, {"parent", parent}, {"windowType", "main"}})},
+        {"no parent", platform::dumpJsonText(Json{{"arg", Json::object()}, {"windowType", "chat"}})},
+        {"parent without folders",
+         platform::dumpJsonText(Json{
+             {"arg", Json::object()}, {"parent", Json{{"minWindowHeight", 800}}}, {"windowType", "chat"}})},
+        {"arg is not a state",
+         platform::dumpJsonText(Json{{"arg", 5}, {"parent", parent}, {"windowType", "fileTransfer"}})},
+    };
+    for (const Case& c : cases) {
+        CapturedStdout out;
+        const WindowId id = p.hub->createWindow(c.request);
+        drainEvents(8);
+        const QString printed = out.text();
+        EXPECT_FALSE(p.hub->isOpen(id)) << c.name;
+        EXPECT_TRUE(printed.contains(QStringLiteral("error while starting window %1: ").arg(id))) << c.name;
+        EXPECT_FALSE(printed.contains(QStringLiteral("minWindowHeight")))
+            << c.name << ": the request was printed";
+        EXPECT_FALSE(p.exitStatus) << c.name;
+        EXPECT_TRUE(p.hub->isOpen(0)) << c.name;
+        EXPECT_NE(p.main().store()->box(QStringLiteral("settings")), nullptr) << c.name;
+    }
+}
+
+TEST(SubWindowStartup, OnlyChatAndTransferWindowsAreOpened) {
+    Process p(testsupport::freshDir(QStringLiteral("support")));
+    EXPECT_THROW(EngineInstance::createNewInstance<Json>(*p.hub, p.main().engineInstance(), WindowType::main,
+                                                         Json::object(), [](const Json& arg) { return arg; }),
+                 std::invalid_argument);
+    EXPECT_EQ(p.hub->windowIds(), std::vector<WindowId>{0});
+}
