@@ -180,9 +180,13 @@ TEST_F(ApiErrorsTest, AnswerArrivesAfterTheContainerIsGone) {
             ASSERT_TRUE(waitForRequests(c.method, c.path)) << c.what;
         }
         container.reset();
+        const auto linesBefore = log.lines.size();
         timers.advance(2s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 10000)) << c.what;
         EXPECT_EQ(**result, c.outcome) << c.what;
+        // Nothing of the gone window is used any more, its log included.
+        EXPECT_EQ(log.lines.size(), linesBefore)
+            << c.what << ": " << log.lines.mid(linesBefore).join(QLatin1Char('\n')).toStdString();
         if (c.path.empty()) {
             EXPECT_EQ(server.requestCount(), 0u) << c.what;
         }
