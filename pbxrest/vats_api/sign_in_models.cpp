@@ -12,6 +12,8 @@ QString AuthPost_RequestBody::toString() const {
     platform::Json json = toJson();
     if (password)
         json["password"] = "***";
+    if (captcha)
+        json["captcha"] = "***";
     return platform::dumpJsonText(json);
 }
 

@@ -21,7 +21,8 @@ struct AuthPost_RequestBody {
 
     platform::Json toJson() const;
     std::size_t hashCode() const;
-    // The JSON text of toJson() with the password masked: this text is for logs.
+    // The JSON text of toJson() with the password and the captcha answer masked: this
+    // text is for logs.
     QString toString() const;
 
     bool operator==(const AuthPost_RequestBody&) const = default;

@@ -38,7 +38,7 @@ RestClient::RestClient(Logger& log, std::optional<QSslCertificate> extraCaCertif
     _ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (extraCaCertificate) {
         if (extraCaCertificate->isNull()) {
-            _log.warning(QStringLiteral("rest client: the extra CA certificate is empty and is not used"));
+            _log.debug(QStringLiteral("rest client: the extra CA certificate is empty and is not used"));
         } else {
             auto cas = _ssl.caCertificates();
             cas.append(*extraCaCertificate);
@@ -164,18 +164,31 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
 
     bool timedOut = false;
     QStringList tlsProblems;
+    // A deadline given in seconds must not fire early: Qt's default coarse timers may.
     QTimer deadline;
+    deadline.setTimerType(Qt::PreciseTimer);
     deadline.setSingleShot(true);
+    Timer factoryDeadline;
     if (_timeout.count() > 0) {
-        deadline.setInterval(_timeout);
-        connect(&deadline, &QTimer::timeout, raw, [&timedOut, raw] {
+        const auto expire = [&timedOut, raw] {
             timedOut = true;
             raw->abort();
-        });
+        };
+        const auto restart = [this, &deadline, &factoryDeadline, expire] {
+            if (_timers) {
+                factoryDeadline = _timers->oneShot(_timeout, expire);
+            } else {
+                deadline.start();
+            }
+        };
+        if (!_timers) {
+            deadline.setInterval(_timeout);
+            connect(&deadline, &QTimer::timeout, raw, expire);
+        }
         // Progress either way restarts the clock: a slow but moving transfer is fine.
-        connect(raw, &QNetworkReply::downloadProgress, &deadline, [&deadline] { deadline.start(); });
-        connect(raw, &QNetworkReply::uploadProgress, &deadline, [&deadline] { deadline.start(); });
-        deadline.start();
+        connect(raw, &QNetworkReply::downloadProgress, raw, restart);
+        connect(raw, &QNetworkReply::uploadProgress, raw, restart);
+        restart();
     }
     connect(raw, &QNetworkReply::sslErrors, raw, [&tlsProblems](const QList<QSslError>& errors) {
         for (const auto& e : errors) {
@@ -186,6 +199,7 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
     const auto alive = _alive;
     co_await raw;
     deadline.stop();
+    factoryDeadline.cancel();
     if (!*alive) {
         throw RestError(RestErrorKind::cancelled, QStringLiteral("%1: client closed").arg(what));
     }
@@ -194,7 +208,7 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (timedOut) {
-        _log.warning(QStringLiteral("%1 failed: no answer within %2 ms").arg(what).arg(_timeout.count()));
+        _log.debug(QStringLiteral("%1 failed: no answer within %2 ms").arg(what).arg(_timeout.count()));
         throw RestError(RestErrorKind::timeout,
                         QStringLiteral("%1: no answer within %2 ms").arg(what).arg(_timeout.count()));
     }
@@ -206,7 +220,7 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
         QString safeCause = cause;
         safeCause.replace(url.toString(), url.path());
         safeCause.replace(url.toDisplayString(), url.path());
-        _log.warning(QStringLiteral("%1 failed: %2").arg(what, safeCause));
+        _log.debug(QStringLiteral("%1 failed: %2").arg(what, safeCause));
         if (error == QNetworkReply::OperationCanceledError && !tls) {
             throw RestError(RestErrorKind::cancelled, QStringLiteral("%1: cancelled").arg(what));
         }
@@ -234,10 +248,10 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
     try {
         response.text = RestCharset::decode(response.body, response.contentType());
     } catch (const RestError& e) {
-        _log.warning(QStringLiteral("%1 answered %2: %3")
-                         .arg(what)
-                         .arg(response.status)
-                         .arg(QString::fromUtf8(e.what())));
+        _log.debug(QStringLiteral("%1 answered %2: %3")
+                       .arg(what)
+                       .arg(response.status)
+                       .arg(QString::fromUtf8(e.what())));
         throw RestError(e.kind(), QStringLiteral("%1: %2").arg(what, QString::fromUtf8(e.what())));
     }
     co_return response;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/timer_factory.h"
 #include "platform/log/logger.h"
 #include "platform/rest/rest_interceptors.h"
 #include "platform/rest/rest_request.h"
@@ -39,6 +40,9 @@ public:
     // RestError(timeout); zero or less means no limit.
     void setTimeout(std::chrono::milliseconds timeout) { _timeout = timeout; }
     std::chrono::milliseconds timeout() const { return _timeout; }
+    // Where the time-out's timer comes from (the instance's factory, virtual in tests);
+    // a precise QTimer when none. The factory must outlive the client.
+    void setTimerFactory(TimerFactory* timers) { _timers = timers; }
 
     void addRequestInterceptor(RequestInterceptor interceptor);
     void addResponseInterceptor(ResponseInterceptor interceptor);
@@ -60,6 +64,7 @@ private:
     QNetworkAccessManager* _network;
     QSslConfiguration _ssl;
     std::chrono::milliseconds _timeout = defaultTimeout;
+    TimerFactory* _timers = nullptr;
     std::vector<RequestInterceptor> _requestInterceptors;
     std::vector<ResponseInterceptor> _responseInterceptors;
     RestAuthenticator _authenticator;

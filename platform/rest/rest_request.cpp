@@ -26,6 +26,28 @@ QByteArray encodePairs(const std::vector<RestParameter>& pairs, bool skipEmpty) 
     return out;
 }
 
+bool isHex(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// Percent-encodes a path but keeps its %XX escapes (Qt always encodes "%" itself).
+QByteArray keepEscapes(const QString& path) {
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == QLatin1Char('%') && i + 2 < path.size() && isHex(path[i + 1]) && isHex(path[i + 2])) {
+            out += QUrl::toPercentEncoding(path.mid(from, i - from), QByteArrayLiteral("/"));
+            out += path.mid(i, 3).toLatin1();
+            i += 2;
+            from = i + 1;
+        }
+    }
+    out += QUrl::toPercentEncoding(path.mid(from), QByteArrayLiteral("/"));
+    return out;
+}
+
 } // namespace
 
 QByteArray RestRequest::encodedQuery() const {
@@ -45,7 +67,8 @@ QUrl RestRequest::url() const {
     if (!relative.isEmpty() && !relative.startsWith(QLatin1Char('/'))) {
         relative.prepend(QLatin1Char('/'));
     }
-    encoded += QUrl::toPercentEncoding(relative, QByteArrayLiteral("/"));
+    encoded +=
+        pathEncoded ? keepEscapes(relative) : QUrl::toPercentEncoding(relative, QByteArrayLiteral("/"));
     const QByteArray q = encodedQuery();
     if (!q.isEmpty()) {
         encoded += '?';
@@ -56,6 +79,13 @@ QUrl RestRequest::url() const {
         throw RestError(RestErrorKind::invalidRequest, QStringLiteral("%1: invalid URL").arg(describe()));
     }
     return full;
+}
+
+QString RestRequest::pathSegment(const QString& text) {
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("..")) {
+        throw RestError(RestErrorKind::invalidRequest, QStringLiteral("not a usable path segment"));
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 QByteArray RestRequest::encodedBody() const {

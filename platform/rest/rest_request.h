@@ -48,6 +48,14 @@ struct RestRequest {
     RestBody body;
     // Marks requests whose bodies (both ways) must never be logged.
     bool sensitive = false;
+    // The path is already percent-encoded: it holds a segment made by pathSegment(),
+    // whose "/", "?" or "#" must stay part of that segment.
+    bool pathEncoded = false;
+
+    // One path segment, percent-encoded, for a path with pathEncoded set. Throws
+    // RestError(invalidRequest) for "", "." and "..", which no encoding keeps from
+    // being read as a move in the path.
+    static QString pathSegment(const QString& text);
 
     // Base URL + path + query. Query parameters without a value or with an empty
     // value are left out; names and values are percent-encoded as UTF-8 with only

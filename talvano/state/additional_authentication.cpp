@@ -10,6 +10,11 @@ AdditionalAuthentication::authenticate(platform::RestRequest request, platform::
         co_return std::nullopt;
     }
     const auto alive = _api.aliveFlag();
+    if (!_api.refreshesTokens()) {
+        // Refreshing here would rotate the main window's refresh token under it.
+        _api.logger().info(QStringLiteral("vatsapi 401 returned, the token is refreshed by the main window"));
+        throw TokenRequestException();
+    }
     _api.logger().info(QStringLiteral("vatsapi 401 returned, trying to refresh token"));
     auto refreshing = _api.tokenRefreshInit();
     const bool refreshed = co_await std::move(refreshing);

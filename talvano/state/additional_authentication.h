@@ -14,6 +14,7 @@ class Api;
 // The PBX client's 401 handler: refreshes the token and, when that worked, has the
 // request sent once more (its interceptors then put in the new token). The run time
 // asks it at most once per request, so a resent request is never resent again.
+// Outside the main window a 401 fails the request with TokenRequestException.
 class AdditionalAuthentication {
 public:
     explicit AdditionalAuthentication(Api& api) : _api(api) {}

@@ -9,6 +9,11 @@
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/token_notifier.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 namespace talvano {
 
 namespace {
@@ -19,21 +24,57 @@ QByteArray bearer(const QString& token) {
     return QByteArrayLiteral("Bearer ") + token.toUtf8();
 }
 
+// User and domain id named by the token of a sign-in answer; none when it has none.
+std::optional<std::pair<std::int64_t, std::int64_t>> signedInUser(const QString& answer) {
+    try {
+        const auto json = platform::Json::parse(answer.toStdString());
+        const auto token = json.find("token");
+        if (token == json.end() || !token->is_string()) {
+            return std::nullopt;
+        }
+        const auto claims =
+            AuthorizationData::fromSignIn(QString::fromStdString(token->get<std::string>()), {}, {});
+        return std::make_pair(claims.userId, claims.domainId);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QString exceptionTypeName(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        int status = 0;
+        std::unique_ptr<char, decltype(&std::free)> readable(
+            abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
+        return QString::fromLatin1(status == 0 && readable ? readable.get() : typeid(e).name());
+    } catch (...) {
+        return QStringLiteral("(not a std::exception)");
+    }
+}
+
 } // namespace
 
 std::shared_ptr<Api> makeApi(platform::Ref& ref) {
-    return std::make_shared<Api>(ref, ref.watch(apiTimoutProvider), ref.read(apiTrustedCaProvider));
+    auto api = std::make_shared<Api>(ref, ref.watch(apiTimoutProvider), ref.read(apiTrustedCaProvider));
+    // Others may hold the Api past this build; from then on its Ref is gone.
+    ref.onDispose([weak = std::weak_ptr<Api>(api)] {
+        if (const auto held = weak.lock()) {
+            held->detachFromRef();
+        }
+    });
+    return api;
 }
 
 Api::Api(platform::Ref& ref, std::optional<int> timeoutSeconds, std::optional<QSslCertificate> extraCa)
-    : _ref(ref), _log(ref.logger()), _timeout(timeoutSeconds) {
+    : _ref(ref), _log(ref.logger(), _refAlive), _timeout(timeoutSeconds) {
     // The session the instance starts with arms nothing; later changes do.
     ref.listen(authorizationDataProvider,
                [this](const std::shared_ptr<AuthorizationData>& session) { onSessionChanged(session); });
 
     const HttpLoggingInterceptorProtected logging(_log);
     _zendraApi =
-        ZendraApi::create(_log, extraCa, _generatedMapping,
+        ZendraApi::create(_log, &ref.timers(), extraCa, _generatedMapping,
                           {[this](platform::RestRequest r) { return prepareZendra(std::move(r)); },
                            [logging](platform::RestRequest r) { return logging.onRequest(std::move(r)); }},
                           {[logging](platform::RestResponse r) { return logging.onResponse(std::move(r)); },
@@ -42,7 +83,7 @@ Api::Api(platform::Ref& ref, std::optional<int> timeoutSeconds, std::optional<QS
 
     _authenticator = std::make_unique<AdditionalAuthentication>(*this);
     _vatsApi = VatsApi::create(
-        _log, extraCa, _generatedMapping,
+        _log, &ref.timers(), extraCa, _generatedMapping,
         [auth = _authenticator.get()](platform::RestRequest sent, platform::RestResponse answer) {
             return auth->authenticate(std::move(sent), std::move(answer));
         },
@@ -58,29 +99,59 @@ Api::~Api() {
     _timer.cancel();
 }
 
+void Api::detachFromRef() {
+    *_refAlive = false;
+    _timer.cancel();
+}
+
+platform::Ref& Api::ref() const {
+    if (!*_refAlive) {
+        throw std::runtime_error("the window's state is gone");
+    }
+    return _ref;
+}
+
 void Api::onSessionChanged(const std::shared_ptr<AuthorizationData>& session) {
     ++_sessionGeneration;
+    // A refused or running refresh belongs to the last session: a new one starts usable.
+    _tokenRefreshing = false;
+    _tokenOk = TokenOkGate::completed(true);
     if (!session) {
         _log.debug(QStringLiteral("vatsapi token timer cancel"));
         _timer.cancel();
-        _tokenRefreshing = false;
-        _tokenOk = TokenOkGate::completed(true);
         // The session's cookies end with it: the next user gets none of them.
         _cookies.clear();
+        _cookieOwner.reset();
         return;
     }
+    claimCookies(std::make_pair(session->userId, session->domainId));
     if (session->token) {
         scheduleTokenRefresh(*session->token);
+    } else {
+        _timer.cancel();
     }
 }
 
+void Api::claimCookies(std::optional<std::pair<std::int64_t, std::int64_t>> owner) {
+    if (!owner) {
+        return;
+    }
+    if (_cookieOwner && *_cookieOwner != *owner) {
+        _cookies.clear();
+    }
+    _cookieOwner = owner;
+}
+
 bool Api::refreshesTokens() const {
+    if (!*_refAlive) {
+        return false;
+    }
     const auto instance = _ref.read(engineInstanceProvider);
     return !instance || !instance->windowConfig || instance->windowConfig->windowType == WindowType::main;
 }
 
 platform::RestRequest Api::prepareVats(platform::RestRequest request) {
-    request.baseUrl = _ref.read(vatsApiEndpointProvider);
+    request.baseUrl = ref().read(vatsApiEndpointProvider);
     request.headers.set("User-Agent", userAgent);
     try {
         const QByteArray cookie = _cookies.cookieHeader(request.url());
@@ -92,7 +163,7 @@ platform::RestRequest Api::prepareVats(platform::RestRequest request) {
     } catch (const platform::RestError&) {
         // No usable URL: the send fails on its own.
     }
-    const auto tokens = _ref.read(tokenProvider);
+    const auto tokens = ref().read(tokenProvider);
     if (tokens.vatsApiToken) {
         request.headers.set("Authorization", bearer(*tokens.vatsApiToken));
     } else {
@@ -106,6 +177,11 @@ platform::RestResponse Api::checkVats(platform::RestResponse response) {
         followRedirect(response);
     }
     _redirectsInRow = 0;
+    if (response.status == 200 && response.request.method == platform::HttpMethod::post &&
+        response.request.path == QLatin1String("/auth")) {
+        // A sign-in's cookies belong to the user its token names.
+        claimCookies(signedInUser(response.text));
+    }
     _cookies.storeFrom(response);
     if (response.status == 200) {
         return response;
@@ -134,12 +210,12 @@ void Api::followRedirect(const platform::RestResponse& response) {
         host += QLatin1Char(':') + QString::number(location->port());
     }
     _log.info(QStringLiteral("vatsapi endpoint redirected to host %1").arg(host));
-    _ref.notifier(endpointProvider).setState(host);
+    ref().notifier(endpointProvider).setState(host);
     throw ApiRedirectException();
 }
 
 platform::RestRequest Api::prepareZendra(platform::RestRequest request) {
-    const DomainSettingsValue settings = _ref.read(domainSettingsProvider);
+    const DomainSettingsValue settings = ref().read(domainSettingsProvider);
     QString base;
     if (const auto* value = settings.valueOrNull(); value && *value) {
         base = (*value)->zendraUrl.trimmed().toLower();
@@ -154,7 +230,7 @@ platform::RestRequest Api::prepareZendra(platform::RestRequest request) {
     }
     request.baseUrl = base;
     request.headers.set("User-Agent", userAgent);
-    const auto tokens = _ref.read(tokenProvider);
+    const auto tokens = ref().read(tokenProvider);
     if (tokens.zendraToken) {
         request.headers.set("Authorization", bearer(*tokens.zendraToken));
     } else {
@@ -172,13 +248,14 @@ platform::RestResponse Api::checkZendra(platform::RestResponse response) {
 
 QCoro::Task<void> Api::waitForToken(QString name) {
     const auto alive = _alive;
+    const auto refAlive = _refAlive;
     bool ok = false;
     while (true) {
         const auto gate = _tokenOk;
         const auto generation = _sessionGeneration;
         auto waiting = TokenOkGate::wait(gate);
         ok = co_await waiting;
-        if (!*alive) {
+        if (!*alive || !*refAlive) {
             throw std::runtime_error("the API was closed");
         }
         // A refresh of a session that ended meanwhile says nothing about this one.
@@ -228,7 +305,8 @@ void Api::logFailure(platform::Logger& log, const QString& name, const std::exce
     // Exception texts here name methods, paths, records and keys, never values.
     log.error(
         QStringLiteral("ApiExecutor '%1': Exception %2, stack:").arg(name, platform::exceptionText(error)));
-    log.error(QStringLiteral("(no stack trace in this build)"));
+    // C++ keeps no trace of where an exception came from; its type is what there is.
+    log.error(exceptionTypeName(error));
 }
 
 } // namespace talvano

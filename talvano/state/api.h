@@ -19,10 +19,12 @@
 #include <QSslCertificate>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,10 +43,15 @@ public:
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
 
+    // Whether a request waits for a usable token first. Signing in and asking for the
+    // sign-in state never do: they must work while the token is refused.
+    enum class TokenWait { wait, skip };
+
     // Runs one request under `name`. The request yields nothing for an empty body,
     // which fails like any other fault.
     template <class T>
-    QCoro::Task<T> executor(std::function<QCoro::Task<std::optional<T>>()> request, QString name);
+    QCoro::Task<T> executor(std::function<QCoro::Task<std::optional<T>>()> request, QString name,
+                            TokenWait tokenWait = TokenWait::wait);
 
     // PBX operations.
     QCoro::Task<pbxrest::AuthData> auth(QString domain, QString username, QString password,
@@ -80,13 +87,23 @@ public:
     ZendraApi& zendraApi() { return *_zendraApi; }
     platform::Logger& logger() const { return _log; }
     const std::shared_ptr<bool>& aliveFlag() const { return _alive; }
+    // Only the main window refreshes: refresh tokens rotate, so windows refreshing on
+    // their own would void each other's.
+    bool refreshesTokens() const;
+    // False once the provider that built this Api is gone; its Ref must not be used then.
+    const std::shared_ptr<bool>& refAliveFlag() const { return _refAlive; }
+    // Called when the provider's build is dropped.
+    void detachFromRef();
 
     // Consecutive 307 answers that are followed; the next one fails.
     static constexpr int maxRedirectsInRow = 3;
 
 private:
     void onSessionChanged(const std::shared_ptr<AuthorizationData>& session);
-    bool refreshesTokens() const;
+    // The provider's Ref; throws when its container is gone, so a late answer fails.
+    platform::Ref& ref() const;
+    // Drops the cookies when they belong to another user or domain than `owner`.
+    void claimCookies(std::optional<std::pair<std::int64_t, std::int64_t>> owner);
 
     platform::RestRequest prepareVats(platform::RestRequest request);
     platform::RestResponse checkVats(platform::RestResponse response);
@@ -102,12 +119,32 @@ private:
     static void logCompleted(platform::Logger& log, const QString& name, bool error);
     static void logFailure(platform::Logger& log, const QString& name, const std::exception_ptr& error);
 
+    // The window's log while the provider's Ref lives: after that the log may be gone too.
+    class RefLogger final : public platform::Logger {
+    public:
+        RefLogger(platform::Logger& inner, std::shared_ptr<bool> attached)
+            : _inner(inner), _attached(std::move(attached)) {}
+        using Logger::log;
+        void log(platform::LogLevel level, const QString& message) override {
+            if (*_attached) {
+                _inner.log(level, message);
+            }
+        }
+
+    private:
+        platform::Logger& _inner;
+        std::shared_ptr<bool> _attached;
+    };
+
     platform::Ref& _ref;
-    platform::Logger& _log;
-    std::optional<int> _timeout;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    std::shared_ptr<bool> _refAlive = std::make_shared<bool>(true);
+    mutable RefLogger _log;
+    std::optional<int> _timeout;
     platform::RestDecoders _generatedMapping;
     platform::CookieJar _cookies;
+    // User and domain id of the session the cookies came with; none: nobody's yet.
+    std::optional<std::pair<std::int64_t, std::int64_t>> _cookieOwner;
     std::unique_ptr<AdditionalAuthentication> _authenticator;
     std::unique_ptr<VatsApi> _vatsApi;
     std::unique_ptr<ZendraApi> _zendraApi;
@@ -118,22 +155,26 @@ private:
     // Counts session changes, so work begun for one session is dropped in another.
     std::uint64_t _sessionGeneration = 0;
     int _redirectsInRow = 0;
+    // When the last refresh started, for the guard against tokens that expire at once.
+    std::optional<std::chrono::steady_clock::time_point> _lastRefreshStart;
 };
 
 template <class T>
-QCoro::Task<T> Api::executor(std::function<QCoro::Task<std::optional<T>>()> request, QString name) {
+QCoro::Task<T> Api::executor(std::function<QCoro::Task<std::optional<T>>()> request, QString name,
+                             TokenWait tokenWait) {
     // Kept in the frame: the Api may go while this request runs.
     platform::Logger* log = &_log;
     const auto alive = _alive;
+    const auto refAlive = _refAlive;
     logStarted(*log, name);
     std::optional<T> result;
     std::exception_ptr failure;
     try {
-        if (name != QLatin1String("refreshToken")) {
+        if (tokenWait == TokenWait::wait && name != QLatin1String("refreshToken")) {
             auto waiting = waitForToken(name);
             co_await std::move(waiting);
         }
-        if (!*alive) {
+        if (!*alive || !*refAlive) {
             throw std::runtime_error("the API was closed");
         }
         auto sending = request();
@@ -143,6 +184,13 @@ QCoro::Task<T> Api::executor(std::function<QCoro::Task<std::optional<T>>()> requ
         }
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!*alive) {
+        // The Api, and with it its log, went while this ran.
+        if (failure) {
+            throw RequestInternalError();
+        }
+        co_return std::move(*result);
     }
     if (failure) {
         const bool apiKind = isApiException(failure);

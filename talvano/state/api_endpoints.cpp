@@ -31,7 +31,7 @@ QCoro::Task<pbxrest::AuthData> Api::auth(QString domain, QString username, QStri
     std::function<QCoro::Task<std::optional<pbxrest::AuthData>>()> request = [client, body] {
         return client->auth(body);
     };
-    auto sending = executor<pbxrest::AuthData>(std::move(request), label);
+    auto sending = executor<pbxrest::AuthData>(std::move(request), label, TokenWait::skip);
     pbxrest::AuthData answer = co_await std::move(sending);
     if (!*alive) {
         throw RequestInternalError();
@@ -48,14 +48,36 @@ QCoro::Task<pbxrest::AuthData> Api::auth(QString domain, QString username, QStri
 QCoro::Task<pbxrest::AuthData> Api::checkAuth() {
     VatsApi* client = _vatsApi.get();
     return executor<pbxrest::AuthData>([client] { return client->checkAuth(); },
-                                       QStringLiteral("checkAuth firstEntry"));
+                                       QStringLiteral("checkAuth firstEntry"), TokenWait::skip);
 }
 
 QCoro::Task<void> Api::logout() {
+    const auto alive = _alive;
+    platform::Logger* log = &_log;
     VatsApi* client = _vatsApi.get();
     std::function<QCoro::Task<std::optional<bool>>()> request = [client] { return client->logout(); };
     auto sending = executor<bool>(std::move(request), QStringLiteral("logout"));
-    (void)co_await std::move(sending);
+    bool sessionVoid = false;
+    try {
+        (void)co_await std::move(sending);
+    } catch (const TokenRequestException&) {
+        sessionVoid = true;
+    } catch (const ApiReturnedCodeException& e) {
+        if (e.code != 401) {
+            throw;
+        }
+        sessionVoid = true;
+    } catch (const ApiReturnedCodeWithDetailsException& e) {
+        if (e.code != 401) {
+            throw;
+        }
+        sessionVoid = true;
+    }
+    if (sessionVoid && *alive) {
+        // The PBX holds no usable session for these tokens any more: signing out
+        // here must not keep the user in.
+        log->info(QStringLiteral("vatsapi logout: the session was no longer valid, ending it here"));
+    }
 }
 
 QCoro::Task<pbxrest::DomainSettings> Api::domainSettings() {
@@ -63,7 +85,7 @@ QCoro::Task<pbxrest::DomainSettings> Api::domainSettings() {
     // Before the executor, so the wait also comes before the wait for the token.
     auto waiting = _ref.timers().sleepFor(domainSettingsDelay);
     co_await std::move(waiting);
-    if (!*alive) {
+    if (!*alive || !*_refAlive) {
         throw RequestInternalError();
     }
     VatsApi* client = _vatsApi.get();
@@ -82,9 +104,8 @@ QCoro::Task<std::vector<pbxrest::AddressGroup>> Api::domainContacts() {
 
 QCoro::Task<std::vector<pbxrest::ContactUsersGroup>> Api::domainUserContacts() {
     VatsApi* client = _vatsApi.get();
-    platform::Ref* ref = &_ref;
     return executor<std::vector<pbxrest::ContactUsersGroup>>(
-        [client, ref] { return client->getDomainContactsUsers(ref->read(domainProvider).domainName); },
+        [this, client] { return client->getDomainContactsUsers(ref().read(domainProvider).domainName); },
         QStringLiteral("domain user contacts"));
 }
 

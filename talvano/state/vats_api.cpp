@@ -34,7 +34,8 @@ VatsApi::VatsApi(platform::Logger& log, std::optional<QSslCertificate> extraCa,
                  platform::RestDecoders& decoders)
     : _client(log, std::move(extraCa)), _decoders(decoders) {}
 
-std::unique_ptr<VatsApi> VatsApi::create(platform::Logger& log, std::optional<QSslCertificate> extraCa,
+std::unique_ptr<VatsApi> VatsApi::create(platform::Logger& log, platform::TimerFactory* timers,
+                                         std::optional<QSslCertificate> extraCa,
                                          platform::RestDecoders& decoders,
                                          platform::RestAuthenticator authenticator,
                                          std::vector<platform::RequestInterceptor> requestInterceptors,
@@ -44,6 +45,7 @@ std::unique_ptr<VatsApi> VatsApi::create(platform::Logger& log, std::optional<QS
     api->_client.setAuthenticator(std::move(authenticator));
     api->_client.addInterceptors(std::move(requestInterceptors), std::move(responseInterceptors));
     api->_client.setTimeout(std::chrono::seconds(timeoutSeconds.value_or(0)));
+    api->_client.setTimerFactory(timers);
     return api;
 }
 
@@ -150,8 +152,11 @@ QCoro::Task<std::optional<pbxrest::FileData>>
 VatsApi::downloadUserCallRecord(std::int64_t id, QString callId,
                                 std::optional<pbxrest::UserIdCallHistoryCallIdRecordGetFormat> format) {
     registerReader<pbxrest::FileData>(_decoders);
+    // The id comes from the PBX: one segment, whatever it holds.
     auto r = request(HttpMethod::get,
-                     userPath(id, QStringLiteral("/call_history/") + callId + QStringLiteral("/record")));
+                     userPath(id, QStringLiteral("/call_history/") + RestRequest::pathSegment(callId) +
+                                      QStringLiteral("/record")));
+    r.pathEncoded = true;
     r.query = {{QStringLiteral("format"), pbxrest::queryWireValue(format)}};
     r.sensitive = true;
     return fetch<pbxrest::FileData>(std::move(r));

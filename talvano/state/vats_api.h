@@ -23,7 +23,9 @@ class VatsApi {
 public:
     VatsApi(platform::Logger& log, std::optional<QSslCertificate> extraCa, platform::RestDecoders& decoders);
 
-    static std::unique_ptr<VatsApi> create(platform::Logger& log, std::optional<QSslCertificate> extraCa,
+    // `timers` runs the request time-out (the instance's factory).
+    static std::unique_ptr<VatsApi> create(platform::Logger& log, platform::TimerFactory* timers,
+                                           std::optional<QSslCertificate> extraCa,
                                            platform::RestDecoders& decoders,
                                            platform::RestAuthenticator authenticator,
                                            std::vector<platform::RequestInterceptor> requestInterceptors,

@@ -6,7 +6,8 @@ ZendraApi::ZendraApi(platform::Logger& log, std::optional<QSslCertificate> extra
                      platform::RestDecoders& decoders)
     : _client(log, std::move(extraCa)), _decoders(decoders) {}
 
-std::unique_ptr<ZendraApi> ZendraApi::create(platform::Logger& log, std::optional<QSslCertificate> extraCa,
+std::unique_ptr<ZendraApi> ZendraApi::create(platform::Logger& log, platform::TimerFactory* timers,
+                                             std::optional<QSslCertificate> extraCa,
                                              platform::RestDecoders& decoders,
                                              std::vector<platform::RequestInterceptor> requestInterceptors,
                                              std::vector<platform::ResponseInterceptor> responseInterceptors,
@@ -14,6 +15,7 @@ std::unique_ptr<ZendraApi> ZendraApi::create(platform::Logger& log, std::optiona
     auto api = std::make_unique<ZendraApi>(log, std::move(extraCa), decoders);
     api->_client.addInterceptors(std::move(requestInterceptors), std::move(responseInterceptors));
     api->_client.setTimeout(std::chrono::seconds(timeoutSeconds.value_or(0)));
+    api->_client.setTimerFactory(timers);
     return api;
 }
 

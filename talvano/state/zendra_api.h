@@ -20,7 +20,9 @@ public:
     ZendraApi(platform::Logger& log, std::optional<QSslCertificate> extraCa,
               platform::RestDecoders& decoders);
 
-    static std::unique_ptr<ZendraApi> create(platform::Logger& log, std::optional<QSslCertificate> extraCa,
+    // `timers` runs the request time-out (the instance's factory).
+    static std::unique_ptr<ZendraApi> create(platform::Logger& log, platform::TimerFactory* timers,
+                                             std::optional<QSslCertificate> extraCa,
                                              platform::RestDecoders& decoders,
                                              std::vector<platform::RequestInterceptor> requestInterceptors,
                                              std::vector<platform::ResponseInterceptor> responseInterceptors,

@@ -82,11 +82,116 @@ TEST_F(ApiErrorsTest, EmptyAnswerToSignOutIsASuccess) {
     EXPECT_EQ(outcomeOf(api().logout()), "ApiReturnedCodeException");
 }
 
-TEST_F(ApiErrorsTest, SlowAnswerTimesOut) {
+TEST_F(ApiErrorsTest, SlowAnswerTimesOutOnTheInstancesClock) {
     makeContainer({apiTimoutProvider.overrideWithValue(std::optional<int>(1))});
-    server.script("GET", "/webapi/auth", ScriptedAnswer::delayed(5s));
-    EXPECT_EQ(outcomeOf(api().checkAuth()), "RequestInternalError");
-    EXPECT_TRUE(log.contains(QStringLiteral("ApiExecutor 'checkAuth firstEntry': Exception")));
+    server.script("GET", "/webapi/auth", ScriptedAnswer::delayed(30s));
+    auto [running, outcome] = started(api().checkAuth());
+    ASSERT_TRUE(waitForRequests("GET", "/webapi/auth"));
+    // The deadline runs on the instance's (precise) timers, never early: real time
+    // passing does not end it, and neither does the clock short of the full second.
+    settle(1500);
+    timers.advance(999ms);
+    settle();
+    EXPECT_FALSE(outcome->has_value());
+    timers.advance(1ms);
+    ASSERT_TRUE(waitForOutcome(outcome));
+    EXPECT_EQ(**outcome, "RequestInternalError");
+    // What C++ knows of the failure: its text, then its type; and the run time's own line
+    // at debug level.
+    const auto failure =
+        log.lineStartingWith(QStringLiteral("ApiExecutor 'checkAuth firstEntry': Exception "));
+    ASSERT_GE(failure, 0);
+    EXPECT_TRUE(log.lines[failure].endsWith(QStringLiteral(", stack:")));
+    EXPECT_EQ(log.lines.value(failure + 1), QStringLiteral("platform::RestError"));
+    const auto timedOut = log.lineStartingWith(QStringLiteral("GET /webapi/auth failed: no answer within"));
+    ASSERT_GE(timedOut, 0) << log.all().toStdString();
+    EXPECT_EQ(log.levels[std::size_t(timedOut)], platform::LogLevel::debug);
+}
+
+QCoro::Task<std::string> refreshed(std::shared_ptr<Api> api) {
+    auto refreshing = api->tokenRefreshInit();
+    co_return co_await std::move(refreshing) ? "refreshed" : "not refreshed";
+}
+
+struct LateAnswerCase {
+    const char* what;
+    bool signedIn;
+    std::function<void(fakepbx::FakePbxServer&)> script;
+    std::function<QCoro::Task<std::string>(std::shared_ptr<Api>)> start;
+    std::string method, path; // the request under way when the container goes; none: no request yet
+    std::string outcome;
+};
+
+QCoro::Task<std::string> kindOf(QCoro::Task<pbxrest::AuthData> task) {
+    try {
+        co_await std::move(task);
+        co_return "none";
+    } catch (const AppException& e) {
+        co_return e.kindName();
+    }
+}
+
+QCoro::Task<std::string> kindOfSettings(QCoro::Task<pbxrest::DomainSettings> task) {
+    try {
+        co_await std::move(task);
+        co_return "none";
+    } catch (const AppException& e) {
+        co_return e.kindName();
+    }
+}
+
+TEST_F(ApiErrorsTest, AnswerArrivesAfterTheContainerIsGone) {
+    const LateAnswerCase cases[] = {
+        {"a delayed 307", false,
+         [](fakepbx::FakePbxServer& s) {
+             auto moved = ScriptedAnswer::redirect("https://127.0.0.2:1/webapi/auth");
+             moved.delay = 300ms;
+             s.script("GET", "/webapi/auth", moved);
+         },
+         [](std::shared_ptr<Api> api) { return kindOf(api->checkAuth()); }, "GET", "/webapi/auth",
+         "RequestInternalError"},
+        {"a refresh", true,
+         [](fakepbx::FakePbxServer& s) {
+             s.script("POST", "/webapi/auth/refresh_token", ScriptedAnswer::delayed(300ms));
+         },
+         [](std::shared_ptr<Api> api) { return refreshed(api); }, "POST", "/webapi/auth/refresh_token",
+         "not refreshed"},
+        {"the wait before the domain settings", false, [](fakepbx::FakePbxServer&) {},
+         [](std::shared_ptr<Api> api) { return kindOfSettings(api->domainSettings()); }, "", "",
+         "RequestInternalError"},
+    };
+    for (const auto& c : cases) {
+        server.clearScripts();
+        server.clearRequests();
+        makeContainer();
+        if (c.signedIn) {
+            signIn();
+        }
+        c.script(server);
+        // Held past the container, as a window's pending work may hold it.
+        std::shared_ptr<Api> held = container->read(apiProvider);
+        auto result = std::make_shared<std::optional<std::string>>();
+        auto body = [](QCoro::Task<std::string> t,
+                       std::shared_ptr<std::optional<std::string>> out) -> QCoro::Task<void> {
+            *out = co_await std::move(t);
+        };
+        auto running = body(c.start(held), result);
+        if (!c.path.empty()) {
+            ASSERT_TRUE(waitForRequests(c.method, c.path)) << c.what;
+        }
+        container.reset();
+        const auto linesBefore = log.lines.size();
+        timers.advance(2s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 10000)) << c.what;
+        EXPECT_EQ(**result, c.outcome) << c.what;
+        // Nothing of the gone window is used any more, its log included.
+        EXPECT_EQ(log.lines.size(), linesBefore)
+            << c.what << ": " << log.lines.mid(linesBefore).join(QLatin1Char('\n')).toStdString();
+        if (c.path.empty()) {
+            EXPECT_EQ(server.requestCount(), 0u) << c.what;
+        }
+        held.reset();
+    }
 }
 
 TEST_F(ApiErrorsTest, UntrustedCertificateIsRefused) {

@@ -61,12 +61,55 @@ template <class T> std::string outcomeOf(QCoro::Task<T> task) {
 class CapturingLogger final : public platform::Logger {
 public:
     using Logger::log;
-    void log(platform::LogLevel, const QString& message) override { lines.append(message); }
+    void log(platform::LogLevel level, const QString& message) override {
+        lines.append(message);
+        levels.push_back(level);
+    }
     QString all() const { return lines.join(QLatin1Char('\n')); }
+    void clear() {
+        lines.clear();
+        levels.clear();
+    }
     bool contains(const QString& text) const { return all().contains(text); }
+    // The index of the first line that starts with `start`, -1 when none does.
+    qsizetype lineStartingWith(const QString& start) const {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith(start)) {
+                return i;
+            }
+        }
+        return -1;
+    }
 
     QStringList lines;
+    std::vector<platform::LogLevel> levels;
 };
+
+// How a task ended, once it has: "none" or its exception's kind name.
+using Outcome = std::shared_ptr<std::optional<std::string>>;
+
+template <class T> QCoro::Task<void> recordOutcome(QCoro::Task<T> task, Outcome outcome) {
+    try {
+        co_await std::move(task);
+        *outcome = "none";
+    } catch (const talvano::AppException& e) {
+        *outcome = e.kindName();
+    } catch (const std::exception&) {
+        *outcome = "other";
+    }
+}
+
+// Starts a task whose end the test looks for while the event loop runs; keep the
+// returned task alive until then.
+template <class T> std::pair<QCoro::Task<void>, Outcome> started(QCoro::Task<T> task) {
+    auto outcome = std::make_shared<std::optional<std::string>>();
+    auto running = recordOutcome(std::move(task), outcome);
+    return {std::move(running), outcome};
+}
+
+inline bool waitForOutcome(const Outcome& outcome, int ms = 10000) {
+    return QTest::qWaitFor([&] { return outcome->has_value(); }, ms);
+}
 
 // A fake PBX, and a provider container of a main window whose Api trusts the fake's
 // authority, with timers in virtual time. On tear-down, the log of the test must hold

@@ -184,6 +184,106 @@ TEST_F(ApiWireTest, SignOutClearsBearerAndCookies) {
     EXPECT_FALSE(tokens().vatsApiToken);
 }
 
+struct CookieOwnerCase {
+    const char* what;
+    std::string nextLogin;
+    bool throughSignIn; // else the session record is set as a hand-over would
+    bool keepsOld;
+};
+
+TEST_F(ApiWireTest, CookiesEndWhenTheSessionTurnsToAnotherUser) {
+    const CookieOwnerCase cases[] = {
+        {"signing in as another user", "ivanov", true, false},
+        {"a session record of another user", "ivanov", false, false},
+        {"signing in again as the same user", "demo", true, true},
+    };
+    for (const auto& c : cases) {
+        makeContainer();
+        signIn("demo");
+        ScriptedAnswer marked = ScriptedAnswer::json(200, "{}");
+        marked.headers.emplace_back("Set-Cookie", "demo_only=d3m0-0nly-c00kie; Path=/");
+        server.script("GET", "/webapi/auth", marked);
+        (void)run(api().checkAuth());
+        if (c.throughSignIn) {
+            signIn(c.nextLogin);
+        } else {
+            const auto issued = server.issueTokens(c.nextLogin);
+            minted.push_back(issued.token);
+            minted.push_back(issued.refreshToken);
+            container->notifier(authorizationDataProvider)
+                .setState(std::make_shared<AuthorizationData>(
+                    AuthorizationData::fromSignIn(qs(issued.token), qs(issued.refreshToken), QString())));
+        }
+        server.clearRequests();
+        (void)run(api().checkAuth());
+        const std::string cookie = server.requests()[0].header("Cookie").value_or("");
+        EXPECT_EQ(cookie.find("demo_only=d3m0-0nly-c00kie") != std::string::npos, c.keepsOld)
+            << c.what << ": " << cookie;
+        if (c.throughSignIn) {
+            EXPECT_NE(cookie.find("PBXSESSION="), std::string::npos) << c.what << ": the new sign-in's own";
+        }
+    }
+}
+
+struct RecordIdCase {
+    const char* id;
+    const char* segment; // as sent; none: refused before sending
+};
+
+TEST_F(ApiWireTest, RecordIdIsSentAsOnePathSegment) {
+    signIn();
+    const RecordIdCase cases[] = {
+        {"a/../../settings", "a%2F..%2F..%2Fsettings"},
+        {"x?format=binary", "x%3Fformat%3Dbinary"},
+        {"x#y", "x%23y"},
+        {"запись 1", "%D0%B7%D0%B0%D0%BF%D0%B8%D1%81%D1%8C%201"},
+        {"..", nullptr},
+        {".", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        server.clearRequests();
+        const auto outcome = outcomeOf(api().getRecordData(QString::fromUtf8(c.id)));
+        if (!c.segment) {
+            EXPECT_EQ(outcome, "RequestInternalError") << c.id;
+            EXPECT_EQ(server.requestCount(), 0u) << c.id;
+            continue;
+        }
+        const auto seen = server.requests();
+        ASSERT_EQ(seen.size(), 1u) << c.id;
+        EXPECT_EQ(seen[0].rawTarget,
+                  std::string("/webapi/user/57/call_history/") + c.segment + "/record?format=json")
+            << c.id;
+        EXPECT_EQ(seen[0].queryNames(), std::vector<std::string>{"format"}) << c.id;
+    }
+}
+
+TEST_F(ApiWireTest, LogLinesKeepTheirFixedForm) {
+    signIn();
+    log.clear();
+    (void)run(api().userHistory(QStringLiteral("2024-01-31"), QStringLiteral("2024-01-01"),
+                                pbxrest::UserIdCallHistoryGetDirection::value_1, 0, QString()));
+    const QString url = qs(server.baseUrl()) +
+                        QStringLiteral("/user/57/call_history?direction=1&dateStart=2024-01-01&dateEnd="
+                                       "2024-01-31&offset=0&pageSize=10");
+    const auto request = log.lines.indexOf(QStringLiteral("--> GET ") + url);
+    ASSERT_GE(request, 0) << log.all().toStdString();
+    const auto requestEnd = log.lines.indexOf(QStringLiteral("--> END GET"), request);
+    const auto answer = log.lines.indexOf(QStringLiteral("<-- 200 ") + url);
+    ASSERT_GT(requestEnd, request);
+    ASSERT_GT(answer, requestEnd) << log.all().toStdString();
+    const auto answerEnd = log.lineStartingWith(QStringLiteral("--> END GET ("));
+    ASSERT_GT(answerEnd, answer) << log.all().toStdString();
+    EXPECT_TRUE(log.lines[answerEnd].endsWith(QStringLiteral("-byte body)")));
+    EXPECT_EQ(log.lineStartingWith(QStringLiteral("<-- END")), -1);
+    for (std::size_t i = 0; i < log.levels.size(); ++i) {
+        if (log.lines[qsizetype(i)].startsWith(QStringLiteral("-->")) ||
+            log.lines[qsizetype(i)].startsWith(QStringLiteral("<--"))) {
+            EXPECT_EQ(log.levels[i], platform::LogLevel::debug) << log.lines[qsizetype(i)].toStdString();
+        }
+    }
+}
+
 TEST_F(ApiWireTest, CookiesGoOnlyToTheHostThatSetThem) {
     fakepbx::FakePbxOptions other;
     other.host = "127.0.0.2";

@@ -1,6 +1,7 @@
 #include "platform/json/json.h"
 
 #include "fixtures/fake_pbx/fake_jwt.h"
+#include "pbxrest/vats_api/sign_in_models.h"
 #include "talvano/exceptions/api_exceptions.h"
 #include "talvano/models/authorization_data.h"
 #include "talvano/models/domain.h"
@@ -229,6 +230,23 @@ TEST(ApiReturnedCodeWithDetailsExceptionTest, ErrorBodiesGiveDetailsOrJustTheCod
             EXPECT_EQ(e.code, 418) << body;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AuthPostRequestBodyTest, TextFormMasksThePasswordAndTheCaptchaAnswer) {
+    pbxrest::AuthPost_RequestBody body;
+    body.username = QStringLiteral("demo");
+    body.password = QStringLiteral("pw-Secret-1");
+    body.domain = QStringLiteral("demo.vats.test");
+    body.captcha = QStringLiteral("48213");
+    const QString text = body.toString();
+    EXPECT_FALSE(text.contains(QStringLiteral("pw-Secret-1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("48213"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("demo.vats.test")));
+    EXPECT_EQ(text.count(QStringLiteral("***")), 2);
 }
 
 } // namespace
