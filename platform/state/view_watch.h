@@ -54,6 +54,14 @@ template <class V, class D> D deliveredOf(V value) {
     }
 }
 
+template <class P> QString watchedName(const P& provider) {
+    if constexpr (requires { provider.name(); }) {
+        return QString::fromStdString(provider.name());
+    } else {
+        return QStringLiteral("a family member");
+    }
+}
+
 } // namespace detail
 
 class ViewWatch {
@@ -88,7 +96,7 @@ public:
         } catch (...) {
             const auto error = std::current_exception();
             _entries.push_back(std::move(entry));
-            failed(QString::fromStdString(provider.name()), raw, error);
+            failed(detail::watchedName(provider), raw, error);
             return;
         }
         _entries.push_back(std::move(entry));

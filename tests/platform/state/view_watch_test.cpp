@@ -43,6 +43,13 @@ void oneTurn() {
     QCoreApplication::sendPostedEvents();
 }
 
+const StateProviderFamily<int, QString> secondsProvider{"secondsProvider", [](Ref&, const QString& id) {
+                                                            if (id.isEmpty()) {
+                                                                throw std::invalid_argument("no call id");
+                                                            }
+                                                            return 0;
+                                                        }};
+
 struct WatchFixture : Fixture {
     std::unique_ptr<ProviderContainer> container = make();
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
@@ -204,6 +211,20 @@ TEST(ViewWatchTest, FailedBuildReachesTheViewAsAnErrorValue) {
     EXPECT_EQ(plainOnly, 0);
     // The future's factory failure is its own error value; the two failed builds are logged.
     EXPECT_EQ(f.log.errors.size(), 2) << f.log.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ViewWatchTest, FamilyMembersAreWatchedLikeProviders) {
+    WatchFixture f;
+    std::vector<int> applied;
+    std::optional<AsyncValue<int>> missing;
+    f.watch->watch(secondsProvider(QStringLiteral("c1")), [&](int s) { applied.push_back(s); });
+    f.watch->watch(secondsProvider(QString()), [&](const AsyncValue<int>& v) { missing = v; });
+    f.container->notifier(secondsProvider, QStringLiteral("c1")).setState(3);
+    f.container->notifier(secondsProvider, QStringLiteral("c2")).setState(4);
+    turnEventLoop();
+    EXPECT_EQ(applied, (std::vector<int>{0, 3}));
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->hasError());
 }
 
 TEST(ViewWatchTest, PlainValueWrappedWhenApplyTakesAnAsyncValue) {
