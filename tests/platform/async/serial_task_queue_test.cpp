@@ -63,6 +63,8 @@ TEST(SerialTaskQueueTest, NextTaskStartsOnlyAfterThePauseThatFollowsThePrevious)
     EXPECT_FALSE(f.queue->busy());
     f.add("d");
     EXPECT_EQ(f.journal->back(), "d start") << "an idle queue starts at once";
+    f.timers.advance(1500ms); // lets d and its pause end before the timers go
+    EXPECT_FALSE(f.queue->busy());
 }
 
 TEST(SerialTaskQueueTest, DroppedQueueStartsNothingMore) {
