@@ -17,7 +17,7 @@ namespace {
 // the function object, which must outlast the task it returned.
 QCoro::Task<MethodOutcome> answer(ChannelHub::MethodHandler handler, nlohmann::ordered_json arguments) {
     try {
-        // Named first: GCC 12 mishandles argument temporaries inside a co_await.
+        // Named first (platform/async/await_rules.h).
         auto answering = handler(std::move(arguments));
         co_return co_await std::move(answering);
     } catch (const PlatformException& e) {
@@ -38,7 +38,7 @@ QCoro::Task<MethodOutcome> call(std::weak_ptr<ChannelHub> weakHub, QString chann
     if (const auto hub = weakHub.lock()) {
         handler = hub->methodHandler(channel, method);
     }
-    // No co_await inside a conditional expression: GCC 12 mishandles its temporaries.
+    // No co_await inside a conditional expression (platform/async/await_rules.h).
     MethodOutcome outcome = MethodOutcome::notImplemented();
     if (handler) {
         auto answering = answer(std::move(handler), std::move(arguments));

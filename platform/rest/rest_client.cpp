@@ -90,10 +90,11 @@ QCoro::Task<RestResponse> RestClient::send(RestRequest request) {
     const auto responseChain = _responseInterceptors;
     const auto authenticator = _authenticator;
     const auto alive = _alive;
+    const auto scope = CancelScope::current(); // taken before the first suspension
 
     RestRequest prepared = intercept(std::move(request), requestChain);
-    // Tasks are named first: GCC 12 mishandles argument temporaries inside a co_await.
-    auto sending = transmit(prepared);
+    // Named first (platform/async/await_rules.h).
+    auto sending = transmit(prepared, scope);
     RestResponse response = co_await std::move(sending);
     if (response.status == 401 && authenticator) {
         auto asking = authenticator(prepared, response);
@@ -104,7 +105,7 @@ QCoro::Task<RestResponse> RestClient::send(RestRequest request) {
         }
         if (again) {
             prepared = intercept(std::move(*again), requestChain);
-            auto resending = transmit(prepared);
+            auto resending = transmit(prepared, scope);
             response = co_await std::move(resending);
         }
     }
@@ -114,7 +115,7 @@ QCoro::Task<RestResponse> RestClient::send(RestRequest request) {
     co_return response;
 }
 
-QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
+QCoro::Task<RestResponse> RestClient::transmit(RestRequest request, std::shared_ptr<CancelScope> scope) {
     const QString what = request.describe();
     const QUrl url = request.url();
     const QByteArray body = request.encodedBody();
@@ -161,6 +162,7 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request) {
     }
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
     _running.insert(raw);
+    const auto stop = scope ? scope->onCancel([raw] { raw->abort(); }) : CancelScope::Registration{};
 
     bool timedOut = false;
     QStringList tlsProblems;

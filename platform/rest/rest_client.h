@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/cancel_scope.h"
 #include "platform/async/timer_factory.h"
 #include "platform/log/logger.h"
 #include "platform/rest/rest_interceptors.h"
@@ -54,10 +55,12 @@ public:
     // Request interceptors, one exchange, the authenticator on 401 (one resend at
     // most), then the response interceptors. Any HTTP status is an answer; only
     // failures to get one throw RestError. Interceptors may throw their own kinds.
+    // Sent from an owned task, the request is aborted (RestError cancelled) when the
+    // task's owner goes.
     QCoro::Task<RestResponse> send(RestRequest request);
 
 private:
-    QCoro::Task<RestResponse> transmit(RestRequest request);
+    QCoro::Task<RestResponse> transmit(RestRequest request, std::shared_ptr<CancelScope> scope);
     RestRequest intercept(RestRequest request, const std::vector<RequestInterceptor>& chain) const;
 
     Logger& _log;

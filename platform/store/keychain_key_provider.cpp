@@ -98,7 +98,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainKeyProvider::key() {
         _log.error(QStringLiteral("store: no random bytes for a new key"));
         co_return std::nullopt;
     }
-    // Named first: GCC 12 mishandles argument temporaries inside a co_await.
+    // Named first (platform/async/await_rules.h).
     auto writing = writeEntry(key);
     if (co_await std::move(writing)) {
         _log.info(QStringLiteral("store: new key kept in the keyring"));

@@ -1,7 +1,6 @@
 #include "talvano/icons/svg_gen_image.h"
 
 #include "talvano/icons/asset_resources.h"
-#include "talvano/icons/svg_image_widget.h"
 
 #include <QFile>
 #include <QPainter>
@@ -131,12 +130,6 @@ QIcon SvgGenImage::icon(std::optional<QColor> color, QSize size) const {
         }
     }
     return result;
-}
-
-SvgImageWidget* SvgGenImage::svg(std::optional<QColor> color, BoxFit fit, std::optional<int> width,
-                                 std::optional<int> height, bool allowDrawingOutsideViewBox,
-                                 QWidget* parent) const {
-    return new SvgImageWidget(*this, color, fit, width, height, allowDrawingOutsideViewBox, parent);
 }
 
 } // namespace talvano

@@ -54,6 +54,7 @@ public:
     QIcon icon(std::optional<QColor> color, QSize size) const;
 
     // A widget that draws the asset; owned by `parent` (or by the caller without one).
+    // Defined in talvano_icon_widgets.
     SvgImageWidget* svg(std::optional<QColor> color = std::nullopt, BoxFit fit = BoxFit::contain,
                         std::optional<int> width = std::nullopt, std::optional<int> height = std::nullopt,
                         bool allowDrawingOutsideViewBox = false, QWidget* parent = nullptr) const;

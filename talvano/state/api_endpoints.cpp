@@ -27,7 +27,7 @@ QCoro::Task<pbxrest::AuthData> Api::auth(QString domain, QString username, QStri
     VatsApi* client = _vatsApi.get();
     const QString label =
         QStringLiteral("auth firstEntry ") + (firstEntry ? QStringLiteral("true") : QStringLiteral("false"));
-    // Named first: temporaries inside a co_await expression are not safe with this compiler.
+    // Named first (platform/async/await_rules.h).
     std::function<QCoro::Task<std::optional<pbxrest::AuthData>>()> request = [client, body] {
         return client->auth(body);
     };

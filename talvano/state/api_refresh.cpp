@@ -129,7 +129,7 @@ QCoro::Task<bool> Api::refreshToken() {
     body.refreshToken = session ? session->refreshToken : std::nullopt;
     body.fingerprint = ref().read(deviceInfoProvider);
     VatsApi* client = _vatsApi.get();
-    // Named first: temporaries inside a co_await expression are not safe with this compiler.
+    // Named first (platform/async/await_rules.h).
     std::function<QCoro::Task<std::optional<pbxrest::AuthData>>()> request = [client, body] {
         return client->refreshToken(body);
     };

@@ -1,0 +1,22 @@
+#include "screen_registry.h"
+
+#include "component_screens.h"
+
+namespace screens {
+
+using talvano::Design;
+
+const std::vector<Screen>& allScreens() {
+    static const std::vector<Screen> screens = {
+        {QStringLiteral("loading_overlay"), {Design::korvel}, QSize(360, 550), loadingStatusScreen},
+        {QStringLiteral("loading_error_toast"), {Design::korvel}, QSize(360, 550), loadingErrorScreen},
+        {QStringLiteral("alert_error"), {Design::korvel, Design::velmor}, QSize(800, 600), errorAlertScreen},
+        {QStringLiteral("alert_info_no_buttons"),
+         {Design::korvel, Design::velmor},
+         QSize(800, 600),
+         infoAlertWithoutButtonsScreen},
+    };
+    return screens;
+}
+
+} // namespace screens
