@@ -1,0 +1,7 @@
+#pragma once
+
+namespace talvano {
+
+enum class WindowSizeAction { expand, shrink };
+
+} // namespace talvano
