@@ -125,15 +125,35 @@ TEST_F(CallRoutingTest, LoneVideoCallTurnsOnVideoOnceTalking) {
     EXPECT_EQ(pending(id), CallEstablishedOperation::turnOnVideo);
 }
 
-TEST_F(CallRoutingTest, EngineGivingNoCallIdIsAnErrorNotACallUnderAnEmptyId) {
-    ASSERT_TRUE(command({{"cmd", "fault"}, {"name", "nullText"}, {"count", 1}})["ok"].get<bool>());
-    const QString id = app().placeCall(dial(QStringLiteral("303")), &screen);
-    EXPECT_EQ(id, "-1");
-    ASSERT_EQ(screen.alerts.size(), 1u);
-    EXPECT_EQ(screen.alerts[0].title, "Error making call");
-    EXPECT_FALSE(container->contains(talvano::callDetailsProvider(QString())));
-    EXPECT_FALSE(container->contains(parlokit::callControllerProvider(QString())));
-    EXPECT_EQ(container->read(talvano::lastCallDetailsProvider).size(), 1u) << "the attempt is still recent";
+TEST_F(CallRoutingTest, EngineGivingNoCallIsAnErrorNotACallUnderAnEmptyId) {
+    struct Case {
+        const char* name;
+        bool withoutAccount; // the engine answers "" for an account it does not have
+    };
+    const Case cases[] = {{"empty call id", true}, {"engine text unreadable", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withoutAccount) {
+            restart();
+            signIn();
+            ASSERT_EQ(app().initParlo(), talvano::ParloLoadStatus::active);
+        } else {
+            ASSERT_TRUE(command({{"cmd", "fault"}, {"name", "nullText"}, {"count", 1}})["ok"].get<bool>());
+        }
+        screen.alerts.clear();
+        const std::size_t before = container->read(talvano::lastCallDetailsProvider).size();
+        const std::size_t asked = entriesOf("CallController.placeCallWithMedia").size();
+        const QString id = app().placeCall(dial(QStringLiteral("303")), &screen);
+        EXPECT_EQ(id, "-1");
+        ASSERT_EQ(screen.alerts.size(), 1u);
+        EXPECT_EQ(screen.alerts[0].type, talvano::AlertType::error);
+        EXPECT_EQ(screen.alerts[0].title, "Error making call");
+        EXPECT_EQ(entriesOf("CallController.placeCallWithMedia").size(), asked + 1) << "the engine was asked";
+        EXPECT_FALSE(container->contains(talvano::callDetailsProvider(QString())));
+        EXPECT_FALSE(container->contains(parlokit::callControllerProvider(QString())));
+        EXPECT_EQ(container->read(talvano::lastCallDetailsProvider).size(), before + 1)
+            << "the attempt is still recent";
+    }
 }
 
 TEST_F(CallRoutingTest, IncomingCallsAreStoredUnderTheEngineCallIdWithTheResolvedPeer) {
