@@ -4,6 +4,7 @@
 #include "talvano_state_fixture.h"
 
 #include "support/run_task.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/user_provider.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,23 @@ TEST(UserProvider, UserSettingsAreNoneWithoutASession) {
     platform::ProviderContainer container(log, timers);
     const auto settings = testsupport::runTask(container.future(talvano::userSettingsProvider));
     EXPECT_EQ(settings, std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DetailsHolders, DetailsViewIsHeldWeaklyAndTheHomeListStartsOnContacts) {
+    talvanotest::RecordingLogger log;
+    platform::VirtualTimerFactory timers{log};
+    platform::ProviderContainer container(log, timers);
+    EXPECT_TRUE(container.read(talvano::detailsProvider).isNull());
+    auto view = std::make_unique<QObject>();
+    container.notifier(talvano::detailsProvider).setState(QPointer<QObject>(view.get()));
+    EXPECT_EQ(container.read(talvano::detailsProvider).data(), view.get());
+    view.reset();
+    EXPECT_TRUE(container.read(talvano::detailsProvider).isNull()) << "a view that is gone reads as none";
+    EXPECT_EQ(container.read(talvano::menuKeyProvider), talvano::MenuKey::contacts);
 }
 
 } // namespace
