@@ -3,6 +3,8 @@
 #include "platform/state/state.h"
 #include "talvano/models/text_selection.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -58,5 +60,21 @@ inline const platform::StateProvider<std::optional<QString>> langCodeProvider{"l
 
 inline const platform::StateProvider<double> detailsWidthProvider{"detailsWidthProvider",
                                                                   [](platform::Ref&) { return 0.0; }};
+
+// The view the details pane shows, or none. Held weakly: the pane's owner keeps the view,
+// and a view that is gone reads as none.
+inline const platform::StateProvider<QPointer<QObject>> detailsProvider{
+    "detailsProvider", [](platform::Ref&) { return QPointer<QObject>(); }};
+
+// The home list shown.
+enum class MenuKey { history, contacts };
+inline const platform::StateProvider<MenuKey> menuKeyProvider{
+    "menuKeyProvider", [](platform::Ref&) { return MenuKey::contacts; }};
+
+// The microphone's and the speaker's slider levels.
+inline const platform::StateProvider<int> inputVolumeProvider{"inputVolumeProvider",
+                                                              [](platform::Ref&) { return 100; }};
+inline const platform::StateProvider<int> outputVolumeProvider{"outputVolumeProvider",
+                                                               [](platform::Ref&) { return 100; }};
 
 } // namespace talvano
