@@ -117,7 +117,8 @@ struct AddressBook {
     platform::Json toJson() const;
     std::size_t hashCode() const;
 
-    bool operator==(const AddressBook&) const = default;
+    // Its JSON value compares key by key.
+    bool operator==(const AddressBook& other) const { return platform::recordEquals(*this, other); }
     static auto jsonFields() {
         namespace f = platform::field;
         using R = AddressBook;

@@ -48,7 +48,8 @@ struct Widget {
     platform::Json toJson() const;
     std::size_t hashCode() const;
 
-    bool operator==(const Widget&) const = default;
+    // Its JSON value compares key by key.
+    bool operator==(const Widget& other) const { return platform::recordEquals(*this, other); }
     static auto jsonFields() {
         namespace f = platform::field;
         return platform::record("Widget", f::text("name", &Widget::name),

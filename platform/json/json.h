@@ -20,6 +20,9 @@
 //   platform::Json out = platform::toJson(file);          // every written key, declaration order
 //   std::size_t h = platform::jsonHash(file);
 //
+// A record with a JSON value field (requiredValue) declares its equality through recordEquals(),
+// so objects inside compare key by key whatever their order.
+//
 // Field modifiers: .readOnly() (read, not written), .readFrom("other_key"), .within("s112")
 // (read from a nested object, not written), .notCompared() (left out of recordEquals() and
 // jsonHash()), .omitWhenNull().

@@ -13,7 +13,11 @@ inline std::size_t hashCombine(std::size_t seed, std::size_t value) {
 
 std::size_t hashBytes(std::string_view bytes);
 
-// Deep hash that agrees with Json's equality: 5 and 5.0 compare equal, so numbers hash as doubles.
+// Deep equality in which objects compare key by key, whatever the order of their keys (Json's own
+// operator== compares an ordered object entry by entry); arrays keep their order, 5 equals 5.0.
+bool jsonEquals(const Json& a, const Json& b);
+
+// Deep hash that agrees with jsonEquals(): numbers hash as doubles, object keys in any order.
 std::size_t hashJson(const Json& value);
 
 } // namespace platform

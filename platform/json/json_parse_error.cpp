@@ -8,4 +8,7 @@ JsonParseError::JsonParseError(std::size_t byte, std::string reason)
                 ": " + reason),
       _byte(byte), _reason(std::move(reason)) {}
 
+JsonTooDeepError::JsonTooDeepError(int limit)
+    : JsonParseError(0, "nested deeper than " + std::to_string(limit) + " levels") {}
+
 } // namespace platform

@@ -21,4 +21,10 @@ private:
     std::string _reason;
 };
 
+// Text nested deeper than parseJson() takes; refused before anything walks it.
+class JsonTooDeepError : public JsonParseError {
+public:
+    explicit JsonTooDeepError(int limit);
+};
+
 } // namespace platform

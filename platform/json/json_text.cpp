@@ -22,12 +22,19 @@ std::string safeReason(const nlohmann::json::parse_error& error) {
 } // namespace
 
 Json parseJson(std::string_view utf8) {
+    // The parser itself keeps its own stack; only the values it builds are walked recursively.
+    const Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= maxJsonNesting)
+            throw JsonTooDeepError(maxJsonNesting);
+        return true;
+    };
     try {
-        return Json::parse(utf8.begin(), utf8.end());
+        return Json::parse(utf8.begin(), utf8.end(), bound);
     } catch (const nlohmann::json::parse_error& error) {
         throw JsonParseError(error.byte, safeReason(error));
     } catch (const nlohmann::json::exception& error) {
-        // A number too large for a double comes as out_of_range 406 and quotes the number.
+        // A number too large for a double comes as out_of_range 406; its text quotes the number.
         throw JsonParseError(0, error.id == 406 ? "number out of range" : "unreadable value");
     }
 }

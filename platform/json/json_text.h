@@ -10,7 +10,12 @@
 
 namespace platform {
 
-// Text to JSON. Throws JsonParseError (byte offset and kind of fault, never the text).
+// Arrays and objects nested deeper than this are refused: copying, comparing, hashing and writing
+// a value all recurse, and outside text must not decide how deep. Far above any real answer.
+inline constexpr int maxJsonNesting = 100;
+
+// Text to JSON. Throws JsonParseError (byte offset and kind of fault, never the text);
+// JsonTooDeepError for nesting beyond maxJsonNesting.
 Json parseJson(std::string_view utf8);
 Json parseJson(const QByteArray& utf8);
 Json parseJson(const QString& text);

@@ -151,8 +151,9 @@ template <JsonRecord R> std::size_t hashRecord(const R& record) {
 
 template <typename R> bool equalRecords(const R& a, const R& b) {
     const auto& table = fieldsOf<R>();
-    return std::apply([&](const auto&... f) { return ((!f.compared || a.*f.member == b.*f.member) && ...); },
-                      table.fields);
+    return std::apply(
+        [&](const auto&... f) { return ((!f.compared || equalValue(a.*f.member, b.*f.member)) && ...); },
+        table.fields);
 }
 
 template <typename T> std::string_view topLevelName() {
@@ -170,7 +171,12 @@ template <typename T> std::string_view topLevelName() {
 // texts, numbers. Throws JsonDecodeError.
 template <typename T> T fromJson(const Json& value) {
     try {
-        return detail::decodeValue<T>(value);
+        try {
+            return detail::decodeValue<T>(value);
+        } catch (const nlohmann::json::exception&) {
+            // Its text may quote what was read.
+            throw JsonDecodeError("unreadable value");
+        }
     } catch (JsonDecodeError& error) {
         error.enterTopLevel(detail::topLevelName<T>());
         throw;
@@ -191,12 +197,13 @@ template <typename T> Json toJson(const T& value) {
 
 // Field-by-field equality over the fields not marked notCompared(); for records whose equality
 // leaves fields out: `bool operator==(const X& o) const { return platform::recordEquals(*this, o); }`.
+// Records holding a JSON value need it too: `= default` would compare its objects in key order.
 // Unconstrained: the class body calls it before jsonFields() has its type.
 template <typename R> bool recordEquals(const R& a, const R& b) {
     return detail::equalRecords(a, b);
 }
 
-// Deep hash consistent with `= default` equality, or with recordEquals() (notCompared() fields left out).
+// Deep hash consistent with recordEquals() (notCompared() fields left out) and `= default` equality.
 template <typename T> std::size_t jsonHash(const T& value) {
     return detail::hashValue(value);
 }

@@ -16,8 +16,11 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -133,7 +136,13 @@ template <typename T> T decodeValue(const Json& value) {
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!value.is_number())
             throw JsonDecodeError(jsonTypeMismatch("a number", value));
-        return value.get<T>();
+        const auto number = value.get<double>();
+        // Narrowing a double that does not fit is undefined.
+        if constexpr (sizeof(T) < sizeof(double)) {
+            if (std::isfinite(number) && std::abs(number) > double(std::numeric_limits<T>::max()))
+                throw JsonDecodeError("is outside the range of its number type");
+        }
+        return static_cast<T>(number);
     } else if constexpr (std::is_same_v<T, Json>) {
         return value;
     } else if constexpr (std::is_same_v<T, QDateTime>) {
@@ -232,6 +241,40 @@ template <typename T> Json encodeValue(const T& value) {
         return object;
     } else {
         static_assert(dependentFalse<T>, "this type has no JSON conversion");
+    }
+}
+
+// Equality of one field's values: JSON values key by key (jsonEquals), containers element by
+// element through this, everything else (records too) by its own operator==.
+template <typename T> bool equalValue(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, Json>) {
+        return jsonEquals(a, b);
+    } else if constexpr (IsOptional<T>::value) {
+        return a.has_value() == b.has_value() && (!a || equalValue(*a, *b));
+    } else if constexpr (IsList<T>::value) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const auto& x, const auto& y) { return equalValue(x, y); });
+    } else if constexpr (IsTextMap<T>::value) {
+        if (a.size() != b.size())
+            return false;
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+            if constexpr (std::is_same_v<T, QMap<QString, typename T::mapped_type>>) {
+                if (x.key() != y.key() || !equalValue(x.value(), y.value()))
+                    return false;
+            } else if (x->first != y->first || !equalValue(x->second, y->second)) {
+                return false;
+            }
+        }
+        return true;
+    } else if constexpr (IsVariant<T>::value) {
+        return a.index() == b.index() &&
+               std::visit(
+                   [&](const auto& x) {
+                       return equalValue(x, std::get<std::remove_cvref_t<decltype(x)>>(b));
+                   },
+                   a);
+    } else {
+        return a == b;
     }
 }
 

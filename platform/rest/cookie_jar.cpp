@@ -27,6 +27,14 @@ bool pathMatches(const QString& cookiePath, const QString& requestPath) {
     return cookiePath.endsWith(QLatin1Char('/')) || path.at(cookiePath.size()) == QLatin1Char('/');
 }
 
+// CR, LF, NUL and the other control bytes would end or split the Cookie header we send back.
+bool hasControlByte(const QByteArray& bytes, bool tabAllowed) {
+    return std::any_of(bytes.begin(), bytes.end(), [tabAllowed](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && !(tabAllowed && byte == '\t')) || byte == 0x7F;
+    });
+}
+
 } // namespace
 
 void CookieJar::store(const QUrl& origin, const QList<QByteArray>& setCookieValues) {
@@ -36,8 +44,13 @@ void CookieJar::store(const QUrl& origin, const QList<QByteArray>& setCookieValu
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QByteArray& header : setCookieValues) {
+        // The parser would split such a value at a line break into several cookies.
+        if (hasControlByte(header, true)) {
+            continue;
+        }
         for (const QNetworkCookie& cookie : QNetworkCookie::parseCookies(header)) {
-            if (cookie.name().isEmpty()) {
+            if (cookie.name().isEmpty() || hasControlByte(cookie.name(), false) ||
+                hasControlByte(cookie.value(), false)) {
                 continue;
             }
             Entry entry{host,

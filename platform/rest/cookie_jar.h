@@ -19,7 +19,8 @@ struct RestResponse;
 // expires. Memory only.
 class CookieJar {
 public:
-    // Parses Set-Cookie values of an answer from `origin`.
+    // Parses Set-Cookie values of an answer from `origin`. A value with a control byte (CR, LF,
+    // NUL, ...) is dropped whole: it could inject header lines when sent back.
     void store(const QUrl& origin, const QList<QByteArray>& setCookieValues);
     void storeFrom(const RestResponse& response);
 

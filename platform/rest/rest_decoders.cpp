@@ -1,5 +1,9 @@
 #include "platform/rest/rest_decoders.h"
 
+#include "platform/json/json_error.h"
+#include "platform/json/json_parse_error.h"
+#include "platform/json/json_text.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -9,11 +13,12 @@ namespace platform {
 
 nlohmann::ordered_json RestDecoders::parseJson(const QString& text) {
     try {
-        return nlohmann::ordered_json::parse(text.toStdString());
-    } catch (const nlohmann::ordered_json::parse_error& e) {
+        return platform::parseJson(text);
+    } catch (const JsonParseError& e) {
+        // The reason names the kind of fault only (also for nesting beyond the bound).
         throw RestError(
             RestErrorKind::decoding,
-            QStringLiteral("answer body is not JSON (byte %1)").arg(static_cast<qulonglong>(e.byte)));
+            QStringLiteral("answer body is not JSON: %1").arg(QString::fromStdString(e.reason())));
     }
 }
 
@@ -30,6 +35,14 @@ std::any RestDecoders::invoke(const AnyReader& reader, const nlohmann::ordered_j
         return reader(json);
     } catch (const RestError&) {
         throw;
+    } catch (const JsonError& e) {
+        throw RestError(
+            RestErrorKind::decoding,
+            QStringLiteral("cannot read %1: %2").arg(typeName(type), QString::fromUtf8(e.what())));
+    } catch (const nlohmann::ordered_json::exception&) {
+        // Its text may quote what was read (out_of_range quotes the number).
+        throw RestError(RestErrorKind::decoding,
+                        QStringLiteral("cannot read %1: unreadable value").arg(typeName(type)));
     } catch (const std::exception& e) {
         throw RestError(
             RestErrorKind::decoding,

@@ -1,3 +1,7 @@
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/json_parse_error.h"
+#include "platform/json/json_text.h"
+
 #include "platform/rest/rest_logging_interceptor.h"
 
 #include "platform/rest/rest_error.h"
@@ -19,6 +23,45 @@ bool isSecretKey(const std::string& key) {
     return k == QStringLiteral("hash") || k == QStringLiteral("authorization");
 }
 
+// Where an address's authority ends. Inside a JSON string the text is the address itself; in free
+// text a quote or bracket also ends it.
+bool endsAuthority(QChar c, bool freeText) {
+    if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') || c.isSpace()) {
+        return true;
+    }
+    return freeText && (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') ||
+                        c == QLatin1Char('>'));
+}
+
+QString maskUserInfo(const QString& text, bool freeText) {
+    static const QString separator = QStringLiteral("://");
+    qsizetype from = text.indexOf(separator);
+    if (from < 0) {
+        return text;
+    }
+    QString out;
+    qsizetype copied = 0;
+    while (from >= 0) {
+        const qsizetype authority = from + separator.size();
+        qsizetype end = authority;
+        qsizetype lastAt = -1;
+        while (end < text.size() && !endsAuthority(text.at(end), freeText)) {
+            if (text.at(end) == QLatin1Char('@')) {
+                lastAt = end;
+            }
+            ++end;
+        }
+        if (lastAt >= 0) {
+            out += QStringView(text).mid(copied, authority - copied);
+            out += QStringLiteral("***");
+            copied = lastAt;
+        }
+        from = text.indexOf(separator, end);
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
 void maskSecrets(nlohmann::ordered_json& json) {
     if (json.is_object()) {
         for (auto it = json.begin(); it != json.end(); ++it) {
@@ -32,10 +75,19 @@ void maskSecrets(nlohmann::ordered_json& json) {
         for (auto& element : json) {
             maskSecrets(element);
         }
+    } else if (json.is_string()) {
+        const auto& text = json.get_ref<const std::string&>();
+        if (text.find("://") != std::string::npos) {
+            json = maskUserInfo(QString::fromStdString(text), false).toStdString();
+        }
     }
 }
 
 } // namespace
+
+QString maskUrlUserInfo(const QString& text) {
+    return maskUserInfo(text, true);
+}
 
 bool RestLoggingInterceptor::isSecretHeader(const QByteArray& name) {
     return RestHeaders::sameName(name, "Authorization") ||
@@ -46,17 +98,25 @@ bool RestLoggingInterceptor::isSecretHeader(const QByteArray& name) {
 QString RestLoggingInterceptor::loggableBody(const QString& text) {
     QString out;
     try {
-        auto json = nlohmann::ordered_json::parse(text.toStdString());
+        // Bounded nesting: the masking below walks the value recursively.
+        auto json = parseJson(text);
         maskSecrets(json);
-        out = QString::fromStdString(
-            json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-    } catch (const nlohmann::ordered_json::exception&) {
+        out = dumpJsonText(json);
+    } catch (const JsonTooDeepError& e) {
+        return QStringLiteral("(body not logged: %1)").arg(QString::fromStdString(e.reason()));
+    } catch (const JsonParseError&) {
         out = text;
     }
+    // Before cutting: a cut address would keep part of its user info.
+    out = maskUrlUserInfo(out);
     if (out.size() > maxLoggedBody) {
         out = out.left(maxLoggedBody) + QStringLiteral("... (%1 characters in all)").arg(out.size());
     }
     return out;
+}
+
+void RestLoggingInterceptor::write(const QString& line) const {
+    _log->log(_level, maskUrlUserInfo(line));
 }
 
 QString RestLoggingInterceptor::urlWithoutQuery(const QUrl& url) {
@@ -71,36 +131,35 @@ RestRequest RestLoggingInterceptor::onRequest(RestRequest request) const {
     } catch (const RestError&) {
         where = request.describe().section(QLatin1Char(' '), 1);
     }
-    _log->log(_level, QStringLiteral("--> %1 %2").arg(method, where));
+    write(QStringLiteral("--> %1 %2").arg(method, where));
     for (const auto& [name, value] : request.headers.entries()) {
         if (!isSecretHeader(name)) {
-            _log->log(_level, QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value));
+            write(QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value));
         }
     }
     if (request.hasBody()) {
-        _log->log(_level,
-                  QStringLiteral("--> END %1 (%2-byte body)").arg(method).arg(request.encodedBody().size()));
+        write(QStringLiteral("--> END %1 (%2-byte body)").arg(method).arg(request.encodedBody().size()));
     } else {
-        _log->log(_level, QStringLiteral("--> END %1").arg(method));
+        write(QStringLiteral("--> END %1").arg(method));
     }
     return request;
 }
 
 RestResponse RestLoggingInterceptor::onResponse(RestResponse response) const {
     const QString method = QString::fromLatin1(httpMethodName(response.request.method));
-    _log->log(_level, QStringLiteral("<-- %1 %2").arg(response.status).arg(urlWithoutQuery(response.url)));
+    write(QStringLiteral("<-- %1 %2").arg(response.status).arg(urlWithoutQuery(response.url)));
     for (const auto& [name, value] : response.headers.entries()) {
         if (!isSecretHeader(name)) {
-            _log->log(_level, QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value));
+            write(QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value));
         }
     }
     if (!response.request.sensitive && !response.text.isEmpty()) {
-        _log->log(_level, loggableBody(response.text));
+        write(loggableBody(response.text));
     }
     if (response.body.isEmpty()) {
-        _log->log(_level, QStringLiteral("<-- END %1").arg(method));
+        write(QStringLiteral("<-- END %1").arg(method));
     } else {
-        _log->log(_level, QStringLiteral("<-- END %1 (%2-byte body)").arg(method).arg(response.body.size()));
+        write(QStringLiteral("<-- END %1 (%2-byte body)").arg(method).arg(response.body.size()));
     }
     return response;
 }

@@ -106,6 +106,86 @@ TEST(PbxFieldRules, WrongTypesFailNamingRecordAndKeyButNotTheValue) {
         c.decode(c.json, c.record, c.key, c.hidden);
 }
 
+template <typename T> void expectRefused(std::string_view text, const std::string& hidden) {
+    try {
+        (void)platform::fromJsonText<T>(text);
+        ADD_FAILURE() << "decoded";
+    } catch (const platform::JsonError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.find(hidden), std::string::npos) << message;
+    }
+}
+
+std::string brackets(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// Answers that once crashed the decoder (deep nesting copied recursively) or carried numbers that
+// do not fit: each fails as a whole with the decoder's own error, which never shows the input.
+TEST(PbxFieldRules, HostileAnswersEndInTheDecodersOwnError) {
+    struct Case {
+        const char* name;
+        void (*decode)(std::string_view, const std::string&);
+        std::string json;
+        std::string hidden;
+    };
+    const Case cases[] = {
+        {"59 KB of brackets", &expectRefused<DomainSettings>, brackets(30000), "[["},
+        {"deep widget settings", &expectRefused<DomainSettings>,
+         R"({"widgets": [{"name": "w", "settings": )" + brackets(30000) + "}]}", "[["},
+        {"widget settings one level too deep", &expectRefused<DomainSettings>,
+         R"({"widgets": [{"name": "w", "settings": )" + brackets(platform::maxJsonNesting - 2) + "}]}", "[["},
+        {"deep address-book pin", &expectRefused<QList<AddressGroup>>,
+         R"([{"id": 1, "contacts": [{"groupId": 1, "pin": )" + brackets(200) + "}]}]", "[["},
+        {"integer field 1e300", &expectRefused<DomainSettings>, R"({"id": 1e300})", "1e300"},
+        {"counter 1e400", &expectRefused<DomainSettings>, R"({"counters": {"users": 1e400}})", "1e400"},
+        {"user_id 1e400", &expectRefused<AuthData>, R"({"user_id": 1e400, "token": "t"})", "1e400"},
+        {"expires_in 1e300", &expectRefused<SuccessfulAuthResponse>, R"({"expires_in": 1e300})", "1e300"},
+        {"extLineId beyond 64 bits", &expectRefused<User>, R"({"extLineId": -99999999999999999999})",
+         "99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.decode(c.json, c.hidden);
+    }
+    // At the bound the value is kept as read.
+    const auto widest = DomainSettings::fromJson(
+        parse(R"({"widgets": [{"name": "w", "settings": )" + brackets(platform::maxJsonNesting - 3) + "}]}"));
+    EXPECT_EQ(pbxtest::dump(widest.widgets[0].settings), brackets(platform::maxJsonNesting - 3));
+}
+
+// Widget settings and address-book pins hold arbitrary JSON: objects compare key by key.
+TEST(PbxFieldRules, JsonValuesCompareWhateverTheKeyOrder) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {R"({"colour": "red", "size": {"w": 1, "h": 2}})", R"({"size": {"h": 2, "w": 1}, "colour": "red"})",
+         true},
+        {R"({"colour": "red", "size": 1})", R"({"size": 1, "colour": "blue"})", false},
+        {R"([{"a": 1}, {"b": 2}])", R"([{"b": 2}, {"a": 1}])", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a);
+        const auto settings = [](const char* value) {
+            return DomainSettings::fromJson(
+                parse(std::string(R"({"widgets": [{"name": "w", "settings": )") + value + "}]}"));
+        };
+        EXPECT_EQ(settings(c.a) == settings(c.b), c.equal);
+        const auto group = [](const char* value) {
+            return AddressGroup::fromJson(
+                parse(std::string(R"({"id": 1, "contacts": [{"groupId": 2, "pin": )") + value + "}]}"));
+        };
+        EXPECT_EQ(group(c.a) == group(c.b), c.equal);
+        if (c.equal) {
+            EXPECT_EQ(settings(c.a).hashCode(), settings(c.b).hashCode());
+            EXPECT_EQ(group(c.a).hashCode(), group(c.b).hashCode());
+        }
+    }
+}
+
 TEST(PbxFieldRules, ErrorPathLeadsToTheInnermostField) {
     try {
         (void)platform::fromJson<QList<ContactUsersGroup>>(

@@ -228,6 +228,48 @@ TEST(RecordCodec, EqualRecordsHashAlikeAndListOrderCounts) {
     EXPECT_NE(platform::jsonHash(MediaFile{}), platform::jsonHash(a.requiredRecord) ^ 1);
 }
 
+TEST(RecordCodec, JsonValuesCompareKeyByKeyWhateverTheOrder) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {R"({"a": 1, "b": 2})", R"({"b": 2, "a": 1})", true},
+        {R"({"x": [{"p": 1, "q": {"r": null, "s": "t"}}]})",
+         R"({"x": [{"q": {"s": "t", "r": null}, "p": 1}]})", true},
+        {R"({"a": 5, "b": 2.5})", R"({"b": 2.5, "a": 5.0})", true},
+        {R"([1, 2])", R"([2, 1])", false},
+        {R"({"a": 1, "b": 2})", R"({"b": 1, "a": 2})", false},
+        {R"({"a": 1, "b": 2})", R"({"b": 2, "a": 1, "c": 3})", false},
+        {R"({"a": 1, "b": 2, "c": 3})", R"({"c": 3, "b": 2})", false},
+        {R"({})", R"([])", false},
+        {R"({"a": {}})", R"({"a": []})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const Json a = parse(c.a);
+        const Json b = parse(c.b);
+        EXPECT_EQ(platform::jsonEquals(a, b), c.equal);
+        EXPECT_EQ(platform::jsonEquals(b, a), c.equal);
+        auto left = platform::fromJson<Kinds>(minimalKinds());
+        auto right = left;
+        left.requiredValue = a;
+        right.requiredValue = b;
+        EXPECT_EQ(left == right, c.equal);
+        auto inList = platform::fromJson<ChatState>(parse(R"({"id": "c"})"));
+        auto otherList = inList;
+        inList.messageHistory = {SipMessage{MessageType::local, {}, a, 1}};
+        otherList.messageHistory = {SipMessage{MessageType::local, {}, b, 1}};
+        EXPECT_EQ(inList == otherList, c.equal);
+        if (c.equal) {
+            EXPECT_EQ(platform::hashJson(a), platform::hashJson(b));
+            EXPECT_EQ(platform::jsonHash(left), platform::jsonHash(right));
+            EXPECT_EQ(platform::jsonHash(inList), platform::jsonHash(otherList));
+        }
+    }
+}
+
 TEST(RecordCodec, KeysReadElsewhereReadOnlyAndNotReadFields) {
     const Json json = parse(R"({"access_token": "t", "accessToken": "ignored", "expiresIn": 30,
                                 "s112": {"zendraUrl": "https://z"}, "zendraUrl": "top-level is ignored",

@@ -91,7 +91,8 @@ struct Kinds {
     OwnerType ownerType = OwnerType::usergroup;
     bool notRead = false;
 
-    bool operator==(const Kinds&) const = default;
+    // Its JSON value compares key by key.
+    bool operator==(const Kinds& other) const { return platform::recordEquals(*this, other); }
     static auto jsonFields() {
         namespace f = platform::field;
         return platform::record(
@@ -159,7 +160,8 @@ struct SipMessage {
     QDateTime created;
     Json messageForUI;
     std::int64_t messageSeq = 0;
-    bool operator==(const SipMessage&) const = default;
+    // Its JSON value compares key by key.
+    bool operator==(const SipMessage& other) const { return platform::recordEquals(*this, other); }
     static auto jsonFields() {
         namespace f = platform::field;
         return platform::record("SipMessage",
@@ -175,7 +177,8 @@ struct MatrixMessage {
     QDateTime created;
     Json messageForUI;
     std::int64_t messageSeq = -1;
-    bool operator==(const MatrixMessage&) const = default;
+    // Its JSON value compares key by key.
+    bool operator==(const MatrixMessage& other) const { return platform::recordEquals(*this, other); }
     static auto jsonFields() {
         namespace f = platform::field;
         return platform::record(

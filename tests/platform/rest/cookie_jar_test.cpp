@@ -43,7 +43,60 @@ TEST(CookieJarTest, ReplacesExpiresAndClears) {
     EXPECT_EQ(jar.cookieHeader(pbx), QByteArray());
 }
 
+// Sent back, such a byte would end the Cookie header or start another header line.
+TEST(CookieJarTest, ValuesWithControlBytesAreDroppedWhole) {
+    const QByteArray bad[] = {
+        "sid=1\r\nX-Injected: yes",
+        "sid=1\nother=2",
+        "sid=1\rX-Injected: yes",
+        QByteArray("sid=1\0evil", 10),
+        "sid=\x01"
+        "abc",
+        "sid=abc\x7f",
+        "s\x1bid=1",
+        "sid=1; Path=/\r\nX-Injected: yes",
+        "sid=\"a\tb\"",
+    };
+    for (const QByteArray& header : bad) {
+        SCOPED_TRACE(header.toPercentEncoding().toStdString());
+        CookieJar jar;
+        jar.store(pbx, {"sid=good; Path=/", "keep=1; Path=/"});
+        jar.store(pbx, {header, "added=2; Path=/"});
+        EXPECT_EQ(jar.cookieHeader(pbx), QByteArray("sid=good; keep=1; added=2"));
+        for (const auto& [name, value] : jar.cookiesFor(pbx)) {
+            for (const char c : name + value) {
+                EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+            }
+        }
+    }
+}
+
 class CookieJarWireTest : public resttest::RestFixture {};
+
+TEST_F(CookieJarWireTest, ACookieWithAControlByteFromTheServerIsNeverSentBack) {
+    CookieJar jar;
+    client->addRequestInterceptor([&](RestRequest r) {
+        const QByteArray cookie = jar.cookieHeader(r.url());
+        if (!cookie.isEmpty()) {
+            r.headers.set("Cookie", cookie);
+        }
+        return r;
+    });
+    fakepbx::ScriptedAnswer answer = fakepbx::ScriptedAnswer::json(200, "{}");
+    answer.headers = {{"Set-Cookie", "sid=ok; Path=/"},
+                      {"Set-Cookie", "bad=x\x01y; Path=/"},
+                      {"Set-Cookie", "worse=\x7f; Path=/"}};
+    server.script("GET", "/webapi/auth", answer);
+    const RestResponse first = send(request(HttpMethod::get, QStringLiteral("/auth")));
+    ASSERT_EQ(first.setCookies().size(), 3) << "the control bytes reach the client";
+    ASSERT_TRUE(first.setCookies()[1].contains('\x01'));
+    jar.storeFrom(first);
+
+    send(request(HttpMethod::get, QStringLiteral("/domain/settings")));
+    const auto later = server.requests("GET", "/webapi/domain/settings");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].header("Cookie").value_or(""), "sid=ok");
+}
 
 TEST_F(CookieJarWireTest, CookiesFromASignInGoBackToThatServerOnly) {
     fakepbx::FakePbxOptions other;

@@ -13,6 +13,10 @@ struct Named {
     std::string name;
 };
 
+struct Wrapped {
+    nlohmann::ordered_json inner;
+};
+
 RestDecoders namedDecoders() {
     RestDecoders decoders;
     decoders.registerDecoder<Named>(
@@ -89,28 +93,49 @@ TEST(RestDecodersTest, DecodesRecordsListsAndRawJson) {
 }
 
 TEST(RestDecodersTest, ShapeAndReaderFailuresAreDecodingErrors) {
-    const RestDecoders decoders = namedDecoders();
+    RestDecoders decoders = namedDecoders();
+    // A reader that reads JSON kept in a text; the library's own message would quote that text.
+    decoders.registerDecoder<Wrapped>([](const nlohmann::ordered_json& j) {
+        return Wrapped{nlohmann::ordered_json::parse(j.at("inner").get<std::string>())};
+    });
     struct Case {
-        const char* text;
+        std::string text;
         RestErrorKind kind;
+        std::string hidden; // from the input; never in the message
     };
     const Case cases[] = {
-        {"oops", RestErrorKind::decoding},          {R"([1])", RestErrorKind::decoding},
-        {R"({"name":5})", RestErrorKind::decoding}, {R"({})", RestErrorKind::decoding},
-        {R"("text")", RestErrorKind::decoding},
+        {"oops", RestErrorKind::decoding, "oops"},
+        {R"([1])", RestErrorKind::decoding, ""},
+        {R"({"name":5})", RestErrorKind::decoding, ""},
+        {R"({})", RestErrorKind::decoding, ""},
+        {R"("text")", RestErrorKind::decoding, ""},
+        // Found by fuzzing: nesting that overflowed the stack, numbers that do not fit.
+        {std::string(30000, '[') + std::string(30000, ']'), RestErrorKind::decoding, "[["},
+        {std::string(59000, '['), RestErrorKind::decoding, "[["},
+        {R"({"name":"a","size":1e400})", RestErrorKind::decoding, "1e400"},
+        {R"([{"name":"a"},{"name":-1e400}])", RestErrorKind::decoding, "1e400"},
+        {R"({"inner":"[\"s3cr3t-value"})", RestErrorKind::decoding, "s3cr3t"},
+        {R"({"inner":"[1e400]"})", RestErrorKind::decoding, "1e400"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
         RestResponse response;
-        response.text = QString::fromLatin1(c.text);
+        response.text = QString::fromStdString(c.text);
         try {
-            if (QByteArray(c.text).startsWith('[')) {
+            if (c.text.find("inner") != std::string::npos) {
+                decoders.decodeBody<Wrapped>(response);
+            } else if (c.text.front() == '[') {
                 decoders.decodeBody<std::vector<Named>>(response);
             } else {
                 decoders.decodeBody<Named>(response);
             }
-            FAIL() << c.text;
+            ADD_FAILURE() << "decoded";
         } catch (const RestError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << c.text;
+            EXPECT_EQ(e.kind(), c.kind);
+            if (!c.hidden.empty()) {
+                EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QString::fromStdString(c.hidden)))
+                    << e.what();
+            }
         }
     }
 }

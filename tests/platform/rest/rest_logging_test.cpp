@@ -90,6 +90,139 @@ TEST_F(RestLoggingTest, QueryTextsAndRequestBodiesStayOutOfTheLog) {
     EXPECT_TRUE(log.all().contains(QStringLiteral("--> END POST (")));
 }
 
+TEST_F(RestLoggingTest, BrokerCredentialsOfTheDomainSettingsAreMasked) {
+    fakepbx::FakePbxOptions options;
+    options.password = "Br0ker-Secret+1";
+    options.certificates = server.certificates();
+    fakepbx::FakePbxServer pbx(options);
+    auto settings = request(HttpMethod::get, QStringLiteral("/domain/settings"));
+    settings.baseUrl = qs(pbx.baseUrl());
+    settings.headers.set("Authorization",
+                         "Bearer " + QByteArray::fromStdString(pbx.issueTokens("demo").token));
+    const RestResponse answer = send(settings);
+    ASSERT_EQ(answer.status, 200);
+    ASSERT_TRUE(answer.text.contains(qs(pbx.password()))) << "the broker address carries credentials";
+    expectNotLogged(pbx.password());
+    expectNotLogged("demo-bus");
+    EXPECT_TRUE(log.all().contains(QStringLiteral("amqp://***@127.0.0.1:5672/demo")));
+}
+
+// Whatever the status, and also from the host a redirect points to, a deeply nested answer is
+// never walked: its body is left out of the log.
+TEST_F(RestLoggingTest, DeeplyNestedAnswersAreLoggedWithoutTheirBody) {
+    fakepbx::FakePbxOptions other;
+    other.host = "127.0.0.2";
+    other.certificates = server.certificates();
+    fakepbx::FakePbxServer target(other);
+    const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+    const std::string location = "https://redirect-user:redirect-pw@" + target.endpoint() + "/webapi";
+    for (const int status : {200, 307, 401, 500}) {
+        SCOPED_TRACE(status);
+        log.lines.clear();
+        auto answer = fakepbx::ScriptedAnswer::json(status, deep);
+        if (status == 307) {
+            answer.headers.emplace_back("Location", location);
+        }
+        server.script("GET", "/webapi/domain/settings", answer);
+        EXPECT_EQ(send(request(HttpMethod::get, QStringLiteral("/domain/settings"))).status, status);
+        EXPECT_TRUE(log.all().contains(QStringLiteral("(body not logged: nested deeper than 100 levels)")));
+        EXPECT_FALSE(log.all().contains(QStringLiteral("[[")));
+        if (status == 307) {
+            EXPECT_TRUE(log.all().contains(QStringLiteral("Location: https://***@") + qs(target.endpoint())))
+                << log.all().toStdString();
+            expectNotLogged("redirect-pw");
+            expectNotLogged("redirect-user");
+        }
+    }
+
+    log.lines.clear();
+    target.script("GET", "/webapi/domain/settings", fakepbx::ScriptedAnswer::json(200, deep));
+    auto redirected = request(HttpMethod::get, QStringLiteral("/domain/settings"));
+    redirected.baseUrl = qs(target.baseUrl());
+    EXPECT_EQ(send(redirected).status, 200);
+    EXPECT_TRUE(log.all().contains(QStringLiteral("(body not logged: nested deeper than 100 levels)")));
+    EXPECT_FALSE(log.all().contains(QStringLiteral("[[")));
+}
+
+TEST(RestLoggingBodyTest, UserInfoOfEveryAddressIsMasked) {
+    struct Case {
+        const char* name;
+        QString body;
+        QStringList shown;
+        QStringList hidden;
+    };
+    const QString cutAddress =
+        QString(4080, QLatin1Char('x')) + QStringLiteral(" amqp://u:longsecretpassword@bus.example/");
+    const Case cases[] = {
+        {"broker address in JSON",
+         QStringLiteral(R"({"s112":{"rabbitUrl":"amqp://bus-user:Pa55w0rd@127.0.0.1:5672/demo"}})"),
+         {QStringLiteral("amqp://***@127.0.0.1:5672/demo")},
+         {QStringLiteral("bus-user"), QStringLiteral("Pa55w0rd")}},
+        {"password with @ and :",
+         QStringLiteral(R"({"u":"amqp://u:p@ss:w@rd@bus.example/vh"})"),
+         {QStringLiteral("amqp://***@bus.example/vh")},
+         {QStringLiteral("p@ss"), QStringLiteral("w@rd")}},
+        {"password with a quote",
+         QStringLiteral(R"({"u":"https://u:pa\"ss@h.example/"})"),
+         {QStringLiteral("https://***@h.example/")},
+         {QStringLiteral("pa\\\"ss"), QStringLiteral("u:pa")}},
+        {"plain text",
+         QStringLiteral("moved to https://admin:hunter2@10.0.0.1/webapi, see https://x.example/p@th"),
+         {QStringLiteral("https://***@10.0.0.1/webapi"), QStringLiteral("https://x.example/p@th")},
+         {QStringLiteral("hunter2"), QStringLiteral("admin")}},
+        {"address without user info",
+         QStringLiteral(R"({"zendraUrl":"https://auth.example/x?u=a@b","mail":"a@b.example"})"),
+         {QStringLiteral(R"("https://auth.example/x?u=a@b")"), QStringLiteral("a@b.example")},
+         {}},
+        {"address across the cut",
+         cutAddress,
+         {QStringLiteral("amqp://***@")},
+         {QStringLiteral("u:longsec")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString logged = RestLoggingInterceptor::loggableBody(c.body);
+        for (const QString& text : c.shown) {
+            EXPECT_TRUE(logged.contains(text)) << text.toStdString() << " not in " << logged.toStdString();
+        }
+        for (const QString& text : c.hidden) {
+            EXPECT_FALSE(logged.contains(text)) << text.toStdString() << " in " << logged.toStdString();
+        }
+    }
+    EXPECT_EQ(maskUrlUserInfo(QStringLiteral("Location: https://u:p@h.example:8443/webapi")),
+              QStringLiteral("Location: https://***@h.example:8443/webapi"));
+}
+
+TEST(RestLoggingBodyTest, DeeplyNestedJsonIsNotWalked) {
+    std::string deepObjects;
+    for (int i = 0; i < 101; ++i) {
+        deepObjects += R"({"a":)";
+    }
+    deepObjects += R"("s3cr3t-in-depth")" + std::string(101, '}');
+    const std::string atTheBound =
+        std::string(99, '[') + R"({"password":"p1","n":"visible"})" + std::string(99, ']');
+    struct Case {
+        std::string text;
+        bool logged;
+    };
+    const Case cases[] = {
+        {std::string(30000, '[') + std::string(30000, ']'), false},
+        {std::string(59000, '['), false},
+        {deepObjects, false},
+        {atTheBound, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        const QString logged = RestLoggingInterceptor::loggableBody(QString::fromStdString(c.text));
+        if (c.logged) {
+            EXPECT_TRUE(logged.contains(QStringLiteral("\"visible\""))) << logged.toStdString();
+            EXPECT_FALSE(logged.contains(QStringLiteral("p1"))) << logged.toStdString();
+        } else {
+            EXPECT_EQ(logged, QStringLiteral("(body not logged: nested deeper than 100 levels)"));
+        }
+    }
+}
+
 TEST(RestLoggingBodyTest, SecretLookingKeysAreMaskedInLoggedAnswers) {
     const QString logged = RestLoggingInterceptor::loggableBody(QString::fromUtf8(
         R"({"name":"demo","password":"p1","passwordСonfirm":"p2","nested":[{"access_token":"t1","hash":"h1"}]})"));
