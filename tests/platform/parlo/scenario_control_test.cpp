@@ -69,9 +69,9 @@ json commandText(const std::string& text) {
     return out;
 }
 
-// A harmless command whose padding nests `levels` deep in all (the command object counts).
+// A journaled command whose padding nests `levels` deep in all (the command object counts).
 std::string nested(int levels) {
-    return R"({"cmd":"handles","pad":)" + std::string(static_cast<std::size_t>(levels - 1), '[') +
+    return R"({"cmd":"serverError","error":"e","message":"m","pad":)" + std::string(static_cast<std::size_t>(levels - 1), '[') +
            std::string(static_cast<std::size_t>(levels - 1), ']') + "}";
 }
 } // namespace
