@@ -5,14 +5,17 @@
 #include "parlokit/bindings/native_handle.h"
 #include "parlokit/bindings/native_text.h"
 
+#include <array>
+#include <cstddef>
 #include <tuple>
 #include <type_traits>
 
 namespace parlokit::detail {
 
 // The argument handles of one engine call: made in argument order, released in
-// argument order when the call returns or fails.
-class ArgumentHandles {
+// argument order when the call returns or fails. Room for one handle per argument,
+// so no handle of a long argument list can go unreleased.
+template <std::size_t Capacity> class ArgumentHandles {
 public:
     ArgumentHandles() = default;
     ~ArgumentHandles() {
@@ -41,18 +44,18 @@ public:
 
 private:
     template <class H> H* own(H* handle) {
-        if (_count < _items.size())
-            _items[_count++] = {&releaseAs<H>, handle};
+        _items.at(_count) = {&releaseAs<H>, handle};
+        ++_count;
         return handle;
     }
     template <class H> static void releaseAs(void* p) { HandleRelease<H>::release(static_cast<H*>(p)); }
-    std::array<std::pair<void (*)(void*), void*>, 8> _items{};
+    std::array<std::pair<void (*)(void*), void*>, Capacity> _items{};
     std::size_t _count = 0;
 };
 
 // Calls an engine operation with isolateId first and the converted arguments.
 template <class Fn, class... A> auto callEngine(Fn entry, const A&... args) {
-    ArgumentHandles owned;
+    ArgumentHandles<sizeof...(A)> owned;
     // Braced initialisation makes the handles in argument order.
     std::tuple<decltype(owned.toNative(args))...> natives{owned.toNative(args)...};
     return std::apply([&](auto... n) { return entry(LibraryContext::isolateId(), n...); }, natives);

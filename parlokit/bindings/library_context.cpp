@@ -61,15 +61,23 @@ void LibraryContext::init(const QString& libraryPath) {
         throw UnsupportedError("The SIP engine's binding library does not support this run time's version of "
                                "the interop interface.");
 
-    c.isolateId = PARLOKIT_ONCE(parlokit_library_callbacks_queue_init)(1);
-    // Looked up here so a missing execute entry fails init, not the first wake-up.
+    // Looked up before the queue is registered, so a missing execute entry fails init
+    // with nothing half started.
     PARLOKIT_ONCE(parlokit_library_execute_callbacks);
+    const int32_t queueId = PARLOKIT_ONCE(parlokit_library_callbacks_queue_init)(1);
 
-    c.port = std::make_unique<WakeUpPort>(&LibraryContext::onWakeUp);
-    // The port exists before the worker starts and its messages are handled only
-    // after this turn of the UI thread, so no wake-up is lost.
-    c.worker =
-        std::make_unique<WaitWorker>(SentryIsolateMessage{c.port.get(), c.isolateId, c.opened->path()});
+    try {
+        c.port = std::make_unique<WakeUpPort>(&LibraryContext::onWakeUp);
+        // The port exists before the worker starts and its messages are handled only
+        // after this turn of the UI thread, so no wake-up is lost.
+        c.worker =
+            std::make_unique<WaitWorker>(SentryIsolateMessage{c.port.get(), queueId, c.opened->path()});
+    } catch (...) {
+        c.port.reset();
+        throw;
+    }
+    // Published last: a queue id always comes with a running pump.
+    c.isolateId = queueId;
 
     // Registered after the engine made its queue, so this runs before the engine's
     // own statics go away.

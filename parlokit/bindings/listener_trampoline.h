@@ -9,6 +9,7 @@
 #include "platform/parlo/parlo_abi.h"
 
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <tuple>
 #include <utility>
@@ -43,8 +44,8 @@ template <class H> auto convertArg(H* handle) -> decltype(fromNative(handle)) {
 }
 
 // The handle arguments of one callback, released in slot order when the callback
-// ends, whatever happened.
-class CallbackHandles {
+// ends, whatever happened. Room for one handle per argument of the slot.
+template <std::size_t Capacity> class CallbackHandles {
 public:
     CallbackHandles() = default;
     ~CallbackHandles() {
@@ -60,15 +61,15 @@ public:
     CallbackHandles& operator=(const CallbackHandles&) = delete;
 
     template <class H> void add(H* handle) {
-        if (_count < _items.size())
-            _items[_count++] = {&releaseAs<H>, handle};
+        _items.at(_count) = {&releaseAs<H>, handle};
+        ++_count;
     }
     void add(void**) {}
     template <class T> void add(T) {}
 
 private:
     template <class H> static void releaseAs(void* p) { HandleRelease<H>::release(static_cast<H*>(p)); }
-    std::array<std::pair<void (*)(void*), void*>, 8> _items{};
+    std::array<std::pair<void (*)(void*), void*>, Capacity> _items{};
     std::size_t _count = 0;
 };
 
@@ -91,7 +92,7 @@ template <class I, int N, class Fn> struct ListenerTrampoline;
 template <class I, int N, class... A> struct ListenerTrampoline<I, N, uint8_t (*)(void*, A...)> {
     static uint8_t fn(void* listener, A... args) noexcept {
         try {
-            detail::CallbackHandles handles;
+            detail::CallbackHandles<sizeof...(A)> handles;
             (handles.add(args), ...);
             if (!NativeListener::isLive(listener, ListenerKindOf<I>::kind))
                 throw TypeError("The callback's object is not a live listener of its interface.");

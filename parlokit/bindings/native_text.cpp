@@ -19,8 +19,10 @@ parlo_string* stringToFfi(const QString& text) {
 
 QString decodeStrictUtf8(const char* bytes) {
     const auto length = static_cast<qsizetype>(std::strlen(bytes));
-    // A lenient decode would hide corrupted engine data behind replacement characters.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // A lenient decode would hide corrupted engine data behind replacement characters;
+    // a leading byte-order mark is a character of the text like any other.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(bytes, length));
     if (decoder.hasError())
         throw FormatError("The engine's text is not valid UTF-8.");

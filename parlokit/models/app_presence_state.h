@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 
 namespace parlokit {
@@ -8,7 +9,11 @@ namespace parlokit {
 struct AppPresenceState {
     QStringList buddies;
 
-    bool operator==(const AppPresenceState&) const = default;
+    // Sets compare as sets: the order of subscription does not matter.
+    bool operator==(const AppPresenceState& other) const {
+        return QSet<QString>(buddies.begin(), buddies.end()) ==
+               QSet<QString>(other.buddies.begin(), other.buddies.end());
+    }
 };
 
 } // namespace parlokit

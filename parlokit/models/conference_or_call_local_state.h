@@ -21,6 +21,7 @@ struct ConferenceOrCallLocalState {
     bool desktopSharing = false;
 
     bool operator==(const ConferenceOrCallLocalState&) const = default;
+    QString toString() const;
 };
 
 } // namespace parlokit

@@ -1,8 +1,19 @@
 #include "parlokit/providers/buddy_notifier.h"
 
+#include "parlokit/bindings/app_client_controller.h"
+
 namespace parlokit {
 
-BuddyNotifier::BuddyNotifier(const QString& uri) : StateNotifier(BuddyState{.uri = uri}) {}
+namespace {
+
+BuddyState initialBuddy(const QString& uri) {
+    AppClientController::client(); // the engine must exist before any state of it
+    return BuddyState{.uri = uri};
+}
+
+} // namespace
+
+BuddyNotifier::BuddyNotifier(const QString& uri) : StateNotifier(initialBuddy(uri)) {}
 
 void BuddyNotifier::updateSubState(int subState) {
     BuddyState next = state();

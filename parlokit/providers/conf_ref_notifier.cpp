@@ -63,4 +63,8 @@ void ConfRefNotifier::incomingAccountMessage(const QString&, const QString& peer
     _incomingMessageStream.add(IncomingSipMessage{peerUri, body});
 }
 
+void ConfRefNotifier::getHardwareAudioFormat(void**) {
+    throw NotImplementedError("getHardwareAudioFormat is not implemented");
+}
+
 } // namespace parlokit

@@ -35,7 +35,8 @@ public:
     void accountMessageStatusChanged(const QString&, const QString&, const QString&, const QString&,
                                      int) override {}
     void activeCallsChanged(const QString&, const QString&, const MediaList&) override {}
-    void getHardwareAudioFormat(void**) override {}
+    // Not offered: the engine gets the failure status and keeps its own format.
+    void getHardwareAudioFormat(void** out) override;
     void getAppDataPath(const QString&, const QStringList&) override {}
     void getDeviceName(const QStringList&) override {}
     void hardwareDecodingChanged(bool) override {}

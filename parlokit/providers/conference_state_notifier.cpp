@@ -1,5 +1,6 @@
 #include "parlokit/providers/conference_state_notifier.h"
 
+#include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/call_controller.h"
 #include "parlokit/bindings/video_controller.h"
 #include "parlokit/models/fixed_account.h"
@@ -10,6 +11,7 @@ namespace parlokit {
 namespace {
 
 ConferenceState initialState(const QString& confId) {
+    AppClientController::client(); // the engine must exist before any state of it
     ConferenceState s;
     s.isServer = CallController::getConferenceList(fixedAccountId()).contains(confId);
     return s;

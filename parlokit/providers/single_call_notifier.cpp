@@ -1,8 +1,10 @@
 #include "parlokit/providers/single_call_notifier.h"
 
+#include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/binding_trace.h"
 #include "parlokit/bindings/call_controller.h"
 #include "parlokit/bindings/video_controller.h"
+#include "parlokit/models/app_call_state.h"
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/call_providers.h"
 #include "parlokit/providers/media_lists.h"
@@ -13,8 +15,31 @@ namespace parlokit {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A renegotiation of the media does not interrupt the talk.
+bool talksForTheClock(CallState state) {
+    switch (state) {
+    case CallState::current:
+    case CallState::hold:
+    case CallState::unhold:
+    case CallState::videoReinviting:
+    case CallState::audioReinviting:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Call initialCall(const QString& callId) {
+    AppClientController::client(); // the engine must exist before any state of it
+    return Call::fromCallId(callId);
+}
+
+} // namespace
+
 SingleCallNotifier::SingleCallNotifier(platform::Ref& ref, QString callId)
-    : StateNotifier(Call::fromCallId(callId)), _ref(ref), _callId(std::move(callId)),
+    : StateNotifier(initialCall(callId)), _ref(ref), _callId(std::move(callId)),
       _errorStream(ref.logger(), QStringLiteral("call errors")) {}
 
 SingleCallNotifier::~SingleCallNotifier() = default;
@@ -38,8 +63,10 @@ void SingleCallNotifier::refreshCallDetails(int code, const QString& stateText) 
     next.isVideoSending = now.isVideoSending;
     next.isVideoReceiving = now.isVideoReceiving;
     next.sipStatus = now.sipStatus;
-    // The engine's state replaces ours: a re-INVITE still waiting has nothing left to restore.
-    _pendingVideoReinvite.reset();
+    // A held or ended call has no re-INVITE left to finish; any other state leaves the check
+    // scheduled, and the check itself only undoes our own reinviting state.
+    if (next.callState == CallState::hold || AppCallState::isTerminal(stateText))
+        _pendingVideoReinvite.reset();
     setState(std::move(next));
     publish([code](Call& c) { c.sipStatus = code; });
     trace(QStringLiteral("refreshCallDetails new state -> ") + state().toString());
@@ -49,8 +76,7 @@ void SingleCallNotifier::refreshCallDetails(int code, const QString& stateText) 
         onCallTalkEstablished();
     if (callState == CallState::current && !_talkTimer) {
         _talkTimer.emplace(_ref.timers().periodic(1s, [this] { publish([](Call& c) { ++c.talkSecs; }); }));
-    } else if (callState != CallState::hold && callState != CallState::unhold &&
-               callState != CallState::current && _talkTimer) {
+    } else if (!talksForTheClock(callState) && _talkTimer) {
         // Kept, though stopped: a call's clock runs at most once.
         _talkTimer->cancel();
     }
@@ -109,8 +135,7 @@ void SingleCallNotifier::setupVideoTransmitting(bool on) {
         (*video)[QStringLiteral("ENABLED")] = QStringLiteral("true");
     }
     publish([](Call& c) { c.callState = CallState::videoReinviting; });
-    PendingVideoReinvite& pending = _pendingVideoReinvite.emplace();
-    pending.on = on;
+    PendingVideoReinvite& pending = _pendingVideoReinvite.emplace(on);
     pending.deadline = _ref.timers().oneShot(videoReinviteTimeout, [this] { giveUpVideoReinvite(); });
     CallController::requestMediaChange(fixedAccountId(), _callId, media);
 }
@@ -142,6 +167,8 @@ void SingleCallNotifier::mediaNegotiationStatus(const MediaList& media) {
           (_mediaNegotiationOperation ? toString(*_mediaNegotiationOperation) : QStringLiteral("null")));
     if (_pendingVideoReinvite && !_pendingVideoReinvite->answered) {
         _pendingVideoReinvite->answered = true;
+        // Answered: only the check can report a failure now.
+        _pendingVideoReinvite->deadline.cancel();
         _pendingVideoReinvite->check =
             _ref.timers().oneShot(videoReinviteCheckDelay, [this, media] { checkVideoReinvite(media); });
     }

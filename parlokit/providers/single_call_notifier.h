@@ -67,10 +67,12 @@ public:
 
 private:
     struct PendingVideoReinvite {
-        bool on = true;
+        // No member initialisers: the record is made while the holder is still incomplete.
+        explicit PendingVideoReinvite(bool turnOn) : on(turnOn), answered(false) {}
+        bool on;
         platform::Timer deadline;
         platform::Timer check;
-        bool answered = false;
+        bool answered;
     };
 
     template <class F> void publish(F&& change) {

@@ -1,5 +1,6 @@
 #include "parlokit/providers/sip_account_notifier.h"
 
+#include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/configuration_controller.h"
 
 namespace parlokit {
@@ -7,6 +8,7 @@ namespace parlokit {
 namespace {
 
 SipAccount initialAccount(const QString& accountId) {
+    AppClientController::client(); // the engine must exist before any state of it
     return SipAccount{QStringLiteral("UNREGISTERED"), ConfigurationController::getAccountDetails(accountId)};
 }
 

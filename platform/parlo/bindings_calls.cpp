@@ -2,6 +2,7 @@
 #include "platform/parlo/bindings_guard.h"
 #include "platform/parlo/call_model.h"
 #include "platform/parlo/conference_model.h"
+#include "platform/parlo/fault_injector.h"
 
 using namespace platform::parlo;
 using platform::parlo::bindings::guarded;
@@ -17,7 +18,12 @@ parlokit_bindings_CallController_getCallDetails__String_String(int32_t q, parlo_
         auto account = text(accountId, op);
         auto id = text(callId, op);
         return operation("CallController.getCallDetails", q, {{"accountId", account}, {"callId", id}},
-                         [&](Engine& e) { return NativeValues::stringMap(e.calls().details(account, id)); });
+                         [&](Engine& e) {
+                             StringMap details = e.calls().details(account, id);
+                             if (!details.empty() && FaultInjector::instance().takeEmptyCallDetails())
+                                 details.clear();
+                             return NativeValues::stringMap(details);
+                         });
     });
 }
 

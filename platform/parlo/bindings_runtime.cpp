@@ -44,19 +44,26 @@ std::shared_ptr<const ListenerRecord> proxy(const void* handle, HandleKind kind,
 } // namespace
 
 PARLO_EXPORT int32_t parlokit_vm_dl_initialize(void* interopData) {
-    (void)interopData;
-    Engine::current()->journal().record("vm_dl_initialize", -1, json::object());
-    return FaultInjector::instance().takeInteropFailure() ? 0 : 1;
+    return guarded<int32_t>(__func__, [&] {
+        (void)interopData;
+        Engine::current()->journal().record("vm_dl_initialize", -1, json::object());
+        FaultInjector::instance().failEntryIfArmed();
+        return FaultInjector::instance().takeInteropFailure() ? 0 : 1;
+    });
 }
 
+// Queue ids start at 1: a failed registration gives 0.
 PARLO_EXPORT int32_t parlokit_library_callbacks_queue_init(uint8_t flag) {
-    int32_t id = CallbackQueue::instance().open();
-    Engine::current()->journal().record("library_callbacks_queue_init", id, {{"flag", flag}});
-    return id;
+    return guarded<int32_t>(__func__, [&] {
+        int32_t id = CallbackQueue::instance().open();
+        Engine::current()->journal().record("library_callbacks_queue_init", id, {{"flag", flag}});
+        return id;
+    });
 }
 
+// A wait that fails reports the queue stopped, so the waiting thread ends.
 PARLO_EXPORT uint8_t parlokit_library_wait_for_callbacks(int32_t queueId) {
-    return CallbackQueue::instance().wait(queueId);
+    return guarded<uint8_t>(__func__, [&] { return CallbackQueue::instance().wait(queueId); });
 }
 
 PARLO_EXPORT void parlokit_library_execute_callbacks(int32_t queueId) {
@@ -234,7 +241,8 @@ PARLO_DEFINE_CONF_FIELD(height)
 PARLO_DEFINE_CONF_FIELD(fps)
 
 PARLO_EXPORT void parlokit_bindings_RendererConfiguration_release_handle(parlo_RendererConfiguration* conf) {
-    registry().release(conf, HandleKind::RendererConfiguration, __func__);
+    const char* op = __func__;
+    guarded<void>(op, [&] { registry().release(conf, HandleKind::RendererConfiguration, op); });
 }
 
 #define PARLO_SLOT_ADDRESS(IFACE, N, NAME, PARAMS) reinterpret_cast<AnyFn>(NAME),
@@ -250,7 +258,8 @@ PARLO_EXPORT void parlokit_bindings_RendererConfiguration_release_handle(parlo_R
         });                                                                                                  \
     }                                                                                                        \
     PARLO_EXPORT void parlokit_bindings_##IFACE##_release_handle(parlo_##IFACE* proxy) {                     \
-        registry().release(proxy, HandleKind::IFACE, __func__);                                              \
+        const char* op = __func__;                                                                           \
+        guarded<void>(op, [&] { registry().release(proxy, HandleKind::IFACE, op); });                        \
     }
 
 PARLO_DEFINE_PROXY(CallNotifier, ListenerKind::Call)

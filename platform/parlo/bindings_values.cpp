@@ -34,9 +34,21 @@ template <class H> IteratorHandle* iterator(const void* handle, const char* op) 
     return it;
 }
 
+// How many elements a walk over the container meets.
+template <class H> std::size_t walkedSize(const H& c) {
+    if constexpr (requires { c.repeated; })
+        return c.value.size() + (c.repeated ? 1 : 0);
+    else
+        return c.value.size();
+}
+
 // The element the iterator stands on; the container is checked to be alive.
 template <class H> auto& current(IteratorHandle* it, const char* op) {
     auto* c = container<H>(it->container, op);
+    if constexpr (requires { c->repeated; }) {
+        if (it->index == c->value.size() && c->repeated)
+            return *c->repeated;
+    }
     if (it->index >= c->value.size()) {
         registry().report(std::string(op) + ": iterator past the end");
         throw BadHandle{};
@@ -75,7 +87,7 @@ template <class H> int8_t valid(const void* handle, const void* itHandle, const 
         registry().report(std::string(op) + ": iterator of another container");
         throw BadHandle{};
     }
-    return it->index < c->value.size() ? 1 : 0;
+    return it->index < walkedSize(*c) ? 1 : 0;
 }
 
 template <class H> void increment(const void* itHandle, const char* op) {
@@ -106,7 +118,7 @@ PARLO_EXPORT const char* parlokit_std_string_get_value(parlo_string* text) {
 
 PARLO_EXPORT void parlokit_std_string_release_handle(parlo_string* text) {
     const char* op = __func__;
-    registry().release(text, HandleKind::String, op);
+    guarded<void>(op, [&] { registry().release(text, HandleKind::String, op); });
 }
 
 PARLO_EXPORT parlo_optional_string* parlokit_String_create_handle_nullable(parlo_string* text) {
@@ -127,7 +139,7 @@ PARLO_EXPORT parlo_optional_string* parlokit_String_create_handle_nullable(parlo
 
 PARLO_EXPORT void parlokit_String_release_handle_nullable(parlo_optional_string* text) {
     const char* op = __func__;
-    registry().release(text, HandleKind::OptionalString, op);
+    guarded<void>(op, [&] { registry().release(text, HandleKind::OptionalString, op); });
 }
 
 #define PARLO_DEFINE_READ(KIND, H)                                                                           \
@@ -152,7 +164,7 @@ PARLO_EXPORT void parlokit_String_release_handle_nullable(parlo_optional_string*
     }                                                                                                        \
     PARLO_EXPORT void parlokit_bindings_##KIND##_release_handle(parlo_##KIND* c) {                           \
         const char* op = __func__;                                                                           \
-        registry().release(c, H::handleKind, op);                                                            \
+        guarded<void>(op, [&] { registry().release(c, H::handleKind, op); });                                \
     }
 
 #define PARLO_DEFINE_LIST_GET(KIND, H, ELEM)                                                                 \

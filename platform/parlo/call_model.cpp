@@ -125,13 +125,13 @@ std::string CallModel::place(const std::string& accountId, const std::string& ur
         timer(stored, s.ringAfterMs, &CallModel::fail);
     } else if (s.action == "noAnswer") {
         timer(stored, s.ringAfterMs, &CallModel::ring);
-        timer(stored, s.ringAfterMs + s.noAnswerAfterMs, &CallModel::noAnswer);
+        timer(stored, saturatingAdd(s.ringAfterMs, s.noAnswerAfterMs), &CallModel::noAnswer);
     } else if (s.action == "reject") {
         timer(stored, s.ringAfterMs, &CallModel::ring);
-        timer(stored, s.ringAfterMs + s.answerAfterMs, &CallModel::reject);
+        timer(stored, saturatingAdd(s.ringAfterMs, s.answerAfterMs), &CallModel::reject);
     } else {
         timer(stored, s.ringAfterMs, &CallModel::ring);
-        timer(stored, s.ringAfterMs + s.answerAfterMs, &CallModel::answer);
+        timer(stored, saturatingAdd(s.ringAfterMs, s.answerAfterMs), &CallModel::answer);
     }
     return id;
 }

@@ -1,7 +1,9 @@
 #include "platform/parlo/callback_queue.h"
 
+#include "platform/parlo/fault_injector.h"
 #include "platform/parlo/slot_table.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform::parlo {
@@ -16,6 +18,7 @@ CallbackQueue& CallbackQueue::instance() {
 }
 
 int32_t CallbackQueue::open() {
+    FaultInjector::instance().failEntryIfArmed();
     std::lock_guard lock(_mutex);
     int32_t id = _nextId++;
     _queues[id] = std::make_shared<Queue>();
@@ -35,6 +38,7 @@ bool CallbackQueue::push(QueuedCallback callback) {
 }
 
 uint8_t CallbackQueue::wait(int32_t queueId) {
+    FaultInjector::instance().failEntryIfArmed();
     std::unique_lock lock(_mutex);
     auto it = _queues.find(queueId);
     if (it == _queues.end())
@@ -109,8 +113,10 @@ void CallbackQueue::stopAll() {
 }
 
 void CallbackQueue::setWaitTimeout(std::chrono::milliseconds timeout) {
+    // Held between 0 and an hour: the wait adds it to the clock.
     std::lock_guard lock(_mutex);
-    _timeout = timeout;
+    _timeout =
+        std::clamp(timeout, std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::hours(1)));
 }
 
 std::vector<CallbackResult> CallbackQueue::results() const {

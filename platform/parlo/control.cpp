@@ -12,6 +12,10 @@
 #include "platform/parlo/slot_table.h"
 #include "platform/parlo/video_model.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace platform::parlo {
 
 namespace {
@@ -26,13 +30,72 @@ json success(json extra = json::object()) {
     return extra;
 }
 
+// A field whose number does not fit what the command reads; the command is refused.
+struct Refused {
+    std::string key;
+};
+
 std::string str(const json& c, const char* key, const std::string& fallback = {}) {
     auto it = c.find(key);
     return (it != c.end() && it->is_string()) ? it->get<std::string>() : fallback;
 }
-int64_t num(const json& c, const char* key, int64_t fallback = 0) {
+// A whole number in [low, high]; a real is taken only when it is one exactly.
+int64_t bounded(const json& c, const char* key, int64_t fallback, int64_t low, int64_t high) {
     auto it = c.find(key);
-    return (it != c.end() && it->is_number()) ? it->get<int64_t>() : fallback;
+    if (it == c.end() || !it->is_number())
+        return fallback;
+    if (it->is_number_unsigned()) {
+        const auto v = it->get<uint64_t>();
+        if (v <= static_cast<uint64_t>(high))
+            return static_cast<int64_t>(v);
+    } else if (it->is_number_integer()) {
+        const auto v = it->get<int64_t>();
+        if (v >= low && v <= high)
+            return v;
+    } else {
+        // 2^63 is exact as a double; the range test runs before any conversion.
+        const double v = it->get<double>();
+        if (std::isfinite(v) && std::trunc(v) == v && v >= -9223372036854775808.0 &&
+            v < 9223372036854775808.0) {
+            const auto whole = static_cast<int64_t>(v);
+            if (whole >= low && whole <= high)
+                return whole;
+        }
+    }
+    throw Refused{key};
+}
+int64_t num(const json& c, const char* key, int64_t fallback = 0) {
+    return bounded(c, key, fallback, std::numeric_limits<int64_t>::min(),
+                   std::numeric_limits<int64_t>::max());
+}
+int32_t num32(const json& c, const char* key, int32_t fallback = 0) {
+    return static_cast<int32_t>(
+        bounded(c, key, fallback, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Counts bracket levels outside strings, without building anything.
+bool nestedDeeperThan(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char ch : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 bool boolean(const json& c, const char* key, bool fallback = false) {
     auto it = c.find(key);
@@ -88,7 +151,32 @@ json engineState(Engine& engine) {
 
 } // namespace
 
+json Control::parse(const std::string& text) {
+    if (nestedDeeperThan(text, maxDepth))
+        return json(json::value_t::discarded);
+    return json::parse(text, nullptr, false);
+}
+
+std::string Control::dump(const json& reply) {
+    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json Control::runText(const std::string& text) {
+    const json command = parse(text);
+    if (command.is_discarded())
+        return failure("not JSON, or nested deeper than " + std::to_string(maxDepth) + " levels");
+    return run(command);
+}
+
 json Control::run(const json& c) {
+    try {
+        return runChecked(c);
+    } catch (const Refused& r) {
+        return failure(r.key + " does not fit the number it is read as");
+    }
+}
+
+json Control::runChecked(const json& c) {
     if (!c.is_object())
         return failure("a command is a JSON object");
     const std::string cmd = str(c, "cmd");
@@ -99,8 +187,8 @@ json Control::run(const json& c) {
     if (cmd == "callbackResults")
         return callbackResults();
     if (cmd == "fault") {
-        if (!FaultInjector::instance().arm(str(c, "name"), static_cast<int32_t>(num(c, "count", 1))))
-            return failure("unknown fault; known: nullText, invalidUtf8, interopInit");
+        if (!FaultInjector::instance().arm(str(c, "name"), num32(c, "count", 1)))
+            return failure(std::string("unknown fault; known: ") + FaultInjector::knownFaults);
         return success();
     }
     if (cmd == "reset") {
@@ -110,7 +198,8 @@ json Control::run(const json& c) {
 
     auto engine = Engine::current();
     if (cmd == "journal")
-        return success({{"entries", engine->journal().entries(static_cast<uint64_t>(num(c, "since", 0)))}});
+        return success({{"entries", engine->journal().entries(static_cast<uint64_t>(
+                                        bounded(c, "since", 0, 0, std::numeric_limits<int64_t>::max())))}});
     if (cmd == "state")
         return engineState(*engine);
     if (cmd == "clock") {
@@ -144,8 +233,8 @@ json Control::run(const json& c) {
         }
         if (cmd == "registration") {
             engine->accounts().registrationResult(str(c, "accountId", engine->defaultAccount()),
-                                                  str(c, "state", "REGISTERED"),
-                                                  static_cast<int32_t>(num(c, "code", 0)), str(c, "detail"));
+                                                  str(c, "state", "REGISTERED"), num32(c, "code", 0),
+                                                  str(c, "detail"));
             return success();
         }
         if (cmd == "incomingMessage") {
@@ -158,12 +247,11 @@ json Control::run(const json& c) {
             return success();
         }
         if (cmd == "buddy") {
-            engine->presence().buddyChanged(str(c, "uri"), static_cast<int32_t>(num(c, "status", 1)),
-                                            str(c, "note"));
+            engine->presence().buddyChanged(str(c, "uri"), num32(c, "status", 1), str(c, "note"));
             return success();
         }
         if (cmd == "subscriptionState") {
-            engine->presence().subscriptionState(str(c, "uri"), static_cast<int32_t>(num(c, "state", 1)));
+            engine->presence().subscriptionState(str(c, "uri"), num32(c, "state", 1));
             return success();
         }
         if (cmd == "serverError") {
@@ -171,8 +259,8 @@ json Control::run(const json& c) {
             return success();
         }
         if (cmd == "startDecoding") {
-            engine->video().startDecoding(str(c, "rendererId"), static_cast<int32_t>(num(c, "width", 640)),
-                                          static_cast<int32_t>(num(c, "height", 480)), boolean(c, "mixer"));
+            engine->video().startDecoding(str(c, "rendererId"), num32(c, "width", 640),
+                                          num32(c, "height", 480), boolean(c, "mixer"));
             return success();
         }
         if (cmd == "stopDecoding") {

@@ -105,15 +105,20 @@ void ControlSocket::session(int fd) {
             std::string line = buffer.substr(0, end);
             buffer.erase(0, end + 1);
             nlohmann::json reply;
-            auto command = nlohmann::json::parse(line, nullptr, false);
-            if (command.is_discarded())
-                reply = {{"ok", false}, {"error", "not JSON"}};
-            else if (command.is_object() && command.value("cmd", "") == "reset")
-                // the socket belongs to the engine that a reset ends
-                reply = {{"ok", false}, {"error", "reset is not available over the socket"}};
-            else
-                reply = Control::run(command);
-            std::string out = reply.dump() + "\n";
+            try {
+                auto command = Control::parse(line);
+                if (command.is_discarded())
+                    reply = Control::runText(line); // its refusal
+                else if (command.is_object() && command.value("cmd", "") == "reset")
+                    // the socket belongs to the engine that a reset ends
+                    reply = {{"ok", false}, {"error", "reset is not available over the socket"}};
+                else
+                    reply = Control::run(command);
+            } catch (const std::exception& e) {
+                // nothing may end the socket's thread
+                reply = {{"ok", false}, {"error", e.what()}};
+            }
+            std::string out = Control::dump(reply) + "\n";
             std::size_t sent = 0;
             while (sent < out.size()) {
                 ssize_t w = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);

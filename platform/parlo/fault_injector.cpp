@@ -1,5 +1,7 @@
 #include "platform/parlo/fault_injector.h"
 
+#include <stdexcept>
+
 namespace platform::parlo {
 
 FaultInjector& FaultInjector::instance() {
@@ -14,6 +16,12 @@ bool FaultInjector::arm(const std::string& name, int32_t count) {
         _invalidUtf8 = count;
     else if (name == "interopInit")
         _interopInit = count;
+    else if (name == "repeatedKey")
+        _repeatedKey = count;
+    else if (name == "emptyCallDetails")
+        _emptyCallDetails = count;
+    else if (name == "entryFailure")
+        _entryFailure = count;
     else
         return false;
     return true;
@@ -23,6 +31,14 @@ void FaultInjector::clear() {
     _nullText = 0;
     _invalidUtf8 = 0;
     _interopInit = 0;
+    _repeatedKey = 0;
+    _emptyCallDetails = 0;
+    _entryFailure = 0;
+}
+
+void FaultInjector::failEntryIfArmed() {
+    if (take(_entryFailure))
+        throw std::runtime_error("injected engine failure");
 }
 
 bool FaultInjector::take(std::atomic<int32_t>& counter) {

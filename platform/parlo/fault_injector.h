@@ -7,7 +7,10 @@
 namespace platform::parlo {
 
 // Faults the tests switch on: the next texts the engine hands out carry a null
-// value or invalid UTF-8, or the interop initialisation refuses.
+// value or invalid UTF-8, the interop initialisation refuses, the next text map
+// walks its first key a second time with another value, or the next details of a
+// known call come back empty, or the next queue, wait, interop or release step
+// fails inside the engine (entryFailure).
 class FaultInjector {
 public:
     static FaultInjector& instance();
@@ -16,6 +19,14 @@ public:
     bool takeNullText() { return take(_nullText); }
     bool takeInvalidUtf8() { return take(_invalidUtf8); }
     bool takeInteropFailure() { return take(_interopInit); }
+    bool takeRepeatedKey() { return take(_repeatedKey); }
+    bool takeEmptyCallDetails() { return take(_emptyCallDetails); }
+    // Throws when entryFailure is armed: an internal failure the entry point must contain.
+    void failEntryIfArmed();
+    // The value the repeated key carries the second time.
+    static constexpr const char* repeatedValue = "repeated";
+    static constexpr const char* knownFaults =
+        "nullText, invalidUtf8, interopInit, repeatedKey, emptyCallDetails, entryFailure";
     void clear();
 
 private:
@@ -23,6 +34,9 @@ private:
     std::atomic<int32_t> _nullText{0};
     std::atomic<int32_t> _invalidUtf8{0};
     std::atomic<int32_t> _interopInit{0};
+    std::atomic<int32_t> _repeatedKey{0};
+    std::atomic<int32_t> _emptyCallDetails{0};
+    std::atomic<int32_t> _entryFailure{0};
 };
 
 } // namespace platform::parlo

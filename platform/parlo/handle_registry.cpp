@@ -1,5 +1,7 @@
 #include "platform/parlo/handle_registry.h"
 
+#include "platform/parlo/fault_injector.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -88,6 +90,7 @@ Handle* HandleRegistry::find(const void* pointer, HandleKind kind, const char* o
 }
 
 bool HandleRegistry::release(const void* pointer, HandleKind kind, const char* operation) {
+    FaultInjector::instance().failEntryIfArmed();
     Handle* handle = find(pointer, kind, operation);
     if (!handle)
         return false;

@@ -31,7 +31,12 @@ template <class T, HandleKind K> struct ContainerHandle : Handle {
 using StringListHandle = ContainerHandle<StringList, HandleKind::ListOf_String>;
 using UIntListHandle = ContainerHandle<UIntList, HandleKind::ListOf_UInt>;
 using IntListHandle = ContainerHandle<IntList, HandleKind::ListOf_Int>;
-using StringMapHandle = ContainerHandle<StringMap, HandleKind::MapOf_String_to_String>;
+// A text map; `repeated` (a fault the tests switch on) is walked after the map's own
+// entries, so that one key comes twice as it may from a real engine.
+struct StringMapHandle : ContainerHandle<StringMap, HandleKind::MapOf_String_to_String> {
+    using ContainerHandle<StringMap, HandleKind::MapOf_String_to_String>::ContainerHandle;
+    std::optional<StringMap::value_type> repeated;
+};
 using MapListHandle = ContainerHandle<MapList, HandleKind::ListOf_bindingsMapOf_String_to_String>;
 using StringIntMapHandle = ContainerHandle<StringIntMap, HandleKind::MapOf_String_to_Int>;
 using StringListMapHandle = ContainerHandle<StringListMap, HandleKind::MapOf_String_to_bindingsListOf_String>;

@@ -34,7 +34,10 @@ parlo_ListOf_Int* NativeValues::intList(const IntList& value) {
     return reinterpret_cast<parlo_ListOf_Int*>(adopt<IntListHandle>(value));
 }
 parlo_MapOf_String_to_String* NativeValues::stringMap(const StringMap& value) {
-    return reinterpret_cast<parlo_MapOf_String_to_String*>(adopt<StringMapHandle>(value));
+    auto* handle = new StringMapHandle(value);
+    if (!value.empty() && FaultInjector::instance().takeRepeatedKey())
+        handle->repeated.emplace(value.begin()->first, FaultInjector::repeatedValue);
+    return reinterpret_cast<parlo_MapOf_String_to_String*>(HandleRegistry::instance().adopt(handle));
 }
 parlo_ListOf_bindingsMapOf_String_to_String* NativeValues::mapList(const MapList& value) {
     return reinterpret_cast<parlo_ListOf_bindingsMapOf_String_to_String*>(adopt<MapListHandle>(value));

@@ -23,11 +23,22 @@ std::string arg(const char* text) {
     return text ? text : "";
 }
 
-json run(const json& command) {
+json run(const json& command) noexcept {
     try {
         return Control::run(command);
     } catch (const std::exception& e) {
         return {{"ok", false}, {"error", e.what()}};
+    } catch (...) {
+        return {{"ok", false}, {"error", "the command failed"}};
+    }
+}
+
+// No exception leaves a control function.
+template <class R, class F> R contained(R failed, F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failed;
     }
 }
 
@@ -38,10 +49,15 @@ bool ok(const json& command) {
 } // namespace
 
 PARLO_EXPORT char* parlosim_command(const char* text) {
-    auto command = json::parse(arg(text), nullptr, false);
-    if (command.is_discarded())
-        return copy(R"({"ok":false,"error":"not JSON"})");
-    return copy(run(command).dump());
+    return contained<char*>(nullptr, [&] {
+        json reply;
+        try {
+            reply = Control::runText(arg(text));
+        } catch (const std::exception& e) {
+            reply = {{"ok", false}, {"error", e.what()}};
+        }
+        return copy(Control::dump(reply));
+    });
 }
 
 PARLO_EXPORT void parlosim_free(char* text) {
@@ -61,8 +77,10 @@ PARLO_EXPORT void parlosim_advance(int64_t ms) {
 }
 
 PARLO_EXPORT char* parlosim_incoming_call(const char* from, uint8_t video) {
-    json reply = run({{"cmd", "incomingCall"}, {"from", arg(from)}, {"video", video != 0}});
-    return copy(reply.value("callId", ""));
+    return contained<char*>(nullptr, [&] {
+        json reply = run({{"cmd", "incomingCall"}, {"from", arg(from)}, {"video", video != 0}});
+        return copy(reply.value("callId", ""));
+    });
 }
 
 PARLO_EXPORT uint8_t parlosim_far_end(const char* callId, const char* action) {
@@ -107,10 +125,13 @@ PARLO_EXPORT uint8_t parlosim_push_frame(const char* rendererId) {
 }
 
 PARLO_EXPORT uint8_t parlosim_emit(const char* listener, const char* slot, const char* argsJson) {
-    auto args = json::parse(arg(argsJson).empty() ? std::string("[]") : arg(argsJson), nullptr, false);
-    if (args.is_discarded())
-        return 0;
-    return ok({{"cmd", "emit"}, {"listener", arg(listener)}, {"slot", arg(slot)}, {"args", args}}) ? 1 : 0;
+    return contained<uint8_t>(0, [&]() -> uint8_t {
+        auto args = Control::parse(arg(argsJson).empty() ? std::string("[]") : arg(argsJson));
+        if (args.is_discarded())
+            return 0;
+        return ok({{"cmd", "emit"}, {"listener", arg(listener)}, {"slot", arg(slot)}, {"args", args}}) ? 1
+                                                                                                       : 0;
+    });
 }
 
 PARLO_EXPORT void parlosim_fault(const char* name, int32_t count) {
@@ -118,13 +139,13 @@ PARLO_EXPORT void parlosim_fault(const char* name, int32_t count) {
 }
 
 PARLO_EXPORT char* parlosim_journal(void) {
-    return copy(run({{"cmd", "journal"}}).dump());
+    return contained<char*>(nullptr, [&] { return copy(Control::dump(run({{"cmd", "journal"}}))); });
 }
 
 PARLO_EXPORT char* parlosim_handle_counts(void) {
-    return copy(run({{"cmd", "handles"}}).dump());
+    return contained<char*>(nullptr, [&] { return copy(Control::dump(run({{"cmd", "handles"}}))); });
 }
 
 PARLO_EXPORT char* parlosim_callback_results(void) {
-    return copy(run({{"cmd", "callbackResults"}}).dump());
+    return contained<char*>(nullptr, [&] { return copy(Control::dump(run({{"cmd", "callbackResults"}}))); });
 }

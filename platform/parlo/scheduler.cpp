@@ -1,10 +1,13 @@
 #include "platform/parlo/scheduler.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform::parlo {
 
 namespace {
+constexpr int64_t maxWaitMs = 3600 * 1000;
+
 int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -51,7 +54,7 @@ void Scheduler::stop() {
 }
 
 int64_t Scheduler::nowLocked() const {
-    return _manual ? _virtualNow : steadyMs() - _realOffset;
+    return _manual ? _virtualNow : saturatingAdd(steadyMs(), -_realOffset);
 }
 
 int64_t Scheduler::now() const {
@@ -64,7 +67,7 @@ uint64_t Scheduler::schedule(int64_t delayMs, Task task) {
     {
         std::lock_guard lock(_mutex);
         id = _nextId++;
-        int64_t due = nowLocked() + (delayMs > 0 ? delayMs : 0);
+        int64_t due = saturatingAdd(nowLocked(), delayMs > 0 ? delayMs : 0);
         _tasks.emplace(std::make_pair(due, _nextSequence++), std::make_pair(id, std::move(task)));
     }
     _wake.notify_all();
@@ -118,7 +121,7 @@ void Scheduler::advance(int64_t ms) {
     std::unique_lock lock(_mutex);
     if (!_manual)
         return;
-    _virtualNow += ms > 0 ? ms : 0;
+    _virtualNow = saturatingAdd(_virtualNow, ms > 0 ? ms : 0);
     _wake.notify_all();
     if (!_running || onEngineThread())
         return;
@@ -146,7 +149,9 @@ void Scheduler::run() {
         if (_tasks.empty() || _manual)
             _wake.wait(lock);
         else
-            _wake.wait_for(lock, std::chrono::milliseconds(_tasks.begin()->first.first - nowLocked()));
+            // At most an hour at a time: a far due time must not overflow the clock's arithmetic.
+            _wake.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(
+                                     saturatingAdd(_tasks.begin()->first.first, -nowLocked()), maxWaitMs)));
     }
 }
 

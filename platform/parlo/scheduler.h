@@ -10,6 +10,14 @@
 
 namespace platform::parlo {
 
+// a + b, held at the ends of the range: a time far in the future stays far in the future.
+inline int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
 // The engine thread: runs delayed work in due order. In manual-clock mode time
 // moves only through advance(), which returns once everything due has run.
 class Scheduler {

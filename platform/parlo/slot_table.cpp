@@ -3,6 +3,9 @@
 #include "platform/parlo/native_values.h"
 #include "platform/parlo/parlo_abi.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -126,22 +129,51 @@ const std::vector<SlotTable::Slot>& table(ListenerKind kind) {
     return call;
 }
 
+// A JSON integer that fits 32 bits; reals and larger numbers do not.
+std::optional<int32_t> int32Of(const nlohmann::json& j) {
+    if (j.is_number_unsigned()) {
+        const auto v = j.get<uint64_t>();
+        if (v <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+            return static_cast<int32_t>(v);
+    } else if (j.is_number_integer()) {
+        const auto v = j.get<int64_t>();
+        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+            return static_cast<int32_t>(v);
+    }
+    return std::nullopt;
+}
+
 std::optional<Value> valueFromJson(const std::string& kind, const nlohmann::json& j) {
     try {
         if (kind == "text" && j.is_string())
             return Value{j.get<std::string>()};
-        if (kind == "int" && j.is_number_integer())
-            return Value{j.get<int32_t>()};
+        if (kind == "int") {
+            if (auto v = int32Of(j))
+                return Value{*v};
+            return std::nullopt;
+        }
         if (kind == "bool" && j.is_boolean())
             return Value{j.get<bool>()};
         if (kind == "double" && j.is_number())
             return Value{j.get<double>()};
-        if (kind == "float" && j.is_number())
-            return Value{j.get<float>()};
+        if (kind == "float" && j.is_number()) {
+            const double v = j.get<double>();
+            if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+                return std::nullopt;
+            return Value{static_cast<float>(v)};
+        }
         if (kind == "map" && j.is_object())
             return Value{j.get<StringMap>()};
-        if (kind == "intMap" && j.is_object())
-            return Value{j.get<StringIntMap>()};
+        if (kind == "intMap" && j.is_object()) {
+            StringIntMap map;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                auto v = int32Of(it.value());
+                if (!v)
+                    return std::nullopt;
+                map[it.key()] = *v;
+            }
+            return Value{std::move(map)};
+        }
         if (kind == "list" && j.is_array())
             return Value{j.get<StringList>()};
         if (kind == "mapList" && j.is_array())

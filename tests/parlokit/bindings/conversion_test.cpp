@@ -3,8 +3,10 @@
 #include "parlokit/bindings/bool_native_json_converter.h"
 #include "parlokit/bindings/configuration_controller.h"
 #include "parlokit/bindings/disallow_empty_string.h"
+#include "parlokit/bindings/engine_call.h"
 #include "parlokit/bindings/int_native_json_converter.h"
 #include "parlokit/bindings/library_context.h"
+#include "parlokit/bindings/listener_trampoline.h"
 #include "parlokit/bindings/media_list_entries.h"
 #include "parlokit/bindings/native_containers.h"
 #include "parlokit/bindings/native_errors.h"
@@ -24,6 +26,16 @@ using Json = platform::Json;
 
 namespace {
 
+// A slot of nine texts, longer than any slot of the engine's interfaces.
+struct NineTexts {};
+using NineTextsFn = uint8_t (*)(void*, parlo_string*, parlo_string*, parlo_string*, parlo_string*,
+                                parlo_string*, parlo_string*, parlo_string*, parlo_string*, parlo_string*);
+
+int32_t nineTextsOperation(int32_t, parlo_string*, parlo_string*, parlo_string*, parlo_string*, parlo_string*,
+                           parlo_string*, parlo_string*, parlo_string*, parlo_string* last) {
+    return last ? 1 : 0;
+}
+
 StringMap mapOf(std::initializer_list<std::pair<QString, QString>> entries) {
     StringMap out;
     for (const auto& [k, v] : entries)
@@ -33,10 +45,23 @@ StringMap mapOf(std::initializer_list<std::pair<QString, QString>> entries) {
 
 } // namespace
 
+namespace parlokit {
+template <> struct ListenerKindOf<NineTexts> {
+    static constexpr ListenerKind kind = ListenerKind::video;
+    static constexpr const char* name = "NineTexts";
+};
+template <> struct SlotMethod<NineTexts, 0> {
+    static constexpr const char* name = "nine";
+    template <class... V> static void call(NineTexts&, V&...) {}
+};
+} // namespace parlokit
+
 using ConversionTest = BindingTest;
 
 TEST_F(ConversionTest, TextsCrossBothWaysUnchanged) {
-    for (const QString& text : {QStringLiteral("plain"), QStringLiteral("Привет, мир — ü ✓ 😀"), QString()}) {
+    const QString bom = QString(QChar(0xFEFF)) + QStringLiteral("marked");
+    for (const QString& text :
+         {QStringLiteral("plain"), QStringLiteral("Привет, мир — ü ✓ 😀"), QString(), bom}) {
         SCOPED_TRACE(text.toStdString());
         NativeHandle<parlo_string> handle(stringToFfi(text));
         const char* bytes = PARLOKIT_ONCE(parlokit_std_string_get_value)(handle.get());
@@ -84,6 +109,8 @@ TEST_F(ConversionTest, OnlyStrictUtf8Decodes) {
         {"\xE2\x82", false},                // cut short
         {"\xFF", false},
     };
+    // A leading byte-order mark stays the character it is.
+    EXPECT_EQ(decodeStrictUtf8("\xEF\xBB\xBFmarked"), QString(QChar(0xFEFF)) + QStringLiteral("marked"));
     for (const Case& c : cases) {
         SCOPED_TRACE(QByteArray(c.bytes).toHex().toStdString());
         if (c.valid)
@@ -124,17 +151,36 @@ TEST_F(ConversionTest, ContainersCrossBothWays) {
 }
 
 TEST_F(ConversionTest, AKeyThatComesAgainKeepsTheLastValue) {
-    NativeHandle<parlo_MapOf_String_to_String> map(
-        PARLOKIT_ONCE(parlokit_bindings_MapOf_String_to_String_create_handle)());
-    auto put = PARLOKIT_ONCE(parlokit_bindings_MapOf_String_to_String_put);
-    for (const char* value : {"first", "last"}) {
-        NativeHandle<parlo_string> key(stringToFfi(QStringLiteral("k")));
-        NativeHandle<parlo_string> v(stringToFfi(QString::fromUtf8(value)));
-        put(map.get(), key.get(), v.get());
+    const StringMap plain = ConfigurationController::getAccountTemplate(QStringLiteral("SIP"));
+    ASSERT_FALSE(plain.empty());
+    // The engine's next map walks its first key a second time, with another value.
+    parlosim_fault("repeatedKey", 1);
+    const StringMap read = ConfigurationController::getAccountTemplate(QStringLiteral("SIP"));
+    ASSERT_EQ(read.size(), plain.size());
+    std::vector<QString> changed;
+    for (const auto& [k, v] : plain) {
+        if (read.at(k) != v)
+            changed.push_back(k);
     }
-    StringMap read = bindingsmapofStringToStringFromFfi(map.get());
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read.at(QStringLiteral("k")), QStringLiteral("last"));
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(read.at(changed.front()), QStringLiteral("repeated"));
+}
+
+TEST_F(ConversionTest, EveryHandleOfALongArgumentListIsReleased) {
+    const QString t = QStringLiteral("t");
+    // Our own operation: nine argument handles made and released around the call.
+    EXPECT_EQ(detail::callEngine(&nineTextsOperation, t, t, t, t, t, t, t, t, t), 1);
+    EXPECT_EQ(handleCounts()["total"], 0) << handleCounts().dump();
+
+    // A callback given nine handles releases all of them, also when it fails.
+    std::array<parlo_string*, 9> h{};
+    for (auto& handle : h)
+        handle = stringToFfi(t);
+    NineTexts notAListener;
+    EXPECT_EQ((ListenerTrampoline<NineTexts, 0, NineTextsFn>::fn(&notAListener, h[0], h[1], h[2], h[3], h[4],
+                                                                 h[5], h[6], h[7], h[8])),
+              255);
+    EXPECT_EQ(handleCounts()["total"], 0) << handleCounts().dump();
 }
 
 TEST_F(ConversionTest, AFailingElementReleasesWhatWasFetched) {

@@ -1,5 +1,6 @@
 // A minimal binding library whose wait gives results the engine must not give:
-// 7 three times, then one wake-up, then stopped.
+// 7 three times, then one wake-up, then stopped. Built a second time without the
+// execute entry (ODD_ENGINE_NO_EXECUTE).
 #include "platform/parlo/parlo_abi.h"
 
 #include <atomic>
@@ -30,9 +31,11 @@ PARLO_EXPORT uint8_t parlokit_library_wait_for_callbacks(int32_t queueId) {
     return 0;
 }
 
+#ifndef ODD_ENGINE_NO_EXECUTE
 PARLO_EXPORT void parlokit_library_execute_callbacks(int32_t) {
     ++executes;
 }
+#endif
 
 PARLO_EXPORT int odd_engine_waits() {
     return waits.load();

@@ -118,6 +118,20 @@ TEST_F(BindingTest, ALibraryWithoutTheEntryPointsFailsWithTheFixedFirstLine) {
     EXPECT_EQ(LibraryContext::wakeUpPort(), nullptr);
 }
 
+TEST_F(BindingTest, ALibraryWithoutTheExecuteEntryLeavesNothingStarted) {
+    const std::string path = besideExecutable("libparlokit_no_execute_engine.so");
+    try {
+        LibraryContext::init(QString::fromStdString(path));
+        FAIL() << "init succeeded";
+    } catch (const ArgumentError& e) {
+        EXPECT_NE(std::string(e.what()).find("parlokit_library_execute_callbacks"), std::string::npos);
+    }
+    EXPECT_EQ(LibraryContext::nativeLibrary().path(), path);
+    EXPECT_EQ(LibraryContext::isolateId(), -1);
+    EXPECT_FALSE(LibraryContext::workerRunning());
+    EXPECT_EQ(LibraryContext::wakeUpPort(), nullptr);
+}
+
 TEST_F(BindingTest, AnInteropInitialisationOtherThanOneStopsTheStart) {
     parlosim_fault("interopInit", 1);
     EXPECT_THROW(AppClientController::init(), UnsupportedError);

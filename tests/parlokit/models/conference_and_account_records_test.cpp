@@ -1,4 +1,6 @@
+#include "parlokit/models/app_presence_state.h"
 #include "parlokit/models/conference_layout.h"
+#include "parlokit/models/conference_or_call_local_state.h"
 #include "parlokit/models/conference_participant.h"
 #include "parlokit/models/conference_state.h"
 #include "parlokit/models/sip_account.h"
@@ -79,6 +81,26 @@ TEST(SipAccountRecord, TextFormNeverShowsThePassword) {
     reordered.details[QStringLiteral("Account.password")] = QStringLiteral("s3cret-value");
     reordered.details[QStringLiteral("Account.username")] = QStringLiteral("100");
     EXPECT_EQ(account, reordered);
+}
+
+TEST(LocalStateRecords, TextFormAndSetEquality) {
+    parlokit::ConferenceOrCallLocalState local;
+    local.isRecording = true;
+    local.id = QStringLiteral("17");
+    local.layout = parlokit::ConferenceLayout::oneBig;
+    local.availableLayouts = {parlokit::ConferenceLayout::grid, parlokit::ConferenceLayout::oneBig};
+    EXPECT_EQ(
+        local.toString(),
+        QStringLiteral("ConferenceOrCallLocalState(isRecording: true, audioMuted: false, videoMuted: false, "
+                       "audioPlaying: true, hold: false, isConference: false, id: 17, layout: "
+                       "ConferenceLayout.oneBig, availableLayouts: [ConferenceLayout.grid, "
+                       "ConferenceLayout.oneBig], desktopSharing: false)"));
+
+    const QString a = QStringLiteral("sip:a@demo.example");
+    const QString b = QStringLiteral("sip:b@demo.example");
+    EXPECT_EQ((parlokit::AppPresenceState{{a, b}}), (parlokit::AppPresenceState{{b, a}}));
+    EXPECT_NE((parlokit::AppPresenceState{{a, b}}), (parlokit::AppPresenceState{{a}}));
+    EXPECT_NE((parlokit::AppPresenceState{{a}}), (parlokit::AppPresenceState{{b}}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using parlokit::BuddyState;
 
@@ -31,6 +32,31 @@ protected:
         return out;
     }
 };
+
+TEST_F(AccountPresenceTest, NoStateHolderIsMadeBeforeTheEngineClient) {
+    struct Case {
+        const char* holder;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"app calls", [&] { container->read(parlokit::appCallStateProvider); }},
+        {"app configuration", [&] { container->read(parlokit::appConfStateProvider); }},
+        {"app presence", [&] { container->read(parlokit::appPresenceStateProvider); }},
+        {"call", [&] { container->read(parlokit::callControllerProvider, QStringLiteral("1")); }},
+        {"conference", [&] { container->read(parlokit::conferenceControllerProvider, QStringLiteral("9")); }},
+        {"account",
+         [&] { container->read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId()); }},
+        {"buddy",
+         [&] { container->read(parlokit::buddyStateProvider, QStringLiteral("sip:bob@demo.example")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        EXPECT_THROW(c.read(), parlokit::LateInitializationError);
+    }
+    // Nothing reached the engine without a queue.
+    for (const auto& entry : command({{"cmd", "journal"}})["entries"])
+        EXPECT_NE(entry.value("queue", 0), -1) << entry.dump();
+}
 
 TEST_F(AccountPresenceTest, RegistrationStatusIsPostedForEveryAccount) {
     startRegistered();
@@ -105,6 +131,14 @@ TEST_F(AccountPresenceTest, VolumeIsTruncatedAndMessagesArePosted) {
               {"talvano", "sip:202@demo.example", "m1", nlohmann::json::object()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 2000));
     EXPECT_TRUE(messages[1].body.empty());
+}
+
+TEST_F(AccountPresenceTest, TheHardwareAudioFormatIsRefusedEveryTime) {
+    startRegistered();
+    for (int i = 0; i < 2; ++i) {
+        emitEvent("configuration", "getHardwareAudioFormat", nlohmann::json::array({nullptr}));
+        EXPECT_EQ(lastResultOf("getHardwareAudioFormat"), 255);
+    }
 }
 
 TEST_F(AccountPresenceTest, SubscriptionToggleNotesAndEndedSubscriptions) {

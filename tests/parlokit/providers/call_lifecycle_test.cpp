@@ -6,6 +6,8 @@
 #include "parlokit/models/call_not_found_exception.h"
 #include "parlokit/models/fixed_account.h"
 
+#include "platform/parlo/parlosim.h"
+
 #include <QTest>
 
 #include <chrono>
@@ -121,6 +123,41 @@ TEST_F(CallLifecycleTest, TalkClockStopsAtAnotherStateAndNeverRestarts) {
     EXPECT_FALSE(callNotifier(id).talkTimerRunning());
     timers.advance(3s);
     EXPECT_EQ(call(id).talkSecs, 2);
+}
+
+TEST_F(CallLifecycleTest, TalkClockRunsThroughRenegotiations) {
+    startRegistered();
+    for (const char* text : {"VIDEO_REINVITING", "AUDIO_REINVITING"}) {
+        SCOPED_TRACE(text);
+        const QString id = placeCall(QStringLiteral("sip:305@demo.example"));
+        ASSERT_TRUE(waitForState(id, CallState::current));
+        const int before = call(id).talkSecs;
+        emitEvent("call", "callStateChanged", {"talvano", id.toStdString(), text, 0});
+        EXPECT_TRUE(callNotifier(id).talkTimerRunning());
+        timers.advance(2s);
+        emitEvent("call", "callStateChanged", {"talvano", id.toStdString(), "CURRENT", 0});
+        timers.advance(1s);
+        EXPECT_EQ(call(id).talkSecs, before + 3);
+        parlokit::CallController::hangUp(parlokit::fixedAccountId(), id);
+        ASSERT_TRUE(waitForState(id, CallState::over));
+        EXPECT_FALSE(callNotifier(id).talkTimerRunning());
+    }
+}
+
+TEST_F(CallLifecycleTest, AnEmptyDetailsMapKeepsTheRecord) {
+    startRegistered();
+    const QString id = placeCall(QStringLiteral("sip:306@demo.example"));
+    ASSERT_TRUE(waitForState(id, CallState::current));
+    callNotifier(id).toggleRecording();
+    const parlokit::Call before = call(id);
+    ASSERT_EQ(before.peerNumber, QStringLiteral("306"));
+    parlosim_fault("emptyCallDetails", 1);
+    emitEvent("call", "callStateChanged", {"talvano", id.toStdString(), "HOLD", 42});
+    EXPECT_EQ(lastResultOf("callStateChanged"), 0);
+    parlokit::Call expected = before;
+    expected.callState = CallState::hold;
+    expected.sipStatus = 42;
+    EXPECT_EQ(call(id), expected);
 }
 
 TEST_F(CallLifecycleTest, EventsThatCannotBeAppliedChangeNothing) {

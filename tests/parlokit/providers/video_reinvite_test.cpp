@@ -26,6 +26,14 @@ protected:
         _errors = callNotifier(id).errorStream().listen([this](const CallError& e) { errors.push_back(e); });
     }
     std::size_t mediaChanges() { return entriesOf("CallController.requestMediaChange").size(); }
+    static nlohmann::json withVideo() {
+        nlohmann::json media = audioOnly();
+        media.push_back({{"MEDIA_TYPE", "MEDIA_TYPE_VIDEO"},
+                         {"ENABLED", "true"},
+                         {"MUTED", "false"},
+                         {"LABEL", "video_0"}});
+        return media;
+    }
     static nlohmann::json audioOnly() {
         return nlohmann::json::array({{{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"},
                                        {"ENABLED", "true"},
@@ -122,6 +130,53 @@ TEST_F(VideoReinviteTest, AStateChangeOrNoAnswerClearsThePendingReinvite) {
     EXPECT_FALSE(callNotifier(silent).videoReinvitePending());
     pump();
     EXPECT_EQ(silentErrors, std::vector<CallError>{CallError::videoReinviteError});
+}
+
+TEST_F(VideoReinviteTest, AStateReportedWhileTheCheckWaitsKeepsItsResult) {
+    struct Case {
+        const char* stateText;
+        bool videoAnswered;
+    };
+    const Case cases[] = {
+        {"CURRENT", true},
+        {"VIDEO_REINVITING", true},
+        {"CURRENT", false},
+    };
+    startRegistered();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stateText) + (c.videoAnswered ? " with video" : " audio only"));
+        const QString id = talkingCall();
+        listenErrors(id);
+        errors.clear();
+        callNotifier(id).setupVideoTransmitting(true);
+        emitEvent("call", "mediaNegotiationStatus",
+                  {id.toStdString(), "NEGOTIATED", c.videoAnswered ? withVideo() : audioOnly()});
+        timers.advance(500ms);
+        emitEvent("call", "callStateChanged", {"talvano", id.toStdString(), c.stateText, 200});
+        EXPECT_TRUE(callNotifier(id).videoReinvitePending());
+        timers.advance(500ms);
+        pump();
+        EXPECT_EQ(call(id).isVideoSending, c.videoAnswered);
+        EXPECT_EQ(errors.empty(), c.videoAnswered);
+        EXPECT_EQ(call(id).callState, CallState::current);
+        EXPECT_FALSE(callNotifier(id).videoReinvitePending());
+        parlokit::CallController::hangUp(parlokit::fixedAccountId(), id);
+        ASSERT_TRUE(waitForState(id, CallState::over));
+    }
+}
+
+TEST_F(VideoReinviteTest, AnAnswerJustBeforeTheDeadlineIsNotAFailure) {
+    startRegistered();
+    const QString id = talkingCall();
+    listenErrors(id);
+    callNotifier(id).setupVideoTransmitting(true);
+    timers.advance(parlokit::SingleCallNotifier::videoReinviteTimeout - 1s);
+    emitEvent("call", "mediaNegotiationStatus", {id.toStdString(), "NEGOTIATED", withVideo()});
+    timers.advance(parlokit::SingleCallNotifier::videoReinviteTimeout);
+    pump();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(call(id).isVideoSending);
+    EXPECT_EQ(call(id).callState, CallState::current);
 }
 
 TEST_F(VideoReinviteTest, MediaNegotiationRunsThePendingOperationOnce) {

@@ -1,6 +1,7 @@
 #include "parlo_test_support.h"
 
 #include <cstdlib>
+#include <functional>
 
 using namespace parlotest;
 using json = nlohmann::json;
@@ -36,6 +37,47 @@ TEST_F(HandleTest, TextsCrossUnchangedAndAreCounted) {
     lib().parlokit_std_string_release_handle(text);
     EXPECT_EQ(live("OptionalString"), 1);
     lib().parlokit_String_release_handle_nullable(optional);
+    EXPECT_EQ(lib().handleCounts()["total"], 0);
+}
+
+TEST_F(HandleTest, AnInternalFailureNeverLeavesAnEntryPoint) {
+    struct Case {
+        const char* entry;
+        std::function<int64_t()> run; // with the failure armed; the entry's result
+        int64_t failed;
+    };
+    auto* text = lib().text("x");
+    auto* optional = lib().parlokit_String_create_handle_nullable(text);
+    auto* map = lib().parlokit_bindings_MapOf_String_to_String_create_handle();
+    const int32_t queue = lib().parlokit_library_callbacks_queue_init(1);
+    ASSERT_GT(queue, 0);
+    const Case cases[] = {
+        {"string release", [&] { return (lib().parlokit_std_string_release_handle(text), live("String")); },
+         1},
+        {"optional release",
+         [&] { return (lib().parlokit_String_release_handle_nullable(optional), live("OptionalString")); },
+         1},
+        {"map release",
+         [&] {
+             return (lib().parlokit_bindings_MapOf_String_to_String_release_handle(map),
+                     live("MapOf_String_to_String"));
+         },
+         1},
+        {"wait", [&] { return int64_t{lib().parlokit_library_wait_for_callbacks(queue)}; }, 0},
+        {"queue init", [&] { return int64_t{lib().parlokit_library_callbacks_queue_init(1)}; }, 0},
+        {"interop init", [&] { return int64_t{lib().parlokit_vm_dl_initialize(nullptr)}; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        lib().parlosim_fault("entryFailure", 1);
+        int64_t result = -1;
+        EXPECT_NO_THROW(result = c.run());
+        EXPECT_EQ(result, c.failed);
+    }
+    // The failed releases kept their handles; they go now.
+    lib().parlokit_std_string_release_handle(text);
+    lib().parlokit_String_release_handle_nullable(optional);
+    lib().parlokit_bindings_MapOf_String_to_String_release_handle(map);
     EXPECT_EQ(lib().handleCounts()["total"], 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using namespace parlotest;
@@ -34,6 +35,44 @@ json ask(const std::string& path, const json& command) {
         reply += c;
     close(fd);
     return json::parse(reply, nullptr, false);
+}
+
+json askText(const std::string& path, const std::string& text) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return {{"ok", false}, {"error", "connect"}};
+    }
+    std::string line = text + "\n";
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        auto n = write(fd, line.data() + sent, line.size() - sent);
+        if (n <= 0)
+            break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string reply;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n')
+        reply += c;
+    close(fd);
+    return json::parse(reply, nullptr, false);
+}
+
+json commandText(const std::string& text) {
+    char* reply = lib().parlosim_command(text.c_str());
+    json out = json::parse(reply ? reply : "", nullptr, false);
+    lib().parlosim_free(reply);
+    return out;
+}
+
+// A journaled command whose padding nests `levels` deep in all (the command object counts).
+std::string nested(int levels) {
+    return R"({"cmd":"serverError","error":"e","message":"m","pad":)" + std::string(static_cast<std::size_t>(levels - 1), '[') +
+           std::string(static_cast<std::size_t>(levels - 1), ']') + "}";
 }
 } // namespace
 
@@ -135,4 +174,84 @@ TEST_F(ParloTest, TheExampleScenarioIsReadAsWritten) {
             .stringList(lib().parlokit_bindings_ConfigurationController_getAudioInputDeviceList(engine.queue))
             .size(),
         2u);
+}
+
+TEST_F(ParloTest, CommandsFromOutsideAreCheckedBeforeTheyAreWalked) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"nesting at the bound", nested(100), true},
+        {"nesting past the bound", nested(101), false},
+        {"brackets inside a text do not nest",
+         R"({"cmd":"handles","pad":")" + std::string(500, '[') + R"("})", true},
+        {"deep brackets", nested(200000), false},
+        {"a real too large for an integer", R"({"cmd":"registration","state":"REGISTERED","code":1e300})",
+         false},
+        {"a real too large for a double", R"({"cmd":"advance","ms":1e400})", false},
+        {"an integer past 32 bits", R"({"cmd":"subscriptionState","uri":"sip:b@x","state":5000000000})",
+         false},
+        {"a count past 32 bits", R"({"cmd":"fault","name":"nullText","count":4294967297})", false},
+        {"a whole real", R"({"cmd":"waitTimeout","ms":10.0})", true},
+        {"a fraction", R"({"cmd":"waitTimeout","ms":10.5})", false},
+        {"a slot integer past 32 bits",
+         R"({"cmd":"emit","listener":"call","slot":"callStateChanged","args":["talvano","1","RINGING",4294967296]})",
+         false},
+        {"a slot real past a float",
+         R"({"cmd":"emit","listener":"configuration","slot":"audioMeter","args":["mic",1e300]})", false},
+    };
+    std::string socketPath = "/tmp/parlo-ctl-deep-" + std::to_string(getpid()) + ".sock";
+    EngineClient engine("engine: {manualClock: true, waitTimeoutMs: 10, controlSocket: \"" + socketPath +
+                        "\"}\n");
+    ASSERT_TRUE(engine.started);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const json direct = commandText(c.text);
+        EXPECT_EQ(direct.value("ok", !c.ok), c.ok) << direct.dump();
+        if (!c.ok) {
+            EXPECT_TRUE(direct.value("error", json()).is_string());
+        }
+        const json viaSocket = askText(socketPath, c.text);
+        EXPECT_EQ(viaSocket.value("ok", !c.ok), c.ok) << viaSocket.dump();
+    }
+    // The code of a refused registration never reached the engine.
+    for (const auto& event : engine.eventsOf("registrationStateChanged"))
+        ADD_FAILURE() << "registration reported: " << event.args.dump();
+    // The emit helper takes the same bound on its arguments.
+    EXPECT_EQ(lib().parlosim_emit("call", "transferFailed", std::string(300, '[').c_str()), 0);
+}
+
+TEST_F(ParloTest, FarScenarioTimesNeverWrapTheEngineClock) {
+    EngineClient engine(R"(
+engine: {manualClock: true, waitTimeoutMs: 10, answerDelayMs: 5}
+farEnds:
+  late: {action: answer, ringAfterMs: 100, answerAfterMs: 9223372036854775807}
+  staying: {action: answer, ringAfterMs: 100, answerAfterMs: 100, hangUpAfterMs: 9223372036854775807}
+)");
+    ASSERT_TRUE(engine.started);
+    engine.registerAccount();
+    ASSERT_TRUE(engine.pumpUntil([&] { return engine.seen("registrationStateChanged"); }));
+    const std::string late = engine.place("sip:late@demo.example");
+    const std::string staying = engine.place("sip:staying@demo.example");
+    ASSERT_TRUE(engine.pumpUntil([&] {
+        auto s = engine.statesOf(staying);
+        return !s.empty() && s.back() == "CURRENT";
+    }));
+    engine.pumpFor(2000);
+    ASSERT_FALSE(engine.statesOf(late).empty());
+    EXPECT_EQ(engine.statesOf(late).back(), "RINGING");
+    EXPECT_EQ(engine.statesOf(staying).back(), "CURRENT");
+}
+
+TEST_F(ParloTest, TheEngineClockStopsAtItsEnd) {
+    EngineClient engine("engine: {manualClock: true, waitTimeoutMs: 10}\n");
+    ASSERT_TRUE(engine.started);
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    json first = lib().command({{"cmd", "advance"}, {"ms", max - 10}});
+    ASSERT_EQ(first["ok"], true) << first.dump();
+    json second = lib().command({{"cmd", "advance"}, {"ms", 100}});
+    ASSERT_EQ(second["ok"], true) << second.dump();
+    EXPECT_EQ(second["now"].get<int64_t>(), max);
 }
