@@ -2,6 +2,9 @@
 
 #include "talvano/exceptions/api_returned_code_exception.h"
 
+#include "platform/json/json_error.h"
+#include "platform/json/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 namespace talvano {
@@ -20,7 +23,10 @@ ApiReturnedCodeWithDetailsException::ApiReturnedCodeWithDetailsException(const Q
     : code(status) {
     Json parsed;
     try {
-        parsed = Json::parse(body.toStdString());
+        // Bounded nesting: the error body comes from outside.
+        parsed = platform::parseJson(body);
+    } catch (const platform::JsonError&) {
+        throw ApiReturnedCodeException(status);
     } catch (const Json::exception&) {
         throw ApiReturnedCodeException(status);
     }

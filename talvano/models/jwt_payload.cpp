@@ -1,5 +1,8 @@
 #include "talvano/models/jwt_payload.h"
 
+#include "platform/json/json_error.h"
+#include "platform/json/json_text.h"
+
 #include <QByteArray>
 
 #include <stdexcept>
@@ -18,7 +21,9 @@ platform::Json jwtPayload(const QString& token) {
     }
     platform::Json payload;
     try {
-        payload = platform::Json::parse(decoded.decoded.toStdString());
+        payload = platform::parseJson(decoded.decoded);
+    } catch (const platform::JsonError&) {
+        throw std::invalid_argument("the access token's payload is not JSON");
     } catch (const platform::Json::exception&) {
         throw std::invalid_argument("the access token's payload is not JSON");
     }
