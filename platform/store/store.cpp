@@ -75,8 +75,15 @@ Store::Store(QString folder, std::unique_ptr<StoreDatabase> database, Logger& lo
 
 Store::~Store() {
     _boxes.clear();
+    close();
+}
+
+void Store::close() {
     _database.reset();
-    ::close(_lockFd);
+    if (_lockFd >= 0) {
+        ::close(_lockFd);
+        _lockFd = -1;
+    }
 }
 
 Box& Store::openBox(const QString& name) {
@@ -106,6 +113,9 @@ Box& Store::openBox(const QString& name, const QByteArray* key) {
                     .arg(name, open->isEncrypted() ? QStringLiteral("with") : QStringLiteral("without")));
         }
         return *open;
+    }
+    if (!_database) {
+        throw StoreError(QStringLiteral("Box \"%1\" cannot be opened: the store is closed.").arg(name));
     }
     std::unique_ptr<ValueCipher> cipher;
     if (encrypted) {
@@ -210,6 +220,10 @@ bool Store::commit(const StoreBatch& batch) {
     using Kind = StoreBatch::Operation::Kind;
     if (batch.isEmpty()) {
         return true;
+    }
+    if (!_database) {
+        reportError(QStringLiteral("a change was refused: the store is closed"));
+        return false;
     }
     // Everything that can fail before the transaction is checked first.
     std::vector<QByteArray> stored(batch._operations.size());

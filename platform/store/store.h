@@ -57,6 +57,11 @@ public:
     // The records behind the links that still exist, in link order.
     std::vector<StoreValue> resolve(const StoreLinkList& links) const;
 
+    // Closes the database and frees the folder for another process. The open boxes stay
+    // readable (from memory); a change or a box opened afterwards fails. Idempotent.
+    void close();
+    bool isClosed() const { return !_database; }
+
     QString folder() const { return _folder; }
     QString lastError() const { return _lastError; }
 

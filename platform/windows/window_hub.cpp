@@ -1,5 +1,7 @@
 #include "platform/windows/window_hub.h"
 
+#include "platform/async/cancel_scope.h"
+
 #include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -206,11 +208,16 @@ QCoro::Task<std::optional<QString>> WindowHub::invokeMethod(WindowId fromWindowI
                                                             QString method,
                                                             std::optional<QString> arguments) {
     const std::weak_ptr<bool> alive = _alive;
+    // Taken before the first suspension: an owned caller whose owner goes stops waiting.
+    const auto scope = CancelScope::current();
     // Never inside the caller's own call: the callee runs from the event loop.
     co_await QueuedHop{};
     if (alive.expired()) {
         throw WindowCallError(WindowCallError::Reason::noSuchWindow,
                               QStringLiteral("the window hub is gone"));
+    }
+    if (scope && scope->cancelled()) {
+        throw CancelledError("window call not made: its owner is gone");
     }
     const auto it = _windows.find(targetWindowId);
     if (it == _windows.end()) {
@@ -229,6 +236,18 @@ QCoro::Task<std::optional<QString>> WindowHub::invokeMethod(WindowId fromWindowI
     auto run = runCall(pending, it->second.handler, WindowMethodCall{std::move(method), std::move(arguments)},
                        fromWindowId);
     (void)run; // frees itself when the handler is done
+    // The handler runs on, but its late reply is dropped.
+    CancelScope::Registration abort;
+    if (scope) {
+        abort = scope->onCancel([alive, pending] {
+            // A gone hub leaves its callers suspended (see the destructor).
+            if (!alive.expired() && !pending->settled) {
+                pending->error =
+                    std::make_exception_ptr(CancelledError("window call aborted: its owner is gone"));
+                settle(pending);
+            }
+        });
+    }
     co_return co_await ReplyAwaiter(pending);
 }
 

@@ -90,8 +90,10 @@ public:
     // Calls `method` on window `targetWindowId` on behalf of `fromWindowId`. The
     // handler runs from the event loop (never inside this call) and the reply comes
     // back queued. Throws WindowCallError: noSuchWindow, noHandler, handlerFailed,
-    // windowClosed (either window closed before the answer). Every caller is resumed
-    // exactly once, except those still waiting when the hub itself is destroyed.
+    // windowClosed (either window closed before the answer); CancelledError when the
+    // caller is an owned task whose owner went first (the late reply is dropped). Every
+    // caller is resumed exactly once, except those still waiting when the hub itself is
+    // destroyed.
     QCoro::Task<std::optional<QString>> invokeMethod(WindowId fromWindowId, WindowId targetWindowId,
                                                      QString method, std::optional<QString> arguments);
 
@@ -112,7 +114,7 @@ private:
     void start(WindowId windowId, QStringList arguments);
     QCoro::Task<void> runCall(std::shared_ptr<PendingReply> pending, MethodHandler handler,
                               WindowMethodCall call, WindowId fromWindowId);
-    void settle(const std::shared_ptr<PendingReply>& pending);
+    static void settle(const std::shared_ptr<PendingReply>& pending);
 
     InstanceStarter _starter;
     std::map<WindowId, Window> _windows;

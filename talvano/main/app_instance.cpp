@@ -1,19 +1,35 @@
 #include "talvano/main/app_instance.h"
 
+#include "parlokit/bindings/app_client_controller.h"
+#include "parlokit/bindings/configuration_controller.h"
+#include "parlokit/bindings/library_context.h"
 #include "platform/async/qt_timer_factory.h"
+#include "platform/async/spawn.h"
 #include "platform/json/json_text.h"
 #include "platform/store/keychain_key_provider.h"
+#include "talvano/components/loading_overlay.h"
 #include "talvano/main/detect_window_type.h"
 #include "talvano/main/main_store.h"
+#include "talvano/main_window/main_window_hooks.h"
+#include "talvano/main_window/min_window_height.h"
+#include "talvano/main_window/system_tray.h"
 #include "talvano/models/new_engine_request.h"
-#include "talvano/state/authorization_data_provider.h"
+#include "talvano/pages/root/communicator_app.h"
+#include "talvano/pages/root/root_view_hooks.h"
+#include "talvano/state/app_codecs_notifier.h"
+#include "talvano/state/app_devices_notifier.h"
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/app_state_services.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/localizations_provider.h"
+#include "talvano/state/settings_hooks.h"
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/window_link_provider.h"
 #include "talvano/utils/app_log_init.h"
 #include "talvano/utils/app_log_message_forwarder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -131,13 +147,23 @@ AppInstance::~AppInstance() {
     *_alive = false;
     // The view first: its subscriptions and tasks lean on the container.
     delete _rootView.data();
-    _sessionCopy = platform::Subscription();
+    // The engine holds this container's notifiers as its listeners: no callback may
+    // reach them once they are gone.
+    if (_container && _container->contains(appStateControllerProvider) &&
+        _container->read(appStateControllerProvider).parloLoadStatus == ParloLoadStatus::active) {
+        parlokit::LibraryContext::shutdown();
+    }
     _container.reset();
+    _windowController.reset();
     _timers.reset();
     _qtMessages.reset();
     _relay->setTarget(nullptr);
     _log.reset();
     _store.reset();
+}
+
+LoadingOverlay* AppInstance::loadingOverlay() const {
+    return _overlay.data();
 }
 
 QCoro::Task<void> AppInstance::run(AppInstance* self, std::weak_ptr<bool> alive) {
@@ -205,25 +231,22 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
         self->_log->info(QStringLiteral("client screen is ") + decimal(screen->frame.width()) +
                          QStringLiteral(" x ") + decimal(screen->frame.height()) +
                          QStringLiteral(" (scale factor ") + decimal(screen->scaleFactor));
-        // Qt's geometry is in logical pixels already: no second division by the scale.
-        self->_engineInstance->minWindowHeight = screen->frame.height() * 0.75;
     }
+    self->_engineInstance->minWindowHeight = minWindowHeightFor(self->_engineInstance->screen);
 
-    std::vector<platform::Override> overrides;
-    overrides.push_back(settingsBoxProvider.overrideWithValue(&settings));
-    self->finish(std::move(overrides), nullptr);
+    if (QWidget* window = self->_link.hub()->window(platform::mainWindowId)) {
+        self->_windowController =
+            std::make_unique<platform::WindowController>(*window, platform::mainWindowId);
+    }
+    self->finish(self->mainOverrides(), nullptr);
 
     // The main window: 360 x 550, centred on the primary display, shown and focused.
-    if (QWidget* window = self->_link.hub()->window(platform::mainWindowId)) {
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(360, 550);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            window->move(screen->availableGeometry().center() - window->rect().center());
-        }
-        window->setWindowTitle(QStringLiteral("Талвано"));
+    if (platform::WindowController* window = self->_windowController.get()) {
+        window->setSize(QSize(360, 550));
+        window->center();
+        window->setTitle(QStringLiteral("Талвано"));
         window->show();
-        window->raise();
-        window->activateWindow();
+        window->focus();
     }
     co_return true;
 }
@@ -286,6 +309,79 @@ void AppInstance::initCommon() {
     _timers = std::make_unique<platform::QtTimerFactory>(*_log);
 }
 
+std::vector<platform::Override> AppInstance::mainOverrides() {
+    platform::Store& store = *_store;
+    std::vector<platform::Override> overrides;
+    overrides.push_back(settingsBoxProvider.overrideWithValue(store.box(QStringLiteral("settings"))));
+    overrides.push_back(codecsBoxProvider.overrideWithValue(store.box(QStringLiteral("codecs"))));
+    overrides.push_back(userDevicesBoxProvider.overrideWithValue(store.box(QStringLiteral("user_devs"))));
+    overrides.push_back(awayTimerHookOverride());
+    overrides.push_back(engineHomePathProvider.overrideWithValue(EngineHomePath{[] {
+        // The engine knows its home only once it runs; until then the user's home stands in.
+        if (parlokit::AppClientController::hasClient()) {
+            try {
+                return parlokit::ConfigurationController::getHomePath();
+            } catch (const std::exception&) {
+            }
+        }
+        return QDir::homePath();
+    }}));
+    overrides.push_back(mainWindowControllerProvider.overrideWithValue(_windowController.get()));
+    // The steps run while this instance lives: the container that calls them is its own.
+    overrides.push_back(appExitHooksProvider.overrideWithValue(
+        AppExitHooks{// The log file is written unbuffered; standard output may be a pipe.
+                     [] { std::fflush(stdout); },
+                     [this] {
+                         if (_store) {
+                             _store->close();
+                         }
+                     },
+                     [this](int status) { exitWith(status); }}));
+    overrides.push_back(firstFrameHookProvider.overrideWith([](platform::Ref& ref) {
+        return FirstFrameHook{[&ref] {
+            auto& app = ref.notifier(appStateControllerProvider);
+            app.ensureThatParloIsRunning();
+            platform::spawn(app.initApp(), ref.logger(), QStringLiteral("initApp"));
+        }};
+    }));
+    overrides.push_back(appStateServicesProvider.overrideWith([this](platform::Ref& ref) {
+        AppStateServices services = defaultAppStateServices();
+        services.windowLink = _link;
+        services.texts = ref.read(localizationsProvider);
+        services.initSystemTray = [&ref] { initSystemTray(ref); };
+        services.showLoading = [this](const QString& text) {
+            if (_overlay) {
+                _overlay->showStatus(text);
+            }
+        };
+        services.dismissLoading = [this] {
+            if (_overlay) {
+                _overlay->dismiss();
+            }
+        };
+        return services;
+    }));
+    return overrides;
+}
+
+void AppInstance::exitWith(int status) {
+    if (_hooks->exit) {
+        _hooks->exit(status);
+    } else {
+        QCoreApplication::exit(status);
+    }
+}
+
+QWidget* AppInstance::defaultRootView(const RootViewContext& context) {
+    // The page's parent is the window until the root view's layout takes it.
+    auto* app = new CommunicatorApp(context.container, _windowType, std::unique_ptr<QWidget>(context.page),
+                                    context.window);
+    if (_windowType == WindowType::main) {
+        _overlay = new LoadingOverlay(app, *_timers);
+    }
+    return app;
+}
+
 void AppInstance::finish(std::vector<platform::Override> overrides, const PreparedPage* page) {
     overrides.push_back(engineInstanceProvider.overrideWithValue(_engineInstance));
     overrides.push_back(windowLinkProvider.overrideWithValue(_link));
@@ -293,14 +389,6 @@ void AppInstance::finish(std::vector<platform::Override> overrides, const Prepar
         overrides.insert(overrides.end(), page->overrides.begin(), page->overrides.end());
     }
     _container = std::make_unique<platform::ProviderContainer>(*_log, *_timers, overrides);
-    if (_windowType == WindowType::main) {
-        // Every new session goes into the context, so a sub-window opened later
-        // starts with the current one (tokens a refresh changes in place included).
-        const std::shared_ptr<EngineInstance> engine = _engineInstance;
-        _sessionCopy = _container->listen(
-            authorizationDataProvider,
-            [engine](const std::shared_ptr<AuthorizationData>& session) { engine->authData = session; });
-    }
     logStarted();
 
     QWidget* window = _link.hub()->window(_link.windowId());
@@ -314,7 +402,7 @@ void AppInstance::finish(std::vector<platform::Override> overrides, const Prepar
         pageWidget = placeholderPage(QStringLiteral("Talvano"), window);
     }
     const RootViewContext context{*_container, _engineInstance, _link, window, pageWidget};
-    QWidget* root = _hooks->rootView ? _hooks->rootView(context) : nullptr;
+    QWidget* root = _hooks->rootView ? _hooks->rootView(context) : defaultRootView(context);
     if (!root) {
         root = pageWidget ? pageWidget : placeholderPage(QStringLiteral("Talvano"), window);
     }
@@ -339,11 +427,7 @@ void AppInstance::fail(int status, const QString& line) {
         }
         return;
     }
-    if (_hooks->exit) {
-        _hooks->exit(status);
-    } else {
-        QCoreApplication::exit(status);
-    }
+    exitWith(status);
 }
 
 } // namespace talvano

@@ -6,6 +6,7 @@
 #include "platform/json/ordered_json.h"
 #include "platform/state/state.h"
 #include "platform/store/store.h"
+#include "platform/windows/window_controller.h"
 #include "platform/windows/window_hub.h"
 #include "talvano/main/app_hooks.h"
 #include "talvano/main/log_relay.h"
@@ -23,6 +24,7 @@
 namespace talvano {
 
 class AppLogMessageForwarder;
+class LoadingOverlay;
 
 // One window's application instance: its context, log, state container, plug-in
 // registrar and root view; the main window's also owns the key/value store. It
@@ -47,6 +49,9 @@ public:
     AppLog* log() const { return _log.get(); }
     platform::PluginRegistrar& registrar() { return _registrar; }
     QWidget* rootView() const { return _rootView.data(); }
+    // The main window's controller (none in a sub-window).
+    platform::WindowController* windowController() const { return _windowController.get(); }
+    LoadingOverlay* loadingOverlay() const;
 
 private:
     AppInstance(platform::WindowHub& hub, platform::WindowId windowId, QStringList arguments,
@@ -56,7 +61,12 @@ private:
     static QCoro::Task<bool> initMain(AppInstance* self, std::weak_ptr<bool> alive);
     static QCoro::Task<bool> initChild(AppInstance* self, std::weak_ptr<bool> alive);
     void initCommon();
+    // The main window's composition: its boxes, controller, exit steps, first-frame
+    // start-up and the services of the app-wide state.
+    std::vector<platform::Override> mainOverrides();
     void finish(std::vector<platform::Override> overrides, const PreparedPage* page);
+    QWidget* defaultRootView(const RootViewContext& context);
+    void exitWith(int status);
     void logStarted();
     void fail(int status, const QString& line);
 
@@ -72,9 +82,10 @@ private:
     std::unique_ptr<AppLogMessageForwarder> _qtMessages;
     std::unique_ptr<platform::TimerFactory> _timers;
     platform::PluginRegistrar _registrar;
+    std::unique_ptr<platform::WindowController> _windowController;
     std::unique_ptr<platform::ProviderContainer> _container;
-    platform::Subscription _sessionCopy;
     QPointer<QWidget> _rootView;
+    QPointer<LoadingOverlay> _overlay;
     bool _started = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -17,6 +17,9 @@
 #include <map>
 #include <set>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 std::shared_ptr<talvano::AppHooks> hostHooks(const QString& support, std::optional<int>* exitStatus) {
@@ -113,6 +116,9 @@ TEST(Host, ASecondProgramFindsTheStoreTakenAndTouchesNothing) {
     }
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
     ASSERT_TRUE(QFileInfo::exists(support + QStringLiteral("/logs/ui-main.log")));
+    // Held still (with its lock) so that what changes below is the second program's doing:
+    // the first one goes on after its first frame (engine, log lines).
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
     const auto before = snapshot(support);
 
     QProcess second;
@@ -127,6 +133,7 @@ TEST(Host, ASecondProgramFindsTheStoreTakenAndTouchesNothing) {
     EXPECT_EQ(out.count(QLatin1Char('\n')), 1) << out.toStdString();
     EXPECT_EQ(snapshot(support), before);
 
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
     first.kill();
     first.waitForFinished(5000);
 }

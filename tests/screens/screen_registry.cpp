@@ -1,6 +1,7 @@
 #include "screen_registry.h"
 
 #include "component_screens.h"
+#include "shell_screens.h"
 
 namespace screens {
 
@@ -15,6 +16,8 @@ const std::vector<Screen>& allScreens() {
          {Design::korvel, Design::velmor},
          QSize(800, 600),
          infoAlertWithoutButtonsScreen},
+        {QStringLiteral("sign_in_placeholder"), {Design::korvel}, QSize(360, 550), signInPageScreen},
+        {QStringLiteral("root_view_signed_out"), {Design::korvel}, QSize(360, 550), rootViewSignedOutScreen},
     };
     return screens;
 }

@@ -303,6 +303,23 @@ TEST_F(StoreBoxes, OneStoreAtATimePerFolder) {
     EXPECT_NO_THROW(openStore());
 }
 
+TEST_F(StoreBoxes, AClosedStoreKeepsWhatItReadRefusesChangesAndFreesTheFolder) {
+    auto store = openStore();
+    Box& box = store->openBox(QStringLiteral("settings"));
+    ASSERT_TRUE(box.put(QStringLiteral("lang"), QStringLiteral("ru")));
+    store->close();
+    store->close();
+    EXPECT_TRUE(store->isClosed());
+    EXPECT_EQ(box.get(QStringLiteral("lang")).toText(), QStringLiteral("ru"));
+    EXPECT_FALSE(box.put(QStringLiteral("lang"), QStringLiteral("en")));
+    EXPECT_EQ(box.get(QStringLiteral("lang")).toText(), QStringLiteral("ru")) << "a refused change shows";
+    EXPECT_THROW(store->openBox(QStringLiteral("codecs")), StoreError);
+    // Another process may take the folder now, and finds what was written before the close.
+    auto next = openStore();
+    EXPECT_EQ(next->openBox(QStringLiteral("settings")).get(QStringLiteral("lang")).toText(),
+              QStringLiteral("ru"));
+}
+
 TEST_F(StoreBoxes, DatabaseThatIsNoDatabaseIsAClearError) {
     QDir().mkpath(folder);
     QFile file(folder + QLatin1Char('/') + Store::databaseFileName);

@@ -1,4 +1,7 @@
 #include "platform/windows/window_hub.h"
+
+#include "platform/async/owned_task.h"
+#include "platform/log/logger.h"
 #include "support/run_task.h"
 
 #include <QCloseEvent>
@@ -345,4 +348,78 @@ TEST(WindowHub, DestroyingTheHubEndsSubWindowsBeforeTheMainWindow) {
     }
     EXPECT_EQ(journal.ended, (std::vector<WindowId>{2, 1, 0}));
     EXPECT_EQ(journal.widgetAliveAtEnd, (std::vector<bool>{true, true, true}));
+}
+
+namespace {
+
+// A handler that answers only when the test opens the gate.
+struct Gate {
+    std::coroutine_handle<> waiting;
+    bool open = false;
+    bool await_ready() const noexcept { return open; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { waiting = handle; }
+    void await_resume() const noexcept {}
+    void release() {
+        open = true;
+        if (const auto handle = std::exchange(waiting, {})) {
+            handle.resume();
+        }
+    }
+};
+
+// Sets its flag when the coroutine frame that holds it is destroyed.
+struct FrameGone {
+    bool* gone;
+    ~FrameGone() { *gone = true; }
+};
+
+platform::OwnedTask callMainWindow(WindowLink link, bool* frameGone, bool* resumed) {
+    const FrameGone guard{frameGone};
+    auto calling = link.invokeMethod(0, QStringLiteral("slow"));
+    (void)co_await std::move(calling);
+    *resumed = true;
+}
+
+} // namespace
+
+TEST(WindowHub, ACallOfAnOwnedTaskEndsWhenItsOwnerGoes) {
+    struct Case {
+        const char* name;
+        bool ownerGoesBeforeTheCallIsMade;
+    };
+    const std::vector<Case> cases = {
+        {"owner gone while the handler works", false},
+        {"owner gone before the call reached the hub", true},
+    };
+    for (const Case& c : cases) {
+        HubFixture f(1);
+        Gate gate;
+        int handlerRuns = 0;
+        f.hub.setMethodHandler(0, [&](WindowMethodCall, WindowId) -> QCoro::Task<Reply> {
+            ++handlerRuns;
+            co_await gate;
+            co_return QStringLiteral("late");
+        });
+        platform::NullLogger log;
+        auto owner = std::make_unique<QObject>();
+        bool frameGone = false;
+        bool resumed = false;
+        platform::spawnFor(owner.get(), callMainWindow(WindowLink(f.hub, 1), &frameGone, &resumed), log);
+        if (!c.ownerGoesBeforeTheCallIsMade) {
+            drainEvents();
+            ASSERT_EQ(handlerRuns, 1) << c.name;
+        }
+        owner.reset();
+        drainEvents();
+        EXPECT_TRUE(frameGone) << c.name << ": the caller still waits for the reply";
+        EXPECT_EQ(handlerRuns, c.ownerGoesBeforeTheCallIsMade ? 0 : 1) << c.name;
+        // The late reply reaches nobody.
+        gate.release();
+        drainEvents();
+        EXPECT_FALSE(resumed) << c.name;
+        // The hub serves other callers as before.
+        EXPECT_EQ(runTask(WindowLink(f.hub, 0).invokeMethod(1, QStringLiteral("ping"))),
+                  QStringLiteral("1:ping:none:0"))
+            << c.name;
+    }
 }

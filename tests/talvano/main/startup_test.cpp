@@ -6,13 +6,26 @@
 #include "platform/store/store.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
+#include "talvano/components/loading_overlay.h"
 #include "talvano/main/app_instance.h"
 #include "talvano/main/detect_window_type.h"
 #include "talvano/main/main_store.h"
+#include "talvano/main_window/app_exit.h"
+#include "talvano/main_window/main_window_hooks.h"
 #include "talvano/models/app_codec.h"
 #include "talvano/models/app_codec_adapter.h"
 #include "talvano/models/new_engine_request.h"
+#include "talvano/pages/root/communicator_app.h"
+#include "talvano/pages/root/root_view_hooks.h"
+#include "talvano/state/app_codecs_notifier.h"
+#include "talvano/state/app_devices_notifier.h"
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/app_state_services.h"
 #include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/localizations_provider.h"
+#include "talvano/state/settings_hooks.h"
+#include "talvano/state/settings_providers.h"
+#include "talvano/state/window_link_provider.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +118,14 @@ struct Process {
             return std::make_unique<CountingKeys>(keyRequests);
         };
         hooks->exit = [this](int status) { exitStatus = status; };
+        // A bare root view: these tests are about start-up, not about what the first frame starts.
+        hooks->rootView = [](const talvano::RootViewContext& context) {
+            auto* root = new QWidget(context.window);
+            if (context.page) {
+                context.page->setParent(root);
+            }
+            return root;
+        };
         if (adjust) {
             adjust(*hooks);
         }
@@ -340,6 +361,8 @@ TEST(MainStartup, TheContextFollowsTheSession) {
     Process p(testsupport::freshDir(QStringLiteral("support")));
     auto& container = *p.main().container();
     const auto engine = p.main().engineInstance();
+    // The app-wide state controller keeps the copy; the first frame makes it.
+    (void)container.read(talvano::appStateControllerProvider);
     const auto signedIn = session();
     container.notifier(talvano::authorizationDataProvider).setState(signedIn);
     EXPECT_EQ(engine->authData, signedIn);
@@ -348,6 +371,73 @@ TEST(MainStartup, TheContextFollowsTheSession) {
     EXPECT_EQ(engine->authData->token, QStringLiteral("refreshed"));
     container.notifier(talvano::authorizationDataProvider).setState(nullptr);
     EXPECT_EQ(engine->authData, nullptr);
+}
+
+TEST(MainStartup, TheMainContainerHoldsTheShellsParts) {
+    Process p(testsupport::freshDir(QStringLiteral("support")));
+    auto& container = *p.main().container();
+    platform::Store& store = *p.main().store();
+    const std::vector<std::pair<const char*, std::pair<platform::Box*, platform::Box*>>> boxes = {
+        {"settings", {container.read(talvano::settingsBoxProvider), store.box(QStringLiteral("settings"))}},
+        {"codecs", {container.read(talvano::codecsBoxProvider), store.box(QStringLiteral("codecs"))}},
+        {"user_devs",
+         {container.read(talvano::userDevicesBoxProvider), store.box(QStringLiteral("user_devs"))}},
+    };
+    for (const auto& [name, pair] : boxes) {
+        EXPECT_NE(pair.first, nullptr) << name;
+        EXPECT_EQ(pair.first, pair.second) << name;
+    }
+    platform::WindowController* controller = container.read(talvano::mainWindowControllerProvider);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller, p.main().windowController());
+    EXPECT_EQ(controller->window(), p.hub->window(0));
+    EXPECT_EQ(container.read(talvano::engineInstanceProvider), p.main().engineInstance());
+    EXPECT_EQ(container.read(talvano::windowLinkProvider).hub(), p.hub.get());
+    EXPECT_TRUE(container.read(talvano::awayTimerHookProvider).refreshTimerForAwayStatus);
+    EXPECT_TRUE(container.read(talvano::firstFrameHookProvider).afterFirstFrame);
+
+    const talvano::AppStateServices services = container.read(talvano::appStateServicesProvider);
+    EXPECT_EQ(services.windowLink.hub(), p.hub.get());
+    EXPECT_EQ(services.windowLink.windowId(), 0);
+    EXPECT_EQ(services.texts, container.read(talvano::localizationsProvider));
+    EXPECT_TRUE(services.initSystemTray);
+    EXPECT_TRUE(services.showLoading);
+    EXPECT_TRUE(services.dismissLoading);
+}
+
+TEST(MainStartup, AppExitHidesClosesTheStoreAndEndsWithZero) {
+    const QString support = testsupport::freshDir(QStringLiteral("support"));
+    Process p(support);
+    ASSERT_TRUE(p.hub->window(0)->isVisible());
+    talvano::appExit(*p.main().container());
+    EXPECT_EQ(p.exitStatus, 0);
+    EXPECT_FALSE(p.hub->window(0)->isVisible());
+    EXPECT_TRUE(p.main().store()->isClosed());
+    // The folder is free for the next start.
+    platform::NullLogger log;
+    EXPECT_NO_THROW(platform::Store::open(support + QStringLiteral("/persist"), log));
+}
+
+TEST(MainStartup, TheRealRootViewStartsAtTheSignInRouteUnderItsOverlay) {
+    Process p(testsupport::freshDir(QStringLiteral("support")), QStringLiteral("1.0.0"),
+              [](AppHooks& hooks) { hooks.rootView = nullptr; });
+    auto* app = qobject_cast<QWidget*>(p.main().rootView());
+    auto* root = dynamic_cast<talvano::CommunicatorApp*>(app);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->parentWidget(), p.hub->window(0));
+    ASSERT_NE(root->router(), nullptr);
+    EXPECT_EQ(root->router()->location(), QStringLiteral("/login"));
+    talvano::LoadingOverlay* overlay = p.main().loadingOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parentWidget(), root);
+    // The app-wide state's loading steps reach this window's overlay.
+    const talvano::AppStateServices services = p.main().container()->read(talvano::appStateServicesProvider);
+    services.showLoading(QStringLiteral("Loading"));
+    EXPECT_TRUE(overlay->isShowingStatus());
+    EXPECT_EQ(overlay->text(), QStringLiteral("Loading"));
+    EXPECT_EQ(overlay->geometry(), root->rect());
+    services.dismissLoading();
+    EXPECT_FALSE(overlay->isVisible());
 }
 
 TEST(SubWindowStartup, AdoptsTheHandedInContextAndSession) {
@@ -364,6 +454,8 @@ TEST(SubWindowStartup, AdoptsTheHandedInContextAndSession) {
                       co_return talvano::PreparedPage{};
                   };
               });
+    // As after the first frame; the handler below stands in for the main window's service.
+    (void)p.main().container()->read(talvano::appStateControllerProvider);
     // The main window answers an unknown contact with the placeholder.
     std::vector<WindowId> callers;
     p.hub->setMethodHandler(

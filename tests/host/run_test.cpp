@@ -1,0 +1,137 @@
+// The whole program in this process: host plug-ins, the application library's entry, the
+// store, the engine stand-in through its real loading path, and the main window's end.
+#include "host/register_all_plugins.h"
+#include "parlokit/bindings/app_client_controller.h"
+#include "platform/json/ordered_json.h"
+#include "platform/store/key_file_provider.h"
+#include "platform/store/store.h"
+#include "support/test_env.h"
+#include "talvano/main/app_entry.h"
+#include "talvano/pages/root/communicator_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+QWidget* mainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QStringLiteral("Талвано")) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// What the test sees of the running program, from the event loop.
+class Watcher : public QObject {
+public:
+    bool shown = false;
+    std::optional<bool> engineRanAtShow;
+    int timerEventsWhileIdle = -1;
+    QObject* ownTimer = nullptr;
+    bool counting = false;
+    int counted = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == mainWindow() && !shown) {
+            shown = true;
+            engineRanAtShow = parlokit::AppClientController::hasClient();
+        }
+        if (counting && event->type() == QEvent::Timer && watched != ownTimer) {
+            ++counted;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(Run, StartsSignedOutAtTheSignInRouteIdlesAndEndsThroughAppExit) {
+    const QString support = testsupport::freshDir(QStringLiteral("support"));
+    {
+        // Info lines too, so the log shows the application's end.
+        platform::NullLogger log;
+        auto earlier = platform::Store::open(support + QStringLiteral("/persist"), log);
+        ASSERT_TRUE(earlier->openBox(QStringLiteral("settings")).put(QStringLiteral("logLevel"), 4));
+    }
+    std::optional<int> exitStatus;
+    talvano::AppHooks hooks;
+    hooks.registerPlugins = host::registerAllPlugins;
+    hooks.applicationSupport = support;
+    hooks.storeKeys = [](const talvano::AppData& folders, platform::Logger& log) {
+        return std::make_unique<platform::KeyFileProvider>(folders.appData + QStringLiteral("/keys/k"), log);
+    };
+    hooks.exit = [&exitStatus](int status) {
+        exitStatus = status;
+        QCoreApplication::exit(status);
+    };
+
+    Watcher watcher;
+    qApp->installEventFilter(&watcher);
+    QString route;
+    bool engineRunning = false;
+    bool overlayGone = false;
+    // Checks from the loop; bounded, so a program that never gets there still ends.
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    QTimer idle;
+    idle.setSingleShot(true);
+    watcher.ownTimer = &idle;
+    poll.callOnTimeout([&] {
+        QWidget* window = mainWindow();
+        auto* root = window ? window->findChild<talvano::CommunicatorApp*>() : nullptr;
+        const bool ready = root && root->router() && parlokit::AppClientController::hasClient() &&
+                           !window->findChild<QWidget*>(QStringLiteral("loadingOverlay"))->isVisible();
+        if (!ready && waited.elapsed() < 20000) {
+            return;
+        }
+        poll.stop();
+        if (!ready) {
+            QCoreApplication::exit(3);
+            return;
+        }
+        route = root->router()->location();
+        engineRunning = true;
+        overlayGone = true;
+        // A second of idle: nothing of ours may wake the loop by a timer.
+        watcher.counting = true;
+        idle.start(1000);
+    });
+    idle.callOnTimeout([&] {
+        watcher.counting = false;
+        watcher.timerEventsWhileIdle = watcher.counted;
+        // Like the close button: signed out, the application ends.
+        mainWindow()->close();
+    });
+    poll.start(20);
+
+    const int status = talvano::runTalvano({QStringLiteral("talvano")}, std::move(hooks));
+    qApp->removeEventFilter(&watcher);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_TRUE(watcher.shown);
+    EXPECT_EQ(watcher.engineRanAtShow, false) << "the engine started before the first frame";
+    EXPECT_TRUE(engineRunning);
+    EXPECT_TRUE(overlayGone);
+    EXPECT_EQ(route, QStringLiteral("/login"));
+    EXPECT_EQ(watcher.timerEventsWhileIdle, 0);
+
+    QFile log(support + QStringLiteral("/logs/ui-main.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("application exit"))) << text.toStdString();
+    // The store was closed: the next start may take it.
+    platform::NullLogger nothing;
+    EXPECT_NO_THROW(platform::Store::open(support + QStringLiteral("/persist"), nothing));
+}
