@@ -56,6 +56,9 @@ public:
     void addDependent(ElementBase* dependent);
     void removeDependent(ElementBase* dependent);
 
+    // Calls `callback` once when this element is disposed for good (not on a rebuild).
+    Subscription onDisposed(std::function<void()> callback);
+
     bool canAutoDispose() const {
         return _autoDispose && !_disposed && !_building && listenerCount() == 0 && _dependents.empty();
     }
@@ -66,6 +69,8 @@ public:
 protected:
     // Called when a listener or a dependent went away.
     void released();
+    // Marks the element disposed and tells the onDisposed callbacks, once.
+    void markDisposed();
 
     std::weak_ptr<ProviderCore> _core;
     std::string _name;
@@ -74,6 +79,7 @@ protected:
     bool _disposed = false;
     std::uint64_t _sequence = 0;
     std::vector<ElementBase*> _dependents; // in the order they started watching
+    ListenerList<> _disposedCallbacks;
 
     friend class platform::Ref;
 };

@@ -155,8 +155,13 @@ template <class S> void Element<S>::notifyIfChanged(const S& before) {
 }
 
 template <class S> void Element<S>::dispose(bool deferRelease) {
+    const auto keep = shared_from_this();
+    const bool first = !_disposed;
     _disposed = true;
     retire(deferRelease);
+    if (first) {
+        markDisposed();
+    }
 }
 
 template <class S>

@@ -1,6 +1,9 @@
 #include "platform/state/provider_core.h"
 
+#include "platform/async/spawn.h"
+
 #include <QMetaObject>
+#include <QString>
 
 #include <algorithm>
 
@@ -27,6 +30,19 @@ void ElementBase::released() {
     }
     if (const auto core = _core.lock()) {
         core->scheduleDisposeCheck(*this);
+    }
+}
+
+Subscription ElementBase::onDisposed(std::function<void()> callback) {
+    return _disposedCallbacks.add(std::move(callback));
+}
+
+void ElementBase::markDisposed() {
+    // Waiters resume here and may run on; what they throw is theirs to report.
+    if (const auto error = _disposedCallbacks.callAll()) {
+        if (const auto core = _core.lock()) {
+            logFailure(core->logger, QStringLiteral("waiter of ") + QString::fromStdString(_name), error);
+        }
     }
 }
 

@@ -80,17 +80,21 @@ Subscription listenTo(ProviderCore& core, const P& provider, Selector selector, 
     });
 }
 
-// Suspends until the element's next change.
+// Suspends until the element's next change or its disposal, whichever comes first.
 template <class S> struct NextChange {
     Element<S>& element;
-    Subscription subscription;
+    Subscription change;
+    Subscription disposal;
 
-    bool await_ready() const noexcept { return false; }
+    bool await_ready() const noexcept { return element.disposed(); }
     void await_suspend(std::coroutine_handle<> waiting) {
-        subscription = element.addListener([this, waiting](const S&, const S&) {
-            subscription.cancel();
-            waiting.resume();
-        });
+        auto resume = [this, waiting] {
+            change.cancel();
+            disposal.cancel();
+            waiting.resume(); // may end the frame this awaiter lives in: nothing after it
+        };
+        change = element.addListener([resume](const S&, const S&) { resume(); });
+        disposal = element.onDisposed(resume);
     }
     void await_resume() const noexcept {}
 };
@@ -108,7 +112,7 @@ template <class T> QCoro::Task<T> awaitData(std::shared_ptr<Element<AsyncValue<T
             }
             co_return current.value();
         }
-        co_await NextChange<AsyncValue<T>>{*element, Subscription{}};
+        co_await NextChange<AsyncValue<T>>{*element, Subscription{}, Subscription{}};
     }
 }
 

@@ -117,9 +117,25 @@ bool MessageCatalogue::initializeMessages(const QString& localeName) {
     return true;
 }
 
+bool MessageCatalogue::isUsableLocaleName(const QString& name) {
+    for (const QChar c : name) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e) {
+            return false; // toLatin1 would hand ICU another name
+        }
+    }
+    // ICU 72 formats day periods ("b", "B") of a bogus locale through a null pointer.
+    return !icuLocale(name).isBogus();
+}
+
 void MessageCatalogue::setDefaultLocale(const QString& localeName) {
-    if (localeName != _defaultLocale) {
-        _defaultLocale = localeName;
+    QString usable = localeName;
+    if (!isUsableLocaleName(localeName)) {
+        // The language its texts come from when it has one of ours, else English.
+        const QString language = shortLocale(localeName);
+        usable = availableLocales().contains(language) ? language : fallbackLocale;
+    }
+    if (usable != _defaultLocale) {
+        _defaultLocale = usable;
         _cachedFor.reset();
     }
 }

@@ -37,7 +37,14 @@ public:
     // the name, its canonical form nor its short form is a locale of the program.
     bool initializeMessages(const QString& localeName);
 
+    // Whether ICU reads the name as a locale: printable ASCII that ICU does not mark bogus.
+    static bool isUsableLocaleName(const QString& name);
+    // The locale for a name ICU cannot read whose language has no catalogue: English.
+    static inline const QString fallbackLocale = QStringLiteral("en");
+
     const QString& defaultLocale() const { return _defaultLocale; }
+    // A name ICU cannot read (a damaged setting, an odd platform locale) becomes its short form
+    // when that is a locale of ours, else fallbackLocale, so no formatter ever gets one.
     void setDefaultLocale(const QString& localeName);
 
     // The message of the current locale with args inserted; the English message

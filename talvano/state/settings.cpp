@@ -39,13 +39,22 @@ std::shared_ptr<Settings> makeSettings(platform::Ref& ref) {
 }
 
 Settings::Settings(platform::Ref& ref, platform::Box& box, platform::Box* secrets)
-    : _ref(ref), _box(box), _secrets(secrets) {}
+    : _ref(ref), _box(box), _secrets(secrets) {
+    ref.onDispose([alive = _alive] { *alive = false; });
+}
+
+platform::Ref& Settings::ref() const {
+    if (!*_alive) {
+        throw platform::ProviderError("Settings used after its container was disposed");
+    }
+    return _ref;
+}
 
 // --- reads ---
 
 void Settings::wrongType(const QString& key, const char* expected, const platform::StoreValue& found) const {
-    if (!_warned.insert(key).second) {
-        return;
+    if (!*_alive || !_warned.insert(key).second) {
+        return; // the window's log went with its container
     }
     // Only the kind is named: the value may be a secret.
     _ref.logger().warning(
@@ -97,7 +106,7 @@ QString Settings::readText(const platform::Box& box, const QString& key, const Q
 }
 
 QString Settings::homePath() const {
-    const EngineHomePath engine = _ref.read(engineHomePathProvider);
+    const EngineHomePath engine = ref().read(engineHomePathProvider);
     return engine.getHomePath ? engine.getHomePath() : QString();
 }
 
@@ -114,8 +123,9 @@ int Settings::awaySecs() const {
 }
 
 void Settings::setAwaySecs(int value) {
+    platform::Ref& r = ref(); // before the write: all of it or nothing
     write(keys::awaySecs, value);
-    const AwayTimerHook hook = _ref.read(awayTimerHookProvider);
+    const AwayTimerHook hook = r.read(awayTimerHookProvider);
     if (hook.refreshTimerForAwayStatus) {
         hook.refreshTimerForAwayStatus();
     }
@@ -141,14 +151,15 @@ void Settings::setDownloadsPath(const QString& value) {
 }
 
 QString Settings::accountUrl() const {
-    return readText(keys::accountUrl, accountUrlPrefix + _ref.read(endpointProvider) + accountUrlPath);
+    return readText(keys::accountUrl, accountUrlPrefix + ref().read(endpointProvider) + accountUrlPath);
 }
 
 void Settings::setDesign(Design) {
     // Only korvel has sets; whatever was asked for, korvel is what gets installed.
+    platform::Ref& r = ref();
     write(keys::design, platform::StoreValue::record(Design::korvel));
-    _ref.read(iconStorageProvider)->setDesign();
-    _ref.read(designStorageProvider)->setDesign();
+    r.read(iconStorageProvider)->setDesign();
+    r.read(designStorageProvider)->setDesign();
 }
 
 QString Settings::lang() const {
@@ -156,8 +167,9 @@ QString Settings::lang() const {
 }
 
 void Settings::setLang(const QString& value) {
+    platform::Ref& r = ref();
     write(keys::lang, value);
-    _ref.notifier(langCodeProvider).setState(std::optional<QString>(value));
+    r.notifier(langCodeProvider).setState(std::optional<QString>(value));
 }
 
 bool Settings::systemNotifications() const {
@@ -321,7 +333,7 @@ QString Settings::brokerPassword() const {
 
 bool Settings::setBrokerPassword(const QString& value) {
     if (_secrets == nullptr) {
-        _ref.logger().warning(
+        ref().logger().warning(
             QStringLiteral("Settings: no encrypted box for secrets; the broker password is not stored"));
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -16,7 +17,9 @@ namespace talvano {
 // Typed facade over the box "settings" of the main window: one read per key that
 // supplies the key's default, one write per key that stores at once. Reads of a value
 // of another type give the default and log a warning (once, until the key is written).
-// Only the main window has one; it lives as long as its container.
+// Only the main window has one. It may be held past its container's end (a page's task
+// that resumes later): then every operation that needs the container throws ProviderError
+// and does nothing, while reads that need only the box keep working.
 class Settings {
 public:
     // `box` is the open box "settings"; `secrets`, when given, an encrypted box that
@@ -26,6 +29,8 @@ public:
     Settings& operator=(const Settings&) = delete;
 
     platform::Box& box() const { return _box; }
+    // False once the container that made this Settings has disposed it.
+    bool alive() const noexcept { return *_alive; }
 
     int awaySecs() const;
     // Also restarts the away timer.
@@ -128,8 +133,11 @@ private:
     void write(const QString& key, platform::StoreValue value);
     void wrongType(const QString& key, const char* expected, const platform::StoreValue& found) const;
     QString homePath() const;
+    // The Ref, or ProviderError once the container is gone (the Ref is freed with it).
+    platform::Ref& ref() const;
 
     platform::Ref& _ref;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true); // cleared by the Ref's onDispose
     platform::Box& _box;
     platform::Box* _secrets;
     mutable std::set<QString> _warned;

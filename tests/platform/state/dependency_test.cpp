@@ -243,3 +243,45 @@ TEST(Dependencies, AFutureCanAwaitAnother) {
     EXPECT_EQ(failure, "settings request failed");
     EXPECT_TRUE(f.log.errors.isEmpty());
 }
+
+TEST(Dependencies, AWaiterIsResumedWithAnErrorWhenItsContainerEnds) {
+    struct Case {
+        const char* name;
+        const FutureProvider<int>& provider;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"awaits the future itself", domainSettingsProvider,
+         "provider domainSettingsProvider was disposed while awaited"},
+        // The token's own factory awaits the settings: both waiters must resume.
+        {"awaits a future that awaits another", tokenProvider,
+         "provider tokenProvider was disposed while awaited"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto container = f.make();
+        std::optional<int> value;
+        std::optional<std::string> failure;
+        bool ended = false;
+        auto wait = [](ProviderContainer& from, const FutureProvider<int>& provider, std::optional<int>& out,
+                       std::optional<std::string>& error, bool& done) -> QCoro::Task<void> {
+            try {
+                out = co_await from.future(provider);
+            } catch (const ProviderError& e) {
+                error = e.what();
+            }
+            done = true;
+        };
+        spawn(wait(*container, c.provider, value, failure, ended), f.log);
+        f.timers.advance(1000ms);
+        ASSERT_FALSE(ended);
+
+        container.reset();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(failure, c.message);
+        EXPECT_FALSE(value);
+        f.timers.advance(2000ms); // the dropped loads end without a trace
+        EXPECT_TRUE(f.log.errors.isEmpty()) << f.log.errors.join('\n').toStdString();
+    }
+}

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace talvano;
@@ -222,6 +224,45 @@ TEST(TalvanoLocalizationsTest, DatesUseTheLocalesMonthNames) {
     const QDateTime early(QDate(2026, 3, 1), QTime(0, 30), QTimeZone(3 * 3600));
     EXPECT_EQ(l10n.formatDate(early, u"dd MMM yyyy HH:mm"_s), u"01 мар. 2026 00:30"_s);
     EXPECT_EQ(l10n.formatDate(QDateTime(), u"dd.MM.yyyy"_s), QString());
+}
+
+// A damaged "lang" setting or an odd system locale must never reach ICU's formatters: ICU 72
+// formats a day period of a bogus locale through a null pointer.
+TEST(TalvanoLocalizationsTest, ALocaleNameIcuCannotReadFallsBackBeforeFormatting) {
+    struct Case {
+        const char* name;
+        std::optional<QString> langCode;
+        QString systemLocale;
+        QString localeName; // what the window ends up in
+        QString text;       // talvano()
+    };
+    const std::vector<Case> cases = {
+        {"overlong setting", QString(200, u'a'), {}, u"en"_s, u"Talvano"_s},
+        {"damaged keywords, our language", u"ru@x=y;z"_s, {}, u"ru"_s, u"Талвано"_s},
+        {"damaged keywords, another language", u"de@x=y;z"_s, {}, u"en"_s, u"Talvano"_s},
+        {"not ASCII", u"рус"_s, {}, u"en"_s, u"Talvano"_s},
+        {"control character", u"ru\n"_s, {}, u"ru"_s, u"Талвано"_s},
+        {"odd system locale", std::nullopt, u"en@x=y;z_US"_s, u"en"_s, u"Talvano"_s},
+        // Names ICU reads stay as they are.
+        {"another language", u"de"_s, {}, u"de"_s, u"Talvano"_s},
+        {"system locale", std::nullopt, u"ru_RU"_s, u"ru"_s, u"Талвано"_s},
+    };
+    const QDateTime evening(QDate(2026, 12, 16), QTime(19, 5), Qt::UTC);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TalvanoLocalizations l10n;
+        l10n.forWindow(TalvanoLocalizations::Window::main, c.langCode, c.systemLocale);
+        EXPECT_EQ(l10n.localeName(), c.localeName);
+        EXPECT_EQ(l10n.talvano(), c.text);
+        TalvanoLocalizations sound;
+        sound.load(locale(c.localeName));
+        for (const QString& pattern : {u"B HH:mm"_s, u"b h:mm"_s, u"d MMMM"_s}) {
+            const QString formatted = l10n.formatDate(evening, pattern);
+            EXPECT_FALSE(formatted.isEmpty()) << pattern.toStdString();
+            EXPECT_EQ(formatted, sound.formatDate(evening, pattern)) << pattern.toStdString();
+        }
+        EXPECT_EQ(l10n.dialTotalCalls(3), sound.dialTotalCalls(3));
+    }
 }
 
 TEST(TalvanoLocalizationsTest, CataloguesCarryTheSameKeysAndPlaceholders) {

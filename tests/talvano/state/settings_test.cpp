@@ -329,6 +329,60 @@ TEST_F(SettingsTest, GetListenableFiresForItsKeysUntilDropped) {
     EXPECT_EQ(any, 5);
 }
 
+// A page's task may hold the Settings and resume after its window's container is gone.
+TEST_F(SettingsTest, AnAnswerArrivingAfterTheContainerIsGoneNeverReachesItsRef) {
+    struct Ending {
+        const char* name;
+        std::function<void(std::unique_ptr<platform::ProviderContainer>&)> end;
+    };
+    const std::vector<Ending> endings = {
+        {"container ends", [](auto& c) { c.reset(); }},
+        {"provider invalidated", [](auto& c) { c->invalidate(talvano::settingsProvider); }},
+    };
+    struct Needing {
+        const char* name;
+        std::function<void(Settings&)> use;
+    };
+    const std::vector<Needing> needing = {
+        {"setAwaySecs", [](Settings& s) { s.setAwaySecs(5); }},
+        {"setLang", [](Settings& s) { s.setLang("en"); }},
+        {"setDesign", [](Settings& s) { s.setDesign(talvano::Design::korvel); }},
+        {"accountUrl", [](Settings& s) { (void)s.accountUrl(); }},
+        {"downloadsPath", [](Settings& s) { (void)s.downloadsPath(); }},
+        {"recordsPath", [](Settings& s) { (void)s.recordsPath(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        container = fx.make();
+        fx.settingsBox->put(keys::lang, "en");
+        fx.settingsBox->put(keys::awaySecs, "wrong type");
+        const std::shared_ptr<Settings> held = container->read(talvano::settingsProvider);
+        ASSERT_TRUE(held->alive());
+        ending.end(container);
+        talvanotest::turnEventLoop(); // a deferred release frees the Ref now
+        EXPECT_FALSE(held->alive());
+
+        const auto keysBefore = fx.settingsBox->keys();
+        const int restarts = fx.awayTimerRestarts;
+        for (const auto& c : needing) {
+            EXPECT_THROW(c.use(*held), platform::ProviderError) << c.name;
+        }
+        EXPECT_EQ(fx.settingsBox->keys(), keysBefore) << "a refused write stored nothing";
+        EXPECT_EQ(fx.settingsBox->get(keys::lang), platform::StoreValue("en"));
+        EXPECT_EQ(fx.settingsBox->get(keys::awaySecs), platform::StoreValue("wrong type"));
+        EXPECT_EQ(fx.awayTimerRestarts, restarts);
+
+        // What needs only the box (open until the process ends) still works, without a log.
+        const auto warnings = fx.log.warnings.size();
+        EXPECT_EQ(held->lang(), "en");
+        EXPECT_EQ(held->awaySecs(), 320);
+        held->setPresence(false);
+        EXPECT_EQ(fx.settingsBox->get(keys::presence), platform::StoreValue(false));
+        fx.settingsBox->deleteKey(keys::presence);
+        EXPECT_EQ(fx.log.warnings.size(), warnings);
+    }
+}
+
 TEST(SettingsProviderTest, AWindowWithoutTheSettingsBoxHasNoSettings) {
     talvanotest::RecordingLogger log;
     platform::VirtualTimerFactory timers(log);
