@@ -9,7 +9,7 @@ namespace parlokit {
 
 namespace {
 
-ConferenceState initialState(const QString& confId) {
+ConferenceState initialConferenceState(const QString& confId) {
     ConferenceState s;
     s.isServer = CallController::getConferenceList(fixedAccountId()).contains(confId);
     return s;
@@ -22,7 +22,7 @@ QString flagText(bool value) {
 } // namespace
 
 ConferenceStateNotifier::ConferenceStateNotifier(platform::Ref& ref, QString confId)
-    : StateNotifier(initialState(confId)), _ref(ref), _confId(std::move(confId)) {}
+    : StateNotifier(initialConferenceState(confId)), _ref(ref), _confId(std::move(confId)) {}
 
 void ConferenceStateNotifier::switchLayout(ConferenceLayout layout) {
     publish([layout](ConferenceState& s) { s.layout = layout; });
