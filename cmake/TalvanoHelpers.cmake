@@ -10,6 +10,17 @@ macro(talvano_add_subdirs)
     endforeach()
 endmacro()
 
+# Compiles a target's sources in batches (one translation unit per batch): most of
+# the build's time goes to the same Qt, QCoro and JSON headers in every source.
+function(talvano_unity target)
+    if(TALVANO_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TALVANO_UNITY_BATCH_SIZE})
+        # GCC takes an included source for a header and then flags a coroutine frame
+        # holding a type of that source's anonymous namespace.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 function(talvano_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(TALVANO_WERROR)
@@ -25,6 +36,7 @@ function(talvano_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     talvano_warnings(${name})
+    talvano_unity(${name})
 endfunction()
 
 # One GoogleTest binary per area, run by CTest with its own HOME and runtime folder
@@ -35,6 +47,7 @@ function(talvano_test name)
     target_link_libraries(${name} PRIVATE talvano_test_main ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     talvano_warnings(${name})
+    talvano_unity(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -1,26 +1,26 @@
 #include "parlokit/models/call_desktop_sharing_mode.h"
 
-#include "parlokit/models/enum_names.h"
+#include "platform/json/enum_table.h"
 
 namespace parlokit {
 
 namespace {
-constexpr EnumNames<CallDesktopSharingMode, 3> names{"CallDesktopSharingMode",
-                                                     {{{CallDesktopSharingMode::local, "local", "local"},
-                                                       {CallDesktopSharingMode::remote, "remote", "remote"},
-                                                       {CallDesktopSharingMode::none, "none", "none"}}}};
+constexpr auto kSharingModeNames = platform::strictEnum<CallDesktopSharingMode>(
+    "CallDesktopSharingMode", {{CallDesktopSharingMode::local, "local", "local"},
+                               {CallDesktopSharingMode::remote, "remote", "remote"},
+                               {CallDesktopSharingMode::none, "none", "none"}});
 } // namespace
 
 QString callDesktopSharingModeText(CallDesktopSharingMode mode) {
-    return names.wireOf(mode);
+    return platform::enumWireText(kSharingModeNames, mode);
 }
 
 std::optional<CallDesktopSharingMode> callDesktopSharingModeFromText(const QString& text) {
-    return names.fromWire(text);
+    return platform::enumFromWire(kSharingModeNames, text.toStdString());
 }
 
 QString toString(CallDesktopSharingMode mode) {
-    return names.textOf(mode);
+    return platform::enumText(kSharingModeNames, mode);
 }
 
 } // namespace parlokit

@@ -1,24 +1,24 @@
 #include "parlokit/models/call_type.h"
 
-#include "parlokit/models/enum_names.h"
+#include "platform/json/enum_table.h"
 
 namespace parlokit {
 
 namespace {
-constexpr EnumNames<CallType, 2> names{
-    "CallType", {{{CallType::incoming, "incoming", "0"}, {CallType::outgoing, "outgoing", "1"}}}};
+constexpr auto kCallTypeNames = platform::strictEnum<CallType>(
+    "CallType", {{CallType::incoming, "incoming", "0"}, {CallType::outgoing, "outgoing", "1"}});
 } // namespace
 
 QString callTypeText(CallType type) {
-    return names.wireOf(type);
+    return platform::enumWireText(kCallTypeNames, type);
 }
 
 std::optional<CallType> callTypeFromText(const QString& text) {
-    return names.fromWire(text);
+    return platform::enumFromWire(kCallTypeNames, text.toStdString());
 }
 
 QString toString(CallType type) {
-    return names.textOf(type);
+    return platform::enumText(kCallTypeNames, type);
 }
 
 } // namespace parlokit

@@ -6,7 +6,7 @@ namespace parlokit {
 
 namespace {
 
-QString flagText(bool value) {
+QString participantFlagText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
@@ -40,18 +40,18 @@ StringMap ConferenceParticipant::toJson() const {
     out[QStringLiteral("y")] = QString::number(y);
     out[QStringLiteral("w")] = QString::number(w);
     out[QStringLiteral("h")] = QString::number(h);
-    out[QStringLiteral("videoMuted")] = flagText(videoMuted);
-    out[QStringLiteral("recording")] = flagText(recording);
-    out[QStringLiteral("active")] = flagText(active);
-    out[QStringLiteral("isModerator")] = flagText(isModerator);
-    out[QStringLiteral("handRaised")] = flagText(handRaised);
-    out[QStringLiteral("audioModeratorMuted")] = flagText(audioModeratorMuted);
+    out[QStringLiteral("videoMuted")] = participantFlagText(videoMuted);
+    out[QStringLiteral("recording")] = participantFlagText(recording);
+    out[QStringLiteral("active")] = participantFlagText(active);
+    out[QStringLiteral("isModerator")] = participantFlagText(isModerator);
+    out[QStringLiteral("handRaised")] = participantFlagText(handRaised);
+    out[QStringLiteral("audioModeratorMuted")] = participantFlagText(audioModeratorMuted);
     out[QStringLiteral("uri")] = uri;
     out[QStringLiteral("sinkId")] = sinkId.value_or(QString());
     out[QStringLiteral("device")] = device.value_or(QString());
     out[QStringLiteral("callId")] = callId.value_or(QString());
-    out[QStringLiteral("voiceActivity")] = flagText(voiceActivity);
-    out[QStringLiteral("audioLocalMuted")] = flagText(audioLocalMuted);
+    out[QStringLiteral("voiceActivity")] = participantFlagText(voiceActivity);
+    out[QStringLiteral("audioLocalMuted")] = participantFlagText(audioLocalMuted);
     return out;
 }
 

@@ -13,19 +13,12 @@
 namespace parlokit {
 
 // One state holder per call id, made on first read and kept for the process.
-inline const platform::NotifierProviderFamily<SingleCallNotifier, QString> callControllerProvider{
-    "callControllerProvider", [](platform::Ref& ref, const QString& callId) {
-        return std::make_unique<SingleCallNotifier>(ref, callId);
-    }};
+extern const platform::NotifierProviderFamily<SingleCallNotifier, QString> callControllerProvider;
 
 // One state holder per conference id, made on first read and kept for the process.
-inline const platform::NotifierProviderFamily<ConferenceStateNotifier, QString> conferenceControllerProvider{
-    "conferenceControllerProvider", [](platform::Ref& ref, const QString& confId) {
-        return std::make_unique<ConferenceStateNotifier>(ref, confId);
-    }};
+extern const platform::NotifierProviderFamily<ConferenceStateNotifier, QString> conferenceControllerProvider;
 
 // The application's call sets and the engine's call listener; needs the engine client.
-inline const platform::NotifierProvider<CallRefNotifier> appCallStateProvider{
-    "appCallStateProvider", [](platform::Ref& ref) { return std::make_unique<CallRefNotifier>(ref); }};
+extern const platform::NotifierProvider<CallRefNotifier> appCallStateProvider;
 
 } // namespace parlokit

@@ -14,7 +14,7 @@ namespace parlokit {
 
 namespace {
 
-AppCallState initialState() {
+AppCallState initialCallState() {
     AppClientController::client(); // the engine must exist before its listener
     return AppCallState{};
 }
@@ -22,7 +22,7 @@ AppCallState initialState() {
 } // namespace
 
 CallRefNotifier::CallRefNotifier(platform::Ref& ref)
-    : StateNotifier(initialState()), _ref(ref),
+    : StateNotifier(initialCallState()), _ref(ref),
       _incomingCallStream(ref.logger(), QStringLiteral("incoming calls")) {}
 
 void CallRefNotifier::resetConference() {

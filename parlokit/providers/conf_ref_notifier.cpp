@@ -13,7 +13,7 @@ namespace parlokit {
 
 namespace {
 
-AppConfState initialState() {
+AppConfState initialConfState() {
     AppClientController::client(); // the engine must exist before its listener
     return AppConfState{ConfigurationController::getAccountList()};
 }
@@ -21,7 +21,7 @@ AppConfState initialState() {
 } // namespace
 
 ConfRefNotifier::ConfRefNotifier(platform::Ref& ref)
-    : StateNotifier(initialState()), _ref(ref),
+    : StateNotifier(initialConfState()), _ref(ref),
       _registerStatusStream(ref.logger(), QStringLiteral("register status")),
       _incomingMessageStream(ref.logger(), QStringLiteral("incoming messages")) {}
 

@@ -10,7 +10,7 @@ namespace parlokit {
 
 namespace {
 
-ConferenceState initialState(const QString& confId) {
+ConferenceState initialConferenceState(const QString& confId) {
     AppClientController::client(); // the engine must exist before any state of it
     ConferenceState s;
     s.isServer = CallController::getConferenceList(fixedAccountId()).contains(confId);
@@ -24,7 +24,7 @@ QString flagText(bool value) {
 } // namespace
 
 ConferenceStateNotifier::ConferenceStateNotifier(platform::Ref& ref, QString confId)
-    : StateNotifier(initialState(confId)), _ref(ref), _confId(std::move(confId)) {}
+    : StateNotifier(initialConferenceState(confId)), _ref(ref), _confId(std::move(confId)) {}
 
 void ConferenceStateNotifier::switchLayout(ConferenceLayout layout) {
     publish([layout](ConferenceState& s) { s.layout = layout; });

@@ -10,7 +10,7 @@ namespace parlokit {
 
 namespace {
 
-AppPresenceState initialState() {
+AppPresenceState initialPresenceState() {
     AppClientController::client(); // the engine must exist before its listener
     return AppPresenceState{};
 }
@@ -18,7 +18,7 @@ AppPresenceState initialState() {
 } // namespace
 
 PresenceRefNotifier::PresenceRefNotifier(platform::Ref& ref)
-    : StateNotifier(initialState()), _ref(ref),
+    : StateNotifier(initialPresenceState()), _ref(ref),
       _serverErrorStream(ref.logger(), QStringLiteral("presence errors")) {}
 
 void PresenceRefNotifier::removeOrDeleteFromSubList(const QString& uri) {

@@ -132,9 +132,11 @@ template <JsonEnum E> constexpr const auto& enumTable() {
     return detail::EnumTableOf<E>::value;
 }
 
-// Text form: "UserState.opTalking".
-template <JsonEnum E> QString enumText(E member) {
-    const auto& table = enumTable<E>();
+// The same lookups over a table given directly, for enumerations whose names are
+// not their JSON form (engine texts, stored texts).
+
+// Text form: "UserState.opTalking"; "Name.<number>" for a value outside the table.
+template <typename Table> QString enumText(const Table& table, typename Table::Member member) {
     std::string_view memberName;
     if (const auto* entry = table.find(member))
         memberName = entry->name;
@@ -149,19 +151,51 @@ template <JsonEnum E> QString enumText(E member) {
     return text;
 }
 
-// The wire value of a member; nothing for the unknown member.
-template <JsonEnum E> auto enumWire(E member) {
-    const auto* entry = enumTable<E>().find(member);
+// The wire value of a member; nothing for a member outside the table.
+template <typename Table> auto enumWire(const Table& table, typename Table::Member member) {
+    const auto* entry = table.find(member);
     using Wire = std::remove_cvref_t<decltype(entry->wire)>;
     return entry ? std::optional<Wire>(entry->wire) : std::optional<Wire>();
 }
 
-// Member with exactly this wire value, for building queries.
-template <JsonEnum E, typename W> std::optional<E> enumFromWire(const W& wire) {
-    for (const auto& entry : enumTable<E>().entries)
+// The text wire value as a QString; empty for a member outside the table.
+template <typename Table> QString enumWireText(const Table& table, typename Table::Member member) {
+    const auto* entry = table.find(member);
+    return entry ? QString::fromUtf8(entry->wire.data(), static_cast<qsizetype>(entry->wire.size()))
+                 : QString();
+}
+
+// Member with exactly this wire value.
+template <typename Table, typename W>
+std::optional<typename Table::Member> enumFromWire(const Table& table, const W& wire) {
+    for (const auto& entry : table.entries)
         if (entry.wire == wire)
             return entry.member;
     return std::nullopt;
+}
+
+// Member whose text form is exactly `text` ("Design.korvel").
+template <typename Table>
+std::optional<typename Table::Member> enumFromText(const Table& table, const QString& text) {
+    for (const auto& entry : table.entries)
+        if (text == enumText(table, entry.member))
+            return entry.member;
+    return std::nullopt;
+}
+
+// Text form: "UserState.opTalking".
+template <JsonEnum E> QString enumText(E member) {
+    return enumText(enumTable<E>(), member);
+}
+
+// The wire value of a member; nothing for the unknown member.
+template <JsonEnum E> auto enumWire(E member) {
+    return enumWire(enumTable<E>(), member);
+}
+
+// Member with exactly this wire value, for building queries.
+template <JsonEnum E, typename W> std::optional<E> enumFromWire(const W& wire) {
+    return enumFromWire(enumTable<E>(), wire);
 }
 
 template <JsonEnum E> Json enumToJson(E member) {

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
 
 namespace platform {
 
 // Levels in rising order of severity.
 enum class LogLevel { verbose, debug, info, warning, error, wtf };
+
+// A JSON value, recognised without including the JSON library.
+template <typename J>
+concept JsonLike = requires(const J& json) {
+    json.is_object();
+    json.dump();
+};
 
 // What every layer writes its events to. The application's per-window log
 // implements it; libraries below the application only see this interface.
@@ -22,19 +28,12 @@ public:
     void warning(const QString& message) { log(LogLevel::warning, message); }
     void error(const QString& message) { log(LogLevel::error, message); }
 
-    // Maps and lists are written as compact JSON on one line; anything else by its text.
-    void log(LogLevel level, const nlohmann::ordered_json& message) { log(level, jsonText(message)); }
-    void debug(const nlohmann::ordered_json& message) { log(LogLevel::debug, message); }
-    void info(const nlohmann::ordered_json& message) { log(LogLevel::info, message); }
-    void error(const nlohmann::ordered_json& message) { log(LogLevel::error, message); }
-
-    static QString jsonText(const nlohmann::ordered_json& message) {
-        if (message.is_string()) {
-            return QString::fromStdString(message.get<std::string>());
-        }
-        return QString::fromStdString(
-            message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-    }
+    // JSON values go through logJson (platform/log/json_log.h): here one would
+    // silently convert to text, and throw for maps and lists.
+    void log(LogLevel, const JsonLike auto&) = delete;
+    void debug(const JsonLike auto&) = delete;
+    void info(const JsonLike auto&) = delete;
+    void error(const JsonLike auto&) = delete;
 };
 
 // Drops everything; for code paths that have no instance log yet.

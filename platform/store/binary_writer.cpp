@@ -11,8 +11,8 @@
 namespace platform {
 
 namespace {
-constexpr int maxDepth = 64;
-constexpr std::int64_t maxExactInteger = std::int64_t{1} << 53;
+constexpr int maxWriteDepth = 64;
+constexpr std::int64_t maxExactWritableInteger = std::int64_t{1} << 53;
 } // namespace
 
 void BinaryWriter::writeByte(std::uint8_t value) {
@@ -37,7 +37,7 @@ void BinaryWriter::writeDouble(double value) {
 }
 
 void BinaryWriter::writeIntegerAsDouble(std::int64_t value) {
-    if (value > maxExactInteger || value < -maxExactInteger) {
+    if (value > maxExactWritableInteger || value < -maxExactWritableInteger) {
         throw StoreError(QStringLiteral("Integers beyond 2^53 cannot be stored exactly."));
     }
     writeDouble(static_cast<double>(value));
@@ -66,7 +66,7 @@ void BinaryWriter::writeValue(const StoreValue& value) {
 }
 
 void BinaryWriter::writeValue(const StoreValue& value, int depth) {
-    if (depth > maxDepth) {
+    if (depth > maxWriteDepth) {
         throw StoreError(QStringLiteral("Value is nested too deeply."));
     }
     switch (value.kind()) {

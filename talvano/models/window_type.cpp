@@ -1,27 +1,26 @@
 #include "talvano/models/window_type.h"
 
-#include <array>
+#include "platform/json/enum_table.h"
+
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace talvano {
 
 namespace {
 
-constexpr std::array<std::pair<WindowType, std::string_view>, 3> names{{
-    {WindowType::main, "main"},
-    {WindowType::chat, "chat"},
-    {WindowType::fileTransfer, "fileTransfer"},
-}};
+constexpr auto kWindowTypeNames =
+    platform::strictEnum<WindowType>("WindowType", {
+                                                       {WindowType::main, "main"},
+                                                       {WindowType::chat, "chat"},
+                                                       {WindowType::fileTransfer, "fileTransfer"},
+                                                   });
 
 } // namespace
 
 std::string_view windowTypeName(WindowType type) {
-    for (const auto& [value, name] : names) {
-        if (value == type) {
-            return name;
-        }
+    if (const auto name = platform::enumWire(kWindowTypeNames, type)) {
+        return *name;
     }
     throw std::invalid_argument("not a window type");
 }
@@ -32,12 +31,7 @@ QString windowTypeText(WindowType type) {
 }
 
 std::optional<WindowType> windowTypeFromName(std::string_view name) {
-    for (const auto& [value, text] : names) {
-        if (text == name) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return platform::enumFromWire(kWindowTypeNames, name);
 }
 
 void to_json(nlohmann::ordered_json& json, WindowType type) {

@@ -10,10 +10,8 @@ namespace talvano {
 
 // The window's installed design sets. By default the container owns them; a shell that
 // keeps them in its instance context overrides these with its own objects.
-inline const platform::Provider<std::shared_ptr<IconStorage>> iconStorageProvider{
-    "iconStorageProvider", [](platform::Ref&) { return std::make_shared<IconStorage>(); }};
+extern const platform::Provider<std::shared_ptr<IconStorage>> iconStorageProvider;
 
-inline const platform::Provider<std::shared_ptr<DesignStorage>> designStorageProvider{
-    "designStorageProvider", [](platform::Ref&) { return std::make_shared<DesignStorage>(); }};
+extern const platform::Provider<std::shared_ptr<DesignStorage>> designStorageProvider;
 
 } // namespace talvano

@@ -1,7 +1,5 @@
 #pragma once
 
-// First: the QString conversion of JSON must be seen before any use of the logger.
-#include "platform/json/ordered_json.h"
 #include "platform/state/state.h"
 
 #include <QString>
@@ -9,7 +7,6 @@
 namespace talvano {
 
 // The "fingerprint" of the sign-in and token-refresh requests: always empty.
-inline const platform::Provider<QString> deviceInfoProvider{"deviceInfoProvider",
-                                                            [](platform::Ref&) { return QString(); }};
+extern const platform::Provider<QString> deviceInfoProvider;
 
 } // namespace talvano

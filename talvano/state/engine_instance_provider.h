@@ -1,7 +1,5 @@
 #pragma once
 
-// First: the QString conversion of JSON must be seen before any use of the logger.
-#include "platform/json/ordered_json.h"
 #include "platform/state/state.h"
 #include "talvano/models/engine_instance.h"
 
@@ -12,7 +10,6 @@ namespace talvano {
 // The context of this application instance. The shell overrides it with the context
 // it set up at start-up; without one (tests, tools) the instance acts as a main window
 // that started signed out.
-inline const platform::Provider<std::shared_ptr<EngineInstance>> engineInstanceProvider{
-    "engineInstanceProvider", [](platform::Ref&) { return std::shared_ptr<EngineInstance>(); }};
+extern const platform::Provider<std::shared_ptr<EngineInstance>> engineInstanceProvider;
 
 } // namespace talvano

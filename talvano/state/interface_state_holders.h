@@ -13,53 +13,39 @@
 namespace talvano {
 
 // The PBX API host, without scheme or path.
-inline const platform::StateProvider<QString> endpointProvider{"endpointProvider",
-                                                               [](platform::Ref&) { return QString(); }};
+extern const platform::StateProvider<QString> endpointProvider;
 
 // True after the first "REGISTERED" of the process.
-inline const platform::StateProvider<bool> firstEntryDoneProvider{"firstEntryDoneProvider",
-                                                                  [](platform::Ref&) { return false; }};
+extern const platform::StateProvider<bool> firstEntryDoneProvider;
 
 // The reason of an automatic unregistration, if any.
-inline const platform::StateProvider<std::optional<QString>> isUnregThrownProvider{
-    "isUnregThrownProvider", [](platform::Ref&) { return std::optional<QString>(); }};
+extern const platform::StateProvider<std::optional<QString>> isUnregThrownProvider;
 
-inline const platform::StateProvider<bool> doNotDisturbProvider{"doNotDisturbProvider",
-                                                                [](platform::Ref&) { return false; }};
+extern const platform::StateProvider<bool> doNotDisturbProvider;
 
-inline const platform::StateProvider<bool> isDetailsPanelHidden{"isDetailsPanelHidden",
-                                                                [](platform::Ref&) { return true; }};
+extern const platform::StateProvider<bool> isDetailsPanelHidden;
 
-inline const platform::StateProvider<QString> dialNumberProvider{"dialNumberProvider",
-                                                                 [](platform::Ref&) { return QString(); }};
+extern const platform::StateProvider<QString> dialNumberProvider;
 
 // The dial number's cursor; starts again from "no cursor" once nothing watches it.
-inline const platform::StateProvider<TextSelection> dialNumberCursorOffsetProvider{
-    "dialNumberCursorOffsetProvider", [](platform::Ref&) { return TextSelection{}; },
-    platform::Lifetime::autoDispose};
+extern const platform::StateProvider<TextSelection> dialNumberCursorOffsetProvider;
 
 // The instance's minimum window height; the shell overrides it with its instance's value.
-inline const platform::Provider<double> minWindowHeightProvider{"minWindowHeightProvider",
-                                                                [](platform::Ref&) { return 800.0; }};
+extern const platform::Provider<double> minWindowHeightProvider;
 
 // The keypad is shown from the start only on windows at least 800 high.
-inline const platform::StateProvider<bool> dialpadVisibilityProvider{
-    "dialpadVisibilityProvider",
-    [](platform::Ref& ref) { return ref.read(minWindowHeightProvider) >= 800.0; }};
+extern const platform::StateProvider<bool> dialpadVisibilityProvider;
 
 // The current value of the unread-messages blink, while it runs.
-inline const platform::StateProvider<std::optional<double>> unreadMessagesAnimationProvider{
-    "unreadMessagesAnimationProvider", [](platform::Ref&) { return std::optional<double>(); }};
+extern const platform::StateProvider<std::optional<double>> unreadMessagesAnimationProvider;
 
 std::optional<QString> initialLangCode(platform::Ref& ref);
 
 // The main window's language code; starts as the "lang" setting (none in a window
 // without settings, which then follows the system's language).
-inline const platform::StateProvider<std::optional<QString>> langCodeProvider{"langCodeProvider",
-                                                                              initialLangCode};
+extern const platform::StateProvider<std::optional<QString>> langCodeProvider;
 
-inline const platform::StateProvider<double> detailsWidthProvider{"detailsWidthProvider",
-                                                                  [](platform::Ref&) { return 0.0; }};
+extern const platform::StateProvider<double> detailsWidthProvider;
 
 // The view the details pane shows, or none. Held weakly: the pane's owner keeps the view,
 // and a view that is gone reads as none.

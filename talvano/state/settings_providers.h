@@ -10,16 +10,14 @@ namespace talvano {
 
 // The open box "settings". Only the main window has it: its shell overrides this with
 // the box its store opened; elsewhere it is nullptr and settingsProvider fails.
-inline const platform::Provider<platform::Box*> settingsBoxProvider{
-    "settingsBoxProvider", [](platform::Ref&) -> platform::Box* { return nullptr; }};
+extern const platform::Provider<platform::Box*> settingsBoxProvider;
 
 // An encrypted box for the settings that are secrets (the broker password). Optional.
-inline const platform::Provider<platform::Box*> settingsSecretsBoxProvider{
-    "settingsSecretsBoxProvider", [](platform::Ref&) -> platform::Box* { return nullptr; }};
+extern const platform::Provider<platform::Box*> settingsSecretsBoxProvider;
 
 std::shared_ptr<Settings> makeSettings(platform::Ref& ref);
 
 // The window's Settings, made on first read and kept for the life of the container.
-inline const platform::Provider<std::shared_ptr<Settings>> settingsProvider{"settingsProvider", makeSettings};
+extern const platform::Provider<std::shared_ptr<Settings>> settingsProvider;
 
 } // namespace talvano

@@ -1,39 +1,31 @@
 #include "talvano/styles/design.h"
 
-#include <array>
-#include <utility>
+#include "platform/json/enum_table.h"
 
 namespace talvano {
 
 namespace {
 
-constexpr std::array<std::pair<Design, const char*>, 2> kNames{{
-    {Design::velmor, "velmor"},
-    {Design::korvel, "korvel"},
-}};
+constexpr auto kDesignNames = platform::strictEnum<Design>("Design", {
+                                                                         {Design::velmor, "velmor"},
+                                                                         {Design::korvel, "korvel"},
+                                                                     });
 
 } // namespace
 
 QString designName(Design design) {
-    for (const auto& [value, name] : kNames) {
-        if (value == design) {
-            return QString::fromLatin1(name);
-        }
+    if (const auto name = platform::enumWire(kDesignNames, design)) {
+        return QString::fromLatin1(name->data(), static_cast<qsizetype>(name->size()));
     }
     return QString::number(static_cast<int>(design));
 }
 
 QString toString(Design design) {
-    return QStringLiteral("Design.") + designName(design);
+    return platform::enumText(kDesignNames, design);
 }
 
 std::optional<Design> designFromString(const QString& text) {
-    for (const auto& [value, name] : kNames) {
-        if (text == toString(value)) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return platform::enumFromText(kDesignNames, text);
 }
 
 std::uint8_t designToStoredByte(Design design) {

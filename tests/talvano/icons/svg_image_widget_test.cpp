@@ -10,8 +10,8 @@
 namespace talvano {
 namespace {
 
-constexpr SvgGenImage kFigure{"assets/korvel/x16x16/user_mono.svg"};
-constexpr SvgGenImage kLogo{"assets/korvel/logos/master_logo.svg"};
+constexpr SvgGenImage kWidgetFigure{"assets/korvel/x16x16/user_mono.svg"};
+constexpr SvgGenImage kWidgetLogo{"assets/korvel/logos/master_logo.svg"};
 
 int pixelsOf(const QImage& source, QRgb rgb) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
@@ -26,7 +26,7 @@ int pixelsOf(const QImage& source, QRgb rgb) {
 }
 
 TEST(SvgImageWidgetTest, OnlyAColourAsksForTheOwnSize) {
-    const std::unique_ptr<SvgImageWidget> widget(kLogo.svg(QColor(Qt::red)));
+    const std::unique_ptr<SvgImageWidget> widget(kWidgetLogo.svg(QColor(Qt::red)));
     EXPECT_EQ(widget->sizeHint(), QSize(120, 32));
     EXPECT_EQ(widget->fit(), BoxFit::contain);
 }
@@ -35,7 +35,7 @@ TEST(SvgImageWidgetTest, WidthAndHeightFixTheSizeAndTheTintShows) {
     QWidget window;
     window.setStyleSheet(QStringLiteral("background: white"));
     auto* layout = new QHBoxLayout(&window);
-    SvgImageWidget* figure = kFigure.svg(QColor(Qt::red), BoxFit::contain, 20, 20, false, &window);
+    SvgImageWidget* figure = kWidgetFigure.svg(QColor(Qt::red), BoxFit::contain, 20, 20, false, &window);
     layout->addWidget(figure);
     window.resize(200, 100);
     window.show();
@@ -50,11 +50,11 @@ TEST(SvgImageWidgetTest, WidthAndHeightFixTheSizeAndTheTintShows) {
 }
 
 TEST(SvgImageWidgetTest, ChangingTheImageTakesItsSize) {
-    SvgImageWidget widget(kFigure);
+    SvgImageWidget widget(kWidgetFigure);
     EXPECT_EQ(widget.sizeHint(), QSize(16, 16));
-    widget.setImage(kLogo);
+    widget.setImage(kWidgetLogo);
     EXPECT_EQ(widget.sizeHint(), QSize(120, 32));
-    EXPECT_EQ(widget.image(), kLogo);
+    EXPECT_EQ(widget.image(), kWidgetLogo);
 }
 
 } // namespace

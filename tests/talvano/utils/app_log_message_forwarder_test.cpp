@@ -18,7 +18,7 @@ using talvano::WindowType;
 
 namespace {
 
-QString readAll(const QString& path) {
+QString readText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -49,14 +49,14 @@ TEST(AppLogMessageForwarder, QtMessagesReachTheLogAtDebugLevelWhileInstalled) {
         qWarning("a warning from a library");
         std::thread worker([] { qWarning("from a worker thread"); });
         worker.join();
-        EXPECT_FALSE(readAll(file).contains(QStringLiteral("worker"))); // carried over, not written there
+        EXPECT_FALSE(readText(file).contains(QStringLiteral("worker"))); // carried over, not written there
         drain();
     }
     qWarning("after removal");
     qInstallMessageHandler(original);
     quiet.finish();
 
-    const QString text = readAll(file);
+    const QString text = readText(file);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\[D\\] TIME: \\S+ plain debug$"),
                                                  QRegularExpression::MultilineOption)));
     EXPECT_TRUE(
@@ -80,7 +80,7 @@ TEST(AppLogMessageForwarder, MessageQueuedFromAnotherThreadIsDroppedWhenTheForwa
     log.reset(); // a queued hand-over must not reach the destroyed log
     drain();
     quiet.finish();
-    EXPECT_FALSE(readAll(folder + QStringLiteral("/ui-chat.log")).contains(QStringLiteral("late message")));
+    EXPECT_FALSE(readText(folder + QStringLiteral("/ui-chat.log")).contains(QStringLiteral("late message")));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/log/json_log.h"
 #include "stdout_capture.h"
 #include "support/test_env.h"
 #include "talvano/utils/app_log_init.h"
@@ -108,8 +109,9 @@ TEST(AppLog, StandardOutputShowsExactlyTheFileEntries) {
     logtest::StdoutCapture capture;
     auto log = initLogger(WindowType::main, folder, [] { return std::optional<int>(5); });
     log->error(QStringLiteral("first line\nsecond line"));
-    log->info(json{{"state", "Online"}, {"ids", json::array({1, 2})}, {"name", "Ёлка"}});
-    log->debug(json::array({"a", 1.5, nullptr}));
+    platform::logJson(*log, platform::LogLevel::info,
+                      json{{"state", "Online"}, {"ids", json::array({1, 2})}, {"name", "Ёлка"}});
+    platform::logJson(*log, platform::LogLevel::debug, json::array({"a", 1.5, nullptr}));
     const QByteArray shown = capture.finish();
 
     const QByteArray written = readAll(folder + QStringLiteral("/ui-main.log"));
