@@ -6,7 +6,7 @@ namespace parlokit {
 
 namespace {
 
-QString flagText(bool value) {
+QString localStateFlagText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
@@ -16,14 +16,15 @@ QString ConferenceOrCallLocalState::toString() const {
     QStringList layouts;
     for (const ConferenceLayout l : availableLayouts)
         layouts << parlokit::toString(l);
-    return QStringLiteral("ConferenceOrCallLocalState(isRecording: ") + flagText(isRecording) +
-           QStringLiteral(", audioMuted: ") + flagText(audioMuted) + QStringLiteral(", videoMuted: ") +
-           flagText(videoMuted) + QStringLiteral(", audioPlaying: ") + flagText(audioPlaying) +
-           QStringLiteral(", hold: ") + flagText(hold) + QStringLiteral(", isConference: ") +
-           flagText(isConference) + QStringLiteral(", id: ") + id + QStringLiteral(", layout: ") +
+    return QStringLiteral("ConferenceOrCallLocalState(isRecording: ") + localStateFlagText(isRecording) +
+           QStringLiteral(", audioMuted: ") + localStateFlagText(audioMuted) +
+           QStringLiteral(", videoMuted: ") + localStateFlagText(videoMuted) +
+           QStringLiteral(", audioPlaying: ") + localStateFlagText(audioPlaying) +
+           QStringLiteral(", hold: ") + localStateFlagText(hold) + QStringLiteral(", isConference: ") +
+           localStateFlagText(isConference) + QStringLiteral(", id: ") + id + QStringLiteral(", layout: ") +
            parlokit::toString(layout) + QStringLiteral(", availableLayouts: [") +
            layouts.join(QStringLiteral(", ")) + QStringLiteral("], desktopSharing: ") +
-           flagText(desktopSharing) + QStringLiteral(")");
+           localStateFlagText(desktopSharing) + QStringLiteral(")");
 }
 
 } // namespace parlokit
