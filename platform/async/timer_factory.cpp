@@ -1,10 +1,30 @@
 #include "platform/async/timer_factory.h"
 
 #include <coroutine>
+#include <memory>
 
 namespace platform {
 
 namespace {
+
+struct Wake {
+    std::coroutine_handle<> waiting;
+    bool armed = false;   // the factory holds the timer
+    bool done = false;    // resumed, or its awaiter went away
+    bool dropped = false; // the factory dropped the timer unfired
+};
+
+// Owned by the timer's callback: destroyed unfired while armed means the factory dropped it.
+struct WakeOnDrop {
+    std::shared_ptr<Wake> wake;
+    ~WakeOnDrop() {
+        if (wake->armed && !wake->done) {
+            wake->done = true;
+            wake->dropped = true;
+            wake->waiting.resume();
+        }
+    }
+};
 
 // Resumes the sleeping coroutine from a one-shot; the handle lives in the awaiter, so it
 // is dropped (from inside its own callback) as soon as the coroutine moves on.
@@ -12,18 +32,40 @@ struct SleepAwaiter {
     TimerFactory& factory;
     std::chrono::milliseconds delay;
     Timer timer;
+    std::shared_ptr<Wake> wake;
+
+    SleepAwaiter(TimerFactory& f, std::chrono::milliseconds d) : factory(f), delay(d) {}
+    SleepAwaiter(SleepAwaiter&&) = default; // only before it suspends
+    ~SleepAwaiter() {
+        if (wake) {
+            wake->done = true; // a frame destroyed while asleep is never resumed
+        }
+    }
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) {
-        timer = factory.oneShot(delay, [waiting] { waiting.resume(); });
+        wake = std::make_shared<Wake>(Wake{waiting});
+        auto guard = std::make_shared<WakeOnDrop>(WakeOnDrop{wake});
+        timer = factory.oneShot(delay, [guard] {
+            Wake& w = *guard->wake;
+            if (!w.done) {
+                w.done = true;
+                w.waiting.resume();
+            }
+        });
+        wake->armed = true;
     }
-    void await_resume() const noexcept {}
+    void await_resume() const {
+        if (wake->dropped) {
+            throw TimerFactoryGone("the timer factory ended during sleepFor");
+        }
+    }
 };
 
 } // namespace
 
 QCoro::Task<void> TimerFactory::sleepFor(std::chrono::milliseconds delay) {
-    co_await SleepAwaiter{*this, delay, Timer{}};
+    co_await SleepAwaiter(*this, delay);
 }
 
 } // namespace platform
