@@ -6,8 +6,15 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 
 namespace platform {
+
+// What sleepFor throws when its factory drops the timer before it fired (the factory ended).
+class TimerFactoryGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Where an application instance gets its timers, so tests can run them in virtual time
 // (VirtualTimerFactory) while the application uses QtTimerFactory. Callbacks run on the
@@ -23,7 +30,8 @@ public:
     [[nodiscard]] virtual Timer periodic(std::chrono::milliseconds interval,
                                          std::function<void()> callback) = 0;
 
-    // Completes after delay. The factory must outlive the sleeping coroutine.
+    // Completes after delay. When the factory drops the timer unfired (it ends first), the
+    // sleeper resumes at that moment with TimerFactoryGone instead of hanging.
     QCoro::Task<void> sleepFor(std::chrono::milliseconds delay);
 };
 

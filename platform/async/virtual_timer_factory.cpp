@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,7 @@ struct VirtualTimerFactory::State {
     std::uint64_t nextSequence = 0;
     std::uint64_t nextId = 0;
     bool advancing = false;
+    bool closed = false; // the factory is ending: no new timers
     std::map<Key, std::uint64_t> queue;
     std::unordered_map<std::uint64_t, Entry> entries;
 
@@ -68,7 +70,21 @@ private:
 VirtualTimerFactory::VirtualTimerFactory(Logger& logger)
     : _logger(logger), _state(std::make_shared<State>()) {}
 
-VirtualTimerFactory::~VirtualTimerFactory() = default;
+VirtualTimerFactory::~VirtualTimerFactory() {
+    // The unfired timers are dropped here, in time order, while the state still stands: a
+    // coroutine sleeping on one resumes now (with TimerFactoryGone) and may still cancel timers.
+    State& s = *_state;
+    s.closed = true;
+    std::vector<std::shared_ptr<std::function<void()>>> callbacks;
+    for (const auto& [key, id] : s.queue) {
+        callbacks.push_back(std::move(s.entries.at(id).callback));
+    }
+    s.queue.clear();
+    s.entries.clear();
+    for (auto& callback : callbacks) {
+        callback.reset();
+    }
+}
 
 Timer VirtualTimerFactory::oneShot(milliseconds delay, std::function<void()> callback) {
     return add(delay, milliseconds{0}, false, std::move(callback));
@@ -82,6 +98,9 @@ Timer VirtualTimerFactory::periodic(milliseconds interval, std::function<void()>
 Timer VirtualTimerFactory::add(milliseconds delay, milliseconds interval, bool periodic,
                                std::function<void()> callback) {
     State& s = *_state;
+    if (s.closed) {
+        throw std::logic_error("a timer was asked of a VirtualTimerFactory that is ending");
+    }
     const std::uint64_t id = s.nextId++;
     const State::Key key{s.now + (delay < milliseconds{0} ? milliseconds{0} : delay), s.nextSequence++};
     s.entries.emplace(id, State::Entry{std::make_shared<std::function<void()>>(std::move(callback)), interval,

@@ -150,3 +150,37 @@ TEST(VirtualTimers, SleepForResumesCoroutinesAtTheirTimes) {
     EXPECT_EQ(f.timers.pendingTimers(), 0u);
     EXPECT_TRUE(f.log.lines.empty());
 }
+
+TEST(VirtualTimers, ASleeperResumesWithAnErrorWhenItsFactoryEnds) {
+    RecordingLogger log;
+    auto timers = std::make_unique<VirtualTimerFactory>(log);
+    std::vector<std::string> seen;
+    // Each sleep's outcome: "woke", "gone" (the factory ended) or "refused" (it is ending).
+    auto sleepTwice = [](platform::TimerFactory& t, std::vector<std::string>& out, std::string name,
+                         std::chrono::milliseconds first) -> QCoro::Task<void> {
+        for (const auto delay : {first, std::chrono::milliseconds(1)}) {
+            try {
+                co_await t.sleepFor(delay);
+                out.push_back(name + " woke");
+            } catch (const platform::TimerFactoryGone&) {
+                out.push_back(name + " gone");
+            } catch (const std::logic_error&) {
+                out.push_back(name + " refused");
+            }
+        }
+    };
+    platform::spawn(sleepTwice(*timers, seen, "early", 1000ms), log);
+    timers->advance(500ms);
+    platform::spawn(sleepTwice(*timers, seen, "late", 1000ms), log);
+    int plain = 0;
+    Timer pending = timers->oneShot(10ms, [&] { ++plain; });
+    timers->advance(500ms);
+    ASSERT_EQ(seen, (std::vector<std::string>{"early woke"}));
+
+    timers.reset();
+    // In time order: early's second sleep (due at 1001 ms), then late's first.
+    EXPECT_EQ(seen, (std::vector<std::string>{"early woke", "early gone", "late gone", "late refused"}));
+    EXPECT_EQ(plain, 1);
+    pending.cancel(); // a handle that outlives its factory stays harmless
+    EXPECT_TRUE(log.lines.empty());
+}
