@@ -1,6 +1,7 @@
 #include "platform/windows/window_hub.h"
 
 #include "platform/async/cancel_scope.h"
+#include "platform/async/spawn.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -75,16 +76,6 @@ struct QueuedHop {
     }
     void await_resume() const noexcept {}
 };
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 std::exception_ptr callError(WindowCallError::Reason reason, const QString& message) {
     return std::make_exception_ptr(WindowCallError(reason, message));
@@ -260,7 +251,8 @@ QCoro::Task<void> WindowHub::runCall(std::shared_ptr<PendingReply> pending, Meth
     try {
         reply = co_await handler(std::move(call), fromWindowId);
     } catch (...) {
-        error = callError(WindowCallError::Reason::handlerFailed, errorText(std::current_exception()));
+        error = callError(WindowCallError::Reason::handlerFailed,
+                          platform::exceptionText(std::current_exception()));
     }
     if (pending->settled) {
         co_return; // the window closed first

@@ -54,16 +54,6 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // A number as the log has always written it: whole values keep their ".0".
 QString decimal(double value) {
     QString text = QString::number(value, 'g', 15);
@@ -175,7 +165,7 @@ QCoro::Task<void> AppInstance::run(AppInstance* self, std::weak_ptr<bool> alive)
         if (!alive.expired()) {
             self->fail(isMain ? 1 : 0, QStringLiteral("error while starting window %1: %2")
                                            .arg(self->_link.windowId())
-                                           .arg(errorText(std::current_exception())));
+                                           .arg(platform::exceptionText(std::current_exception())));
         }
     }
 }
@@ -198,8 +188,8 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
         markVersion(*store->box(QStringLiteral("settings")), self->_hooks->version);
     } catch (...) {
         if (!alive.expired()) {
-            self->fail(1,
-                       QStringLiteral("error while loading boxes: ") + errorText(std::current_exception()));
+            self->fail(1, QStringLiteral("error while loading boxes: ") +
+                              platform::exceptionText(std::current_exception()));
         }
         co_return false;
     }
