@@ -28,12 +28,25 @@ function(talvano_warnings target)
     endif()
 endfunction()
 
+# Publishes only the target's own folder: <build>/include/<target>/<folder> is a link
+# to the source folder, so a target reaches another layer's headers only by linking it.
+function(talvano_own_includes target scope)
+    file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(_root ${PROJECT_BINARY_DIR}/include/${target})
+    get_filename_component(_parent ${_root}/${_folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${_parent})
+    if(NOT IS_SYMLINK ${_root}/${_folder})
+        file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${_folder} SYMBOLIC)
+    endif()
+    target_include_directories(${target} ${scope} ${_root})
+endfunction()
+
 # A static library of the application layers; position independent because it
 # ends up inside the shared application library.
 function(talvano_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    talvano_own_includes(${name} PUBLIC)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     talvano_warnings(${name})
     talvano_unity(${name})
