@@ -54,7 +54,8 @@ TEST_F(AccountPresenceTest, NoStateHolderIsMadeBeforeTheEngineClient) {
         EXPECT_THROW(c.read(), parlokit::LateInitializationError);
     }
     // Nothing reached the engine without a queue.
-    for (const auto& entry : command({{"cmd", "journal"}})["entries"])
+    const auto journal = command({{"cmd", "journal"}});
+    for (const auto& entry : journal["entries"])
         EXPECT_NE(entry.value("queue", 0), -1) << entry.dump();
 }
 
