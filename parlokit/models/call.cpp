@@ -4,15 +4,12 @@
 #include "parlokit/bindings/configuration_controller.h"
 #include "parlokit/bindings/native_errors.h"
 #include "parlokit/models/call_not_found_exception.h"
+#include "parlokit/models/flag_text.h"
 #include "parlokit/models/native_map_reader.h"
 
 namespace parlokit {
 
 namespace {
-
-QString flagText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString optionalShown(const std::optional<QString>& value) {
     return value ? *value : QStringLiteral("null");

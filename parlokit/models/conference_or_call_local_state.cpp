@@ -1,30 +1,23 @@
 #include "parlokit/models/conference_or_call_local_state.h"
 
+#include "parlokit/models/flag_text.h"
+
 #include <QStringList>
 
 namespace parlokit {
-
-namespace {
-
-QString localStateFlagText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
 
 QString ConferenceOrCallLocalState::toString() const {
     QStringList layouts;
     for (const ConferenceLayout l : availableLayouts)
         layouts << parlokit::toString(l);
-    return QStringLiteral("ConferenceOrCallLocalState(isRecording: ") + localStateFlagText(isRecording) +
-           QStringLiteral(", audioMuted: ") + localStateFlagText(audioMuted) +
-           QStringLiteral(", videoMuted: ") + localStateFlagText(videoMuted) +
-           QStringLiteral(", audioPlaying: ") + localStateFlagText(audioPlaying) +
-           QStringLiteral(", hold: ") + localStateFlagText(hold) + QStringLiteral(", isConference: ") +
-           localStateFlagText(isConference) + QStringLiteral(", id: ") + id + QStringLiteral(", layout: ") +
+    return QStringLiteral("ConferenceOrCallLocalState(isRecording: ") + flagText(isRecording) +
+           QStringLiteral(", audioMuted: ") + flagText(audioMuted) + QStringLiteral(", videoMuted: ") +
+           flagText(videoMuted) + QStringLiteral(", audioPlaying: ") + flagText(audioPlaying) +
+           QStringLiteral(", hold: ") + flagText(hold) + QStringLiteral(", isConference: ") +
+           flagText(isConference) + QStringLiteral(", id: ") + id + QStringLiteral(", layout: ") +
            parlokit::toString(layout) + QStringLiteral(", availableLayouts: [") +
            layouts.join(QStringLiteral(", ")) + QStringLiteral("], desktopSharing: ") +
-           localStateFlagText(desktopSharing) + QStringLiteral(")");
+           flagText(desktopSharing) + QStringLiteral(")");
 }
 
 } // namespace parlokit

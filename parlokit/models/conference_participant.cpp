@@ -1,16 +1,10 @@
 #include "parlokit/models/conference_participant.h"
 
+#include "parlokit/models/flag_text.h"
+
 #include "parlokit/models/native_map_reader.h"
 
 namespace parlokit {
-
-namespace {
-
-QString participantFlagText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
 
 ConferenceParticipant ConferenceParticipant::fromJson(const StringMap& map) {
     const NativeMapReader in(map, "ConferenceParticipant");
@@ -40,18 +34,18 @@ StringMap ConferenceParticipant::toJson() const {
     out[QStringLiteral("y")] = QString::number(y);
     out[QStringLiteral("w")] = QString::number(w);
     out[QStringLiteral("h")] = QString::number(h);
-    out[QStringLiteral("videoMuted")] = participantFlagText(videoMuted);
-    out[QStringLiteral("recording")] = participantFlagText(recording);
-    out[QStringLiteral("active")] = participantFlagText(active);
-    out[QStringLiteral("isModerator")] = participantFlagText(isModerator);
-    out[QStringLiteral("handRaised")] = participantFlagText(handRaised);
-    out[QStringLiteral("audioModeratorMuted")] = participantFlagText(audioModeratorMuted);
+    out[QStringLiteral("videoMuted")] = flagText(videoMuted);
+    out[QStringLiteral("recording")] = flagText(recording);
+    out[QStringLiteral("active")] = flagText(active);
+    out[QStringLiteral("isModerator")] = flagText(isModerator);
+    out[QStringLiteral("handRaised")] = flagText(handRaised);
+    out[QStringLiteral("audioModeratorMuted")] = flagText(audioModeratorMuted);
     out[QStringLiteral("uri")] = uri;
     out[QStringLiteral("sinkId")] = sinkId.value_or(QString());
     out[QStringLiteral("device")] = device.value_or(QString());
     out[QStringLiteral("callId")] = callId.value_or(QString());
-    out[QStringLiteral("voiceActivity")] = participantFlagText(voiceActivity);
-    out[QStringLiteral("audioLocalMuted")] = participantFlagText(audioLocalMuted);
+    out[QStringLiteral("voiceActivity")] = flagText(voiceActivity);
+    out[QStringLiteral("audioLocalMuted")] = flagText(audioLocalMuted);
     return out;
 }
 

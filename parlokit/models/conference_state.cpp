@@ -1,16 +1,10 @@
 #include "parlokit/models/conference_state.h"
 
+#include "parlokit/models/flag_text.h"
+
 #include <QStringList>
 
 namespace parlokit {
-
-namespace {
-
-QString flagText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
 
 QString ConferenceState::toString() const {
     QStringList layouts;

@@ -1,5 +1,7 @@
 #include "parlokit/providers/conference_state_notifier.h"
 
+#include "parlokit/models/flag_text.h"
+
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/call_controller.h"
 #include "parlokit/bindings/video_controller.h"
@@ -15,10 +17,6 @@ ConferenceState initialConferenceState(const QString& confId) {
     ConferenceState s;
     s.isServer = CallController::getConferenceList(fixedAccountId()).contains(confId);
     return s;
-}
-
-QString flagText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace
