@@ -1,5 +1,6 @@
 #include "screen_registry.h"
 
+#include "call_screens.h"
 #include "component_screens.h"
 #include "shell_screens.h"
 
@@ -18,6 +19,13 @@ const std::vector<Screen>& allScreens() {
          infoAlertWithoutButtonsScreen},
         {QStringLiteral("sign_in_placeholder"), {Design::korvel}, QSize(360, 550), signInPageScreen},
         {QStringLiteral("root_view_signed_out"), {Design::korvel}, QSize(360, 550), rootViewSignedOutScreen},
+        {QStringLiteral("dial_pad"), {Design::korvel}, QSize(425, 420), dialPadScreen},
+        {QStringLiteral("active_calls"), {Design::korvel}, QSize(425, 560), activeCallsScreen},
+        {QStringLiteral("call_incoming"), {Design::korvel}, QSize(700, 600), incomingCallScreen},
+        {QStringLiteral("call_on_hold"), {Design::korvel}, QSize(700, 600), callOnHoldScreen},
+        {QStringLiteral("call_dtmf_dialog"), {Design::korvel}, QSize(700, 600), dtmfDialogScreen},
+        {QStringLiteral("call_transfer_dialog"), {Design::korvel}, QSize(700, 600), transferDialogScreen},
+        {QStringLiteral("call_conference"), {Design::korvel}, QSize(700, 600), conferenceScreen},
     };
     return screens;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace talvano {
+
+// Three dots, 15 high, that grow and shrink one after the other in a 1400 ms loop; one
+// fixed frame while animations are instant.
+class ThreeBounce : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int dotSize = 15;
+    static constexpr int periodMs = 1400;
+
+    explicit ThreeBounce(QColor color, QWidget* parent = nullptr);
+
+    QColor color() const { return _color; }
+    QSize sizeHint() const override { return {dotSize * 3, dotSize}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QColor _color;
+    QVariantAnimation* _loop;
+    qreal _phase = 0.0;
+};
+
+} // namespace talvano

@@ -1,0 +1,75 @@
+#include "talvano/pages/call_buttons/call_view_kit.h"
+
+#include "parlokit/bindings/call_controller.h"
+#include "parlokit/models/call_not_found_exception.h"
+#include "parlokit/providers/call_providers.h"
+#include "talvano/components/alert_dialog.h"
+#include "talvano/state/design_providers.h"
+#include "talvano/state/domain_providers.h"
+#include "talvano/state/localizations_provider.h"
+
+namespace talvano {
+
+CallViewKit callViewKit(platform::ProviderContainer& container) {
+    auto design = container.read(designStorageProvider);
+    auto icons = container.read(iconStorageProvider);
+    if (!design->isInstalled()) {
+        design->setDesign();
+    }
+    if (!icons->isInstalled()) {
+        icons->setDesign();
+    }
+    // The storages live as long as the container.
+    return CallViewKit{design->colors().design(), design->colors(), *icons, container.read(localizationsProvider)};
+}
+
+std::optional<parlokit::Call> callRecord(platform::ProviderContainer& container, const QString& callId) {
+    try {
+        return container.read(parlokit::callControllerProvider, callId);
+    } catch (const parlokit::CallNotFoundException&) {
+        return std::nullopt;
+    }
+}
+
+void playDtmfToCurrentCalls(platform::ProviderContainer& container, const QString& key) {
+    const QStringList active = container.read(parlokit::appCallStateProvider).activeCalls;
+    for (const QString& id : active) {
+        const auto call = callRecord(container, id);
+        if (call && call->callState == parlokit::CallState::current) {
+            parlokit::CallController::playDTMF(key);
+        }
+    }
+}
+
+QString signedInDomainName(platform::ProviderContainer& container) {
+    return container.read(domainProvider).domainName;
+}
+
+CallDetails callDetailsForNumber(platform::ProviderContainer& container, const QString& number) {
+    const QString domain = signedInDomainName(container);
+    const auto contacts = container.read(appStateServicesProvider).contacts;
+    return contacts ? contacts->searchCallDetails(number, domain) : CallDetails::unknown(number, domain);
+}
+
+WidgetScreenContext::WidgetScreenContext(QWidget* view, platform::ProviderContainer& container)
+    : _view(view), _container(container), _texts(container.read(localizationsProvider)) {}
+
+void WidgetScreenContext::simpleAlert(AlertType type, const QString& title, const QString& text) {
+    if (!_view) {
+        return;
+    }
+    const CallViewKit kit = callViewKit(_container);
+    AlertContent content;
+    if (type == AlertType::error) {
+        content.picture = kit.icons.x16().messageAttention();
+    } else if (type == AlertType::info) {
+        content.picture = kit.icons.x16().messageInfo();
+    }
+    content.title = title;
+    if (!text.isEmpty()) {
+        content.text = text;
+    }
+    (new AlertDialog(_view->window(), AlertStyle::of(kit.design), std::move(content)))->open();
+}
+
+} // namespace talvano

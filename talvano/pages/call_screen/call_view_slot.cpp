@@ -1,0 +1,247 @@
+#include "talvano/pages/call_screen/call_view_slot.h"
+
+#include "parlokit/providers/call_providers.h"
+#include "talvano/pages/call_buttons/call_view_kit.h"
+
+#include "platform/state/view_watch.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace talvano {
+
+namespace {
+
+using parlokit::CallState;
+
+bool showsControls(const parlokit::Call& call) {
+    switch (call.callState) {
+    case CallState::current:
+    case CallState::hold:
+    case CallState::unhold:
+    case CallState::audioReinviting:
+    case CallState::videoReinviting:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The view's own step of an action, before the screen's handler.
+void ownStep(platform::ProviderContainer& container, const QString& id, bool isConference, ActionType action) {
+    if (isConference) {
+        auto& conference = container.notifier(parlokit::conferenceControllerProvider, id);
+        switch (action) {
+        case ActionType::microMute:
+            conference.changeAudioTransmittingState();
+            break;
+        case ActionType::videoOn:
+            conference.changeVideoTransmittingState();
+            break;
+        case ActionType::hold:
+            conference.changeHold();
+            break;
+        case ActionType::rec:
+            conference.changeRecording();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (!callRecord(container, id)) {
+        return;
+    }
+    auto& call = container.notifier(parlokit::callControllerProvider, id);
+    switch (action) {
+    case ActionType::microMute:
+        call.changeAudioTransmittingState();
+        break;
+    case ActionType::soundMute:
+        call.changeAudioReceivingState();
+        break;
+    case ActionType::videoOn:
+        call.changeVideoTransmittingState();
+        break;
+    case ActionType::hold:
+        call.changeHold();
+        break;
+    case ActionType::rec:
+        call.toggleRecording();
+        break;
+    default:
+        break;
+    }
+}
+
+// A dark area that fills its place.
+class DarkArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 90));
+    }
+};
+
+class PlainCallView : public QWidget {
+public:
+    PlainCallView(platform::ProviderContainer& container, CallViewRoles roles, QWidget* parent)
+        : QWidget(parent), _container(container), _roles(std::move(roles)) {
+        setObjectName(QStringLiteral("plainCallView"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* bar = new QWidget(this);
+        bar->setObjectName(QStringLiteral("callViewHeader"));
+        bar->setAutoFillBackground(true);
+        QPalette p = bar->palette();
+        p.setColor(QPalette::Window, _roles.headerColor);
+        bar->setPalette(p);
+        auto* barRow = new QHBoxLayout(bar);
+        barRow->setContentsMargins(0, 4, 0, 4);
+        if (_roles.header) {
+            barRow->addWidget(_roles.header(bar));
+        }
+        column->addWidget(bar);
+        if (_roles.isConference || !_roles.informationColumn) {
+            column->addWidget(new DarkArea(this), 1);
+        } else {
+            column->addWidget(_roles.informationColumn(this, _roles.id), 1);
+        }
+        _controls = new QWidget(this);
+        _controls->setObjectName(QStringLiteral("callControls"));
+        _controlRow = new QHBoxLayout(_controls);
+        _controlRow->setContentsMargins(10, 8, 10, 12);
+        column->addWidget(_controls);
+        if (_roles.isConference) {
+            _watch.watch(parlokit::conferenceControllerProvider(_roles.id),
+                         [this](const parlokit::ConferenceState&) { rebuildControls(true); });
+        } else if (callRecord(container, _roles.id)) {
+            _watch.watch(parlokit::callControllerProvider(_roles.id),
+                         [this](const parlokit::Call& call) { rebuildControls(showsControls(call)); });
+        } else {
+            rebuildControls(false);
+        }
+    }
+
+private:
+    void rebuildControls(bool shown) {
+        const auto state = localStateOf(_container, _roles.id, _roles.isConference);
+        const auto call = _roles.isConference ? std::nullopt : callRecord(_container, _roles.id);
+        const bool reinviting = call && call->callState == CallState::videoReinviting;
+        if (_shown == shown && state == _state && reinviting == _reinviting && _controlRow->count() > 0) {
+            return;
+        }
+        _shown = shown;
+        _state = state;
+        _reinviting = reinviting;
+        while (QLayoutItem* item = _controlRow->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        _controls->setVisible(shown);
+        if (!shown || !_roles.builder) {
+            return;
+        }
+        _controlRow->addStretch();
+        QList<ActionType> actions{ActionType::microMute, ActionType::soundMute, ActionType::videoOn,
+                                  ActionType::hold,      ActionType::rec,       ActionType::transfer,
+                                  ActionType::dtmf,      ActionType::desktop};
+        if (_roles.isConference) {
+            actions.removeAll(ActionType::soundMute);
+            actions << ActionType::layout;
+        }
+        for (const ActionType action : actions) {
+            const bool performing = action == ActionType::videoOn && reinviting;
+            auto perform = [this, action] {
+                const CallViewRoles roles = _roles; // the press may rebuild this view
+                auto& container = _container;
+                ownStep(container, roles.id, roles.isConference, action);
+                if (roles.onAction) {
+                    roles.onAction(action);
+                }
+            };
+            QWidget* button =
+                _roles.builder(_controls, action, isActionActivated(action, state), perform, performing, state);
+            button->setFixedSize(44, 44);
+            _controlRow->addWidget(button);
+        }
+        _controlRow->addStretch();
+    }
+
+    platform::ProviderContainer& _container;
+    CallViewRoles _roles;
+    QWidget* _controls;
+    QHBoxLayout* _controlRow;
+    parlokit::ConferenceOrCallLocalState _state;
+    bool _shown = false;
+    bool _reinviting = false;
+    platform::ViewWatch _watch{this, _container};
+};
+
+} // namespace
+
+const platform::Provider<CallViewFactory> callViewFactoryProvider{
+    "callViewFactoryProvider", [](platform::Ref&) -> CallViewFactory { return plainCallView; }};
+
+QWidget* plainCallView(platform::ProviderContainer& container, const CallViewRoles& roles, QWidget* parent) {
+    return new PlainCallView(container, roles, parent);
+}
+
+parlokit::ConferenceOrCallLocalState localStateOf(platform::ProviderContainer& container, const QString& id,
+                                                  bool isConference) {
+    parlokit::ConferenceOrCallLocalState state;
+    state.id = id;
+    state.isConference = isConference;
+    if (isConference) {
+        const parlokit::ConferenceState conference = container.read(parlokit::conferenceControllerProvider, id);
+        state.isRecording = conference.isRecording;
+        state.audioMuted = conference.isLocalAudioMuted;
+        state.videoMuted = conference.isLocalVideoMuted;
+        state.hold = conference.hold;
+        state.layout = conference.layout;
+        state.availableLayouts = conference.availableLayouts;
+        state.desktopSharing = conference.desktopSharing;
+        return state;
+    }
+    state.availableLayouts = {parlokit::ConferenceLayout::grid};
+    if (const auto call = callRecord(container, id)) {
+        state.isRecording = call->isRecording;
+        state.audioMuted = call->audioMuted;
+        state.videoMuted = !call->isVideoSending;
+        state.audioPlaying = call->audioPlaying;
+        state.hold = call->callState == CallState::hold;
+        state.desktopSharing = call->desktopSharing == parlokit::CallDesktopSharingMode::local;
+    }
+    return state;
+}
+
+bool isActionActivated(ActionType action, const parlokit::ConferenceOrCallLocalState& state) {
+    switch (action) {
+    case ActionType::microMute:
+        return state.audioMuted;
+    case ActionType::soundMute:
+        return !state.audioPlaying;
+    case ActionType::videoOn:
+        return !state.videoMuted;
+    case ActionType::hold:
+        return state.hold;
+    case ActionType::rec:
+        return state.isRecording;
+    case ActionType::desktop:
+        return state.desktopSharing;
+    case ActionType::transfer:
+    case ActionType::dtmf:
+    case ActionType::layout:
+        break;
+    }
+    return false;
+}
+
+} // namespace talvano
