@@ -24,8 +24,8 @@ class SafeTileQueryString : public QWidget {
     Q_OBJECT
 public:
     SafeTileQueryString(std::optional<QString> query, const QString& text, QColor color, Design design,
-                        std::optional<int> fontWeight = std::nullopt, std::optional<qreal> fontSize = std::nullopt,
-                        QWidget* parent = nullptr);
+                        std::optional<int> fontWeight = std::nullopt,
+                        std::optional<qreal> fontSize = std::nullopt, QWidget* parent = nullptr);
 
     // The safe form that is drawn.
     const QString& safeText() const { return _safeText; }

@@ -12,7 +12,8 @@
 
 namespace talvano {
 
-AppButton::AppButton(std::function<void()> action, QWidget* parent) : QPushButton(QStringLiteral("X"), parent) {
+AppButton::AppButton(std::function<void()> action, QWidget* parent)
+    : QPushButton(QStringLiteral("X"), parent) {
     setObjectName(QStringLiteral("appButton"));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton#appButton { padding: 16px; }"));
@@ -84,8 +85,10 @@ void CopyIcon::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(box.right() - s, box.bottom() - s, s, s), 1.5, 1.5);
 }
 
-StaticTextMessage::StaticTextMessage(Kind kind, const QString& text, const icons::x16x16& icons, QWidget* parent)
-    : QWidget(parent), _kind(kind), _picture(kind == Kind::error ? icons.messageAttention() : icons.messageInfo()),
+StaticTextMessage::StaticTextMessage(Kind kind, const QString& text, const icons::x16x16& icons,
+                                     QWidget* parent)
+    : QWidget(parent), _kind(kind),
+      _picture(kind == Kind::error ? icons.messageAttention() : icons.messageInfo()),
       _label(new QLabel(text, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

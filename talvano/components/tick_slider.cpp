@@ -10,7 +10,7 @@
 namespace talvano {
 
 namespace {
-constexpr qreal sliderEndMargin = 8;  // room for the handle at both ends
+constexpr qreal sliderEndMargin = 8; // room for the handle at both ends
 constexpr qreal sliderHandleRadius = 6;
 constexpr qreal sliderTrackWidth = 4;
 } // namespace

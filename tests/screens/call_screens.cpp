@@ -75,7 +75,8 @@ farEnds:
                                                      container->notifier(parlokit::appPresenceStateProvider),
                                                      video);
         auto& conf = container->notifier(parlokit::appConfStateProvider);
-        parlokit::StringMap details = parlokit::ConfigurationController::getAccountTemplate(QStringLiteral("SIP"));
+        parlokit::StringMap details =
+            parlokit::ConfigurationController::getAccountTemplate(QStringLiteral("SIP"));
         details[QStringLiteral("Account.username")] = QStringLiteral("100");
         details[QStringLiteral("Account.hostname")] = QStringLiteral("demo.example");
         conf.addAccount(details);
@@ -142,8 +143,9 @@ farEnds:
         return id;
     }
     QString incoming(const QString& number, const QString& name) {
-        char* reply = parlosim_command(
-            (R"({"cmd":"incomingCall","video":false,"from":"sip:)" + number.toStdString() + R"(@demo.example"})").c_str());
+        char* reply = parlosim_command((R"({"cmd":"incomingCall","video":false,"from":"sip:)" +
+                                        number.toStdString() + R"(@demo.example"})")
+                                           .c_str());
         const auto json = nlohmann::json::parse(reply);
         parlosim_free(reply);
         const QString id = QString::fromStdString(json.value("callId", std::string()));
@@ -208,9 +210,8 @@ void activeCallsScreen(ScreenContext& context) {
     (void)demo().outgoing(QStringLiteral("301"));
     const QString held = demo().outgoing(QStringLiteral("205"), QStringLiteral("Maria Petrova"));
     demo().container->notifier(parlokit::callControllerProvider, held).changeHold();
-    (void)demo().until([&] {
-        return talvano::callRecord(*demo().container, held)->callState == parlokit::CallState::hold;
-    });
+    (void)demo().until(
+        [&] { return talvano::callRecord(*demo().container, held)->callState == parlokit::CallState::hold; });
     (void)demo().incoming(QStringLiteral("201"), QStringLiteral("Ann Smirnova"));
     homeBottom(context);
 }

@@ -46,7 +46,8 @@ void clearLayout(QLayout* layout) {
 
 SvgGenImage contactKindIcon(const CallContact& contact, const IconStorage& icons) {
     const QString& type = contact.contactType;
-    if (type == QLatin1String("domainUsers") || type == QLatin1String("online") || type == QLatin1String("fav")) {
+    if (type == QLatin1String("domainUsers") || type == QLatin1String("online") ||
+        type == QLatin1String("fav")) {
         return icons.x16().userMono();
     }
     if (type == QLatin1String("group")) {
@@ -98,7 +99,8 @@ void TileActions::setCall(const parlokit::Call& call) {
     const auto talking = [](CallState s) {
         return s == CallState::current || s == CallState::hold || s == CallState::unhold;
     };
-    const bool slotChanges = talking(call.callState) != talking(_call.callState) || _slot->layout()->count() == 0;
+    const bool slotChanges =
+        talking(call.callState) != talking(_call.callState) || _slot->layout()->count() == 0;
     _call = call;
     if (iconsChange) {
         clearLayout(_icons->layout());
@@ -182,7 +184,8 @@ ActiveCallTile::ActiveCallTile(platform::ProviderContainer& container, QString c
     _dot->setStyleSheet(QStringLiteral("color: %1;").arg(kit.colors.warning().name()));
     _watch.watch(callDetailsProvider(_callId), [this](const CallDetails& d) { showDetails(d); });
     if (callRecord(container, _callId)) {
-        _watch.watch(parlokit::callControllerProvider(_callId), [this](const parlokit::Call& c) { showCall(c); });
+        _watch.watch(parlokit::callControllerProvider(_callId),
+                     [this](const parlokit::Call& c) { showCall(c); });
     } else {
         showCall(call);
     }
@@ -191,7 +194,8 @@ ActiveCallTile::ActiveCallTile(platform::ProviderContainer& container, QString c
 void ActiveCallTile::showDetails(const CallDetails& details) {
     const CallViewKit kit = callViewKit(_container);
     delete _kind;
-    _kind = contactKindIcon(details.contact, kit.icons).svg(kit.colors.text(), BoxFit::contain, 16, 16, false, this);
+    _kind = contactKindIcon(details.contact, kit.icons)
+                .svg(kit.colors.text(), BoxFit::contain, 16, 16, false, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(0, _kind);
     if (isUnknownContact(details.contact)) {
         _name->setText(details.number.number);

@@ -26,7 +26,8 @@ SvgGenImage contactKindIcon(const CallContact& contact, const IconStorage& icons
 class TileActions : public QWidget {
     Q_OBJECT
 public:
-    TileActions(platform::ProviderContainer& container, const parlokit::Call& call, QWidget* parent = nullptr);
+    TileActions(platform::ProviderContainer& container, const parlokit::Call& call,
+                QWidget* parent = nullptr);
 
     void setCall(const parlokit::Call& call);
     QToolButton* answerButton() const { return _answer; }

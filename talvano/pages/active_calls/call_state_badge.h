@@ -29,7 +29,8 @@ CallStateLook callStateLook(const parlokit::Call& call, const CallViewKit& kit);
 class CallStateBadge : public QWidget {
     Q_OBJECT
 public:
-    CallStateBadge(platform::ProviderContainer& container, const parlokit::Call& call, QWidget* parent = nullptr);
+    CallStateBadge(platform::ProviderContainer& container, const parlokit::Call& call,
+                   QWidget* parent = nullptr);
 
     void setCall(const parlokit::Call& call);
     QString text() const;

@@ -30,13 +30,15 @@ SvgGenImage pictureOf(CallBatchControlButtonType type, const IconStorage& icons)
 }
 
 bool isCallType(CallBatchControlButtonType type) {
-    return type == CallBatchControlButtonType::makeCallAudio || type == CallBatchControlButtonType::makeCallVideo;
+    return type == CallBatchControlButtonType::makeCallAudio ||
+           type == CallBatchControlButtonType::makeCallVideo;
 }
 
 } // namespace
 
 CallBatchControlButton::CallBatchControlButton(platform::ProviderContainer& container,
-                                               CallBatchControlButtonType type, std::optional<CallDetails> details,
+                                               CallBatchControlButtonType type,
+                                               std::optional<CallDetails> details,
                                                std::optional<QString> callId, QWidget* parent)
     : QWidget(parent), _container(container), _type(type), _details(std::move(details)),
       _callId(std::move(callId)), _picture(pictureOf(type, callViewKit(container).icons)),
@@ -47,7 +49,8 @@ CallBatchControlButton::CallBatchControlButton(platform::ProviderContainer& cont
         if (_details) {
             setDisabled(false);
         } else {
-            _watch.watch(dialNumberProvider, [this](const QString& number) { setDisabled(number.isEmpty()); });
+            _watch.watch(dialNumberProvider,
+                         [this](const QString& number) { setDisabled(number.isEmpty()); });
         }
         return;
     }
@@ -153,14 +156,15 @@ void CallBatchControlButton::paintEvent(QPaintEvent*) {
     }
 }
 
-BatchControlButtonsMainRow::BatchControlButtonsMainRow(platform::ProviderContainer& container, QWidget* parent)
+BatchControlButtonsMainRow::BatchControlButtonsMainRow(platform::ProviderContainer& container,
+                                                       QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(60);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
-    for (const auto type : {CallBatchControlButtonType::makeCallAudio, CallBatchControlButtonType::makeCallVideo,
-                            CallBatchControlButtonType::hangup}) {
+    for (const auto type : {CallBatchControlButtonType::makeCallAudio,
+                            CallBatchControlButtonType::makeCallVideo, CallBatchControlButtonType::hangup}) {
         auto* button = new CallBatchControlButton(container, type, std::nullopt, std::nullopt, this);
         button->setFixedSize(56, 56);
         row->addWidget(button);

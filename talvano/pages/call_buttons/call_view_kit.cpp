@@ -20,7 +20,8 @@ CallViewKit callViewKit(platform::ProviderContainer& container) {
         icons->setDesign();
     }
     // The storages live as long as the container.
-    return CallViewKit{design->colors().design(), design->colors(), *icons, container.read(localizationsProvider)};
+    return CallViewKit{design->colors().design(), design->colors(), *icons,
+                       container.read(localizationsProvider)};
 }
 
 std::optional<parlokit::Call> callRecord(platform::ProviderContainer& container, const QString& callId) {

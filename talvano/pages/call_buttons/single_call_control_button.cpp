@@ -166,13 +166,13 @@ void SingleCallControlButton::paintEvent(QPaintEvent*) {
         const QRectF pictureBox(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
         painter.setOpacity(_opacity);
         painter.drawPixmap(pictureBox.toRect(), _picture->pixmap(QColor(Qt::white), BoxFit::fill, side, side,
-                                                                  false, devicePixelRatioF()));
+                                                                 false, devicePixelRatioF()));
     }
 }
 
 void SingleCallControlButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !_args.performingAction && rect().contains(event->position().toPoint()) &&
-        _args.performAction) {
+    if (event->button() == Qt::LeftButton && !_args.performingAction &&
+        rect().contains(event->position().toPoint()) && _args.performAction) {
         _args.performAction();
     }
 }

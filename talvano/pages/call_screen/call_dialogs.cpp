@@ -15,11 +15,13 @@
 
 namespace talvano {
 
-AlertDialog* openTransferDialog(QWidget* window, platform::ProviderContainer& container, const QString& callId,
-                                TransferDialogHooks hooks) {
+AlertDialog* openTransferDialog(QWidget* window, platform::ProviderContainer& container,
+                                const QString& callId, TransferDialogHooks hooks) {
     const CallViewKit kit = callViewKit(container);
     const AlertStyle style = AlertStyle::of(kit.design);
     auto* content = new QWidget;
+    constexpr int contentWidth = 380;
+    content->setFixedWidth(contentWidth);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -38,6 +40,8 @@ AlertDialog* openTransferDialog(QWidget* window, platform::ProviderContainer& co
     auto* tip = new QLabel(kit.texts->transferTip(), content);
     tip->setWordWrap(true);
     tip->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(kit.colors.grey().name()));
+    // A wrapped label does not ask for the height of its lines by itself.
+    tip->setMinimumHeight(tip->heightForWidth(contentWidth) + 4);
     column->addWidget(tip);
 
     // Opening the dialog clears the number; the field starts empty.

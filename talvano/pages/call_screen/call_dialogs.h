@@ -25,8 +25,8 @@ struct TransferDialogHooks {
 // The dialog that asks for the number to transfer the call to. "Blind transfer" with a
 // number closes it and hands the call to that number's SIP address in the signed-in
 // domain; with an empty number it shows the field's error and stays open.
-AlertDialog* openTransferDialog(QWidget* window, platform::ProviderContainer& container, const QString& callId,
-                                TransferDialogHooks hooks);
+AlertDialog* openTransferDialog(QWidget* window, platform::ProviderContainer& container,
+                                const QString& callId, TransferDialogHooks hooks);
 
 // The dialog with the DTMF keypad.
 AlertDialog* openDtmfDialog(QWidget* window, platform::ProviderContainer& container);

@@ -31,7 +31,8 @@ bool showsControls(const parlokit::Call& call) {
 }
 
 // The view's own step of an action, before the screen's handler.
-void ownStep(platform::ProviderContainer& container, const QString& id, bool isConference, ActionType action) {
+void ownStep(platform::ProviderContainer& container, const QString& id, bool isConference,
+             ActionType action) {
     if (isConference) {
         auto& conference = container.notifier(parlokit::conferenceControllerProvider, id);
         switch (action) {
@@ -167,8 +168,8 @@ private:
                     roles.onAction(action);
                 }
             };
-            QWidget* button =
-                _roles.builder(_controls, action, isActionActivated(action, state), perform, performing, state);
+            QWidget* button = _roles.builder(_controls, action, isActionActivated(action, state), perform,
+                                             performing, state);
             button->setFixedSize(44, 44);
             _controlRow->addWidget(button);
         }
@@ -200,7 +201,8 @@ parlokit::ConferenceOrCallLocalState localStateOf(platform::ProviderContainer& c
     state.id = id;
     state.isConference = isConference;
     if (isConference) {
-        const parlokit::ConferenceState conference = container.read(parlokit::conferenceControllerProvider, id);
+        const parlokit::ConferenceState conference =
+            container.read(parlokit::conferenceControllerProvider, id);
         state.isRecording = conference.isRecording;
         state.audioMuted = conference.isLocalAudioMuted;
         state.videoMuted = conference.isLocalVideoMuted;

@@ -21,8 +21,9 @@ struct CallViewRoles {
     QString id;
     bool isConference = false;
     // Makes the button of one action.
-    std::function<QWidget*(QWidget* parent, ActionType action, bool isActivated, std::function<void()> performAction,
-                           bool performingAction, const parlokit::ConferenceOrCallLocalState& state)>
+    std::function<QWidget*(QWidget* parent, ActionType action, bool isActivated,
+                           std::function<void()> performAction, bool performingAction,
+                           const parlokit::ConferenceOrCallLocalState& state)>
         builder;
     // Runs after the view's own step of every control-button press.
     std::function<void(ActionType action)> onAction;
@@ -37,8 +38,8 @@ struct CallViewRoles {
 };
 
 // Makes the call view of the details pane for a call or a conference.
-using CallViewFactory =
-    std::function<QWidget*(platform::ProviderContainer& container, const CallViewRoles& roles, QWidget* parent)>;
+using CallViewFactory = std::function<QWidget*(platform::ProviderContainer& container,
+                                               const CallViewRoles& roles, QWidget* parent)>;
 
 // The call view the call screen builds; the video call view replaces the default.
 extern const platform::Provider<CallViewFactory> callViewFactoryProvider;

@@ -176,7 +176,8 @@ QWidget* DetailedCallControlBody::makeHeader(QWidget* parent) {
     settings->setAutoRaise(true);
     settings->setCursor(Qt::PointingHandCursor);
     settings->setPopupMode(QToolButton::InstantPopup);
-    settings->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    settings->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
     settings->setIcon(kit.icons.x16().mainMenuSettings().icon(QColor(Qt::white), QSize(18, 18)));
     settings->setMenu(_settings);
     row->addWidget(settings);
@@ -211,8 +212,8 @@ QWidget* DetailedCallControlBody::makeInformationColumn(QWidget* parent, const Q
     cardRow->addWidget(name, 1);
     const bool incoming = call.callType == parlokit::CallType::incoming;
     cardRow->addWidget((incoming ? kit.icons.x16().historyIncoming() : kit.icons.x16().historyOutgoing())
-                           .svg(incoming ? kit.colors.alert() : kit.colors.positive(), BoxFit::contain, 16, 16,
-                                false, card));
+                           .svg(incoming ? kit.colors.alert() : kit.colors.positive(), BoxFit::contain, 16,
+                                16, false, card));
     top->addWidget(card, 0, Qt::AlignHCenter);
     column->addLayout(top, 2);
 
@@ -275,7 +276,8 @@ QWidget* DetailedCallControlBody::makeInformationColumn(QWidget* parent, const Q
     if (callRecord(_container, callId)) {
         _watch.watch(parlokit::callControllerProvider(callId), apply);
     }
-    _watch.watch(callDetailsProvider(callId), [name](const CallDetails& d) { name->setText(d.contact.displayName); });
+    _watch.watch(callDetailsProvider(callId),
+                 [name](const CallDetails& d) { name->setText(d.contact.displayName); });
     return info;
 }
 
@@ -289,7 +291,8 @@ void DetailedCallControlBody::buildView() {
     roles.builder = [&container](QWidget* parent, ActionType action, bool isActivated,
                                  std::function<void()> performAction, bool performingAction,
                                  const parlokit::ConferenceOrCallLocalState& state) {
-        return builder(parent, container, action, std::move(performAction), state, isActivated, performingAction);
+        return builder(parent, container, action, std::move(performAction), state, isActivated,
+                       performingAction);
     };
     QPointer<DetailedCallControlBody> self(this);
     roles.onAction = [self](ActionType action) {

@@ -47,7 +47,8 @@ Dialer::Dialer(platform::ProviderContainer& container, QWidget* parent)
     rule->setFixedHeight(2);
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(kit.colors.border().name()));
     column->addWidget(rule);
-    _input = new DialNumberInput(container, [this] { toggleRecentCalls(); }, this);
+    _input = new DialNumberInput(
+        container, [this] { toggleRecentCalls(); }, this);
     column->addWidget(_input);
 
     auto* row = new QHBoxLayout;
@@ -61,7 +62,8 @@ Dialer::Dialer(platform::ProviderContainer& container, QWidget* parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     for (int key = 1; key <= 12; ++key) {
-        auto* button = new NumberButton(container, key, [this](const QString& c) { insertCharacter(c); }, _keypad);
+        auto* button = new NumberButton(
+            container, key, [this](const QString& c) { insertCharacter(c); }, _keypad);
         grid->addWidget(button, (key - 1) / 3, (key - 1) % 3);
     }
     middle->addWidget(_keypad, 1);

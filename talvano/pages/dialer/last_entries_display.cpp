@@ -86,8 +86,8 @@ void LastEntriesDisplay::rebuild() {
         auto* empty = new QWidget(_list);
         auto* column = new QVBoxLayout(empty);
         column->addStretch();
-        column->addWidget(kit.icons.x16().mainMenuCallHistory().svg(kit.colors.grey(), BoxFit::contain, 32, 32,
-                                                                  false, empty),
+        column->addWidget(kit.icons.x16().mainMenuCallHistory().svg(kit.colors.grey(), BoxFit::contain, 32,
+                                                                    32, false, empty),
                           0, Qt::AlignHCenter);
         auto* text = new QLabel(kit.texts->dialNoRecentCalls(), empty);
         text->setAlignment(Qt::AlignCenter);

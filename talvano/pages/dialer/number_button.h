@@ -23,8 +23,8 @@ QWidget* getRealDisplay(platform::ProviderContainer& container, int keyNumber, Q
 class NumberButton : public QWidget {
     Q_OBJECT
 public:
-    NumberButton(platform::ProviderContainer& container, int keyNumber, std::function<void(const QString&)> callback,
-                 QWidget* parent = nullptr);
+    NumberButton(platform::ProviderContainer& container, int keyNumber,
+                 std::function<void(const QString&)> callback, QWidget* parent = nullptr);
 
     int keyNumber() const { return _key; }
     QString character() const { return keyCharacter(_key); }

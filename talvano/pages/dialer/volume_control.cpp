@@ -32,8 +32,8 @@ const platform::StateProvider<int>& holderOf(bool speaker) {
 
 VolumeControl::VolumeControl(platform::ProviderContainer& container, bool isSpeaker, bool sliderShown,
                              QWidget* parent)
-    : QWidget(parent), _container(container), _speaker(isSpeaker), _level(container.read(holderOf(isSpeaker))),
-      _prevVol(_level) {
+    : QWidget(parent), _container(container), _speaker(isSpeaker),
+      _level(container.read(holderOf(isSpeaker))), _prevVol(_level) {
     const CallViewKit kit = callViewKit(container);
     setFixedWidth(50);
     _icon = new QToolButton(this);

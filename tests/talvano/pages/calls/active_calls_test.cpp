@@ -49,7 +49,8 @@ TEST_F(ActiveCallsTest, PanelTakesNoSpaceWithoutCallsAndListsThemInOrder) {
     panel->setExpanded(false);
     for (const auto& id : {first, second})
         (void)parlokit::CallController::hangUp(parlokit::fixedAccountId(), id);
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
     pump();
     EXPECT_EQ(panel->maximumHeight(), 0) << "no space without calls";
     (void)talkingCall(QStringLiteral("302"));

@@ -18,7 +18,8 @@ class CallButtonsTest : public CallPagesTest {
 protected:
     CallBatchControlButton* button(Type type, std::optional<talvano::CallDetails> details = std::nullopt,
                                    std::optional<QString> callId = std::nullopt) {
-        auto* b = new CallBatchControlButton(*container, type, std::move(details), std::move(callId), window.get());
+        auto* b =
+            new CallBatchControlButton(*container, type, std::move(details), std::move(callId), window.get());
         b->show();
         return b;
     }
@@ -56,10 +57,12 @@ TEST_F(CallButtonsTest, CallButtonsPlaceTheirTargetWithOrWithoutVideo) {
     const auto last = container->read(talvano::lastCallDetailsProvider);
     ASSERT_EQ(last.size(), 3u);
     EXPECT_EQ(last[0].second.contact.displayName, "Ann") << "the dial number went through the contacts";
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.size() == 3; }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.size() == 3; }));
     int videoCalls = 0;
     for (const auto& id : container->read(parlokit::appCallStateProvider).activeCalls)
-        videoCalls += callNotifier(id).establishedOperation() == parlokit::CallEstablishedOperation::turnOnVideo;
+        videoCalls +=
+            callNotifier(id).establishedOperation() == parlokit::CallEstablishedOperation::turnOnVideo;
     EXPECT_EQ(videoCalls, 1) << "only the video button asks for video";
 }
 
@@ -94,7 +97,8 @@ TEST_F(CallButtonsTest, HangupEndsItsCallOrTheEarliestActiveOne) {
     EXPECT_EQ(entriesOf("CallController.hangUp").back()["args"]["id"], second.toStdString());
     earliest->press();
     EXPECT_EQ(entriesOf("CallController.hangUp").back()["args"]["id"], first.toStdString());
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
     pump();
     EXPECT_TRUE(earliest->isDisabled());
 }
@@ -130,7 +134,8 @@ class ControlButtonTest : public CallPagesTest {};
 TEST_F(ControlButtonTest, LayoutMenuSendsTheLayoutNumber) {
     (void)talkingCall(QStringLiteral("301"));
     const QString second = app().placeCall(callpages::dial(QStringLiteral("302")));
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).conferenceId.has_value(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).conferenceId.has_value(); }));
     const QString confId = *container->read(parlokit::appCallStateProvider).conferenceId;
     parlokit::ConferenceOrCallLocalState state;
     state.id = confId;
@@ -138,7 +143,8 @@ TEST_F(ControlButtonTest, LayoutMenuSendsTheLayoutNumber) {
     state.layout = parlokit::ConferenceLayout::grid;
     state.availableLayouts = {parlokit::ConferenceLayout::grid, parlokit::ConferenceLayout::oneBig,
                               parlokit::ConferenceLayout::oneBigWithSmall};
-    auto* widget = talvano::builder(window.get(), *container, talvano::ActionType::layout, [] {}, state);
+    auto* widget = talvano::builder(
+        window.get(), *container, talvano::ActionType::layout, [] {}, state);
     auto* button = qobject_cast<talvano::SingleCallControlButton*>(widget);
     ASSERT_NE(button, nullptr);
     const auto actions = button->layoutMenu()->menu()->actions();
@@ -147,8 +153,8 @@ TEST_F(ControlButtonTest, LayoutMenuSendsTheLayoutNumber) {
         labels << a->text();
     EXPECT_EQ(labels, (QStringList{"Grid", "One big", "One big with small"}));
     EXPECT_TRUE(actions[0]->isChecked()) << "the current layout is marked";
-    for (const auto& [label, number] : std::vector<std::pair<QString, int>>{
-             {"One big with small", 1}, {"Grid", 0}, {"One big", 2}}) {
+    for (const auto& [label, number] :
+         std::vector<std::pair<QString, int>>{{"One big with small", 1}, {"Grid", 0}, {"One big", 2}}) {
         for (auto* a : actions) {
             if (a->text() == label)
                 a->trigger();
@@ -163,8 +169,8 @@ TEST_F(ControlButtonTest, ButtonsCallTheirActionAndStopFadingAtOnce) {
     int presses = 0;
     parlokit::ConferenceOrCallLocalState state;
     state.id = QStringLiteral("1");
-    auto* widget =
-        talvano::builder(window.get(), *container, talvano::ActionType::videoOn, [&] { ++presses; }, state, false, true);
+    auto* widget = talvano::builder(
+        window.get(), *container, talvano::ActionType::videoOn, [&] { ++presses; }, state, false, true);
     auto* button = qobject_cast<talvano::SingleCallControlButton*>(widget);
     ASSERT_NE(button, nullptr);
     button->resize(44, 44);
@@ -185,10 +191,14 @@ TEST_F(ControlButtonTest, PicturesPerAction) {
     const auto k = kit();
     using A = talvano::ActionType;
     const std::vector<std::pair<A, const char*>> cases = {
-        {A::microMute, "assets/korvel/x24x24/micro_off.svg"}, {A::soundMute, "assets/korvel/x24x24/audio_off.svg"},
-        {A::videoOn, "assets/korvel/x24x24/video_on.svg"},    {A::hold, "assets/korvel/x24x24/call_pause.svg"},
-        {A::rec, "assets/korvel/x24x24/call_recording.svg"},  {A::transfer, "assets/korvel/x24x24/call_transfer.svg"},
-        {A::dtmf, "assets/korvel/x16x16/dial.svg"},           {A::desktop, "assets/korvel/x16x16/number_home.svg"},
+        {A::microMute, "assets/korvel/x24x24/micro_off.svg"},
+        {A::soundMute, "assets/korvel/x24x24/audio_off.svg"},
+        {A::videoOn, "assets/korvel/x24x24/video_on.svg"},
+        {A::hold, "assets/korvel/x24x24/call_pause.svg"},
+        {A::rec, "assets/korvel/x24x24/call_recording.svg"},
+        {A::transfer, "assets/korvel/x24x24/call_transfer.svg"},
+        {A::dtmf, "assets/korvel/x16x16/dial.svg"},
+        {A::desktop, "assets/korvel/x16x16/number_home.svg"},
         {A::layout, "assets/korvel/x16x16/voice_menu.svg"},
     };
     for (const auto& [action, path] : cases)

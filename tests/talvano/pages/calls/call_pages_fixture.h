@@ -92,7 +92,8 @@ farEnds:
         return container->notifier(parlokit::callControllerProvider, id);
     }
     bool waitForState(const QString& id, parlokit::CallState state) {
-        return advanceUntil([&] { return talvano::callRecord(*container, id) && call(id).callState == state; });
+        return advanceUntil(
+            [&] { return talvano::callRecord(*container, id) && call(id).callState == state; });
     }
     bool waitFor(const std::function<bool()>& done) { return advanceUntil(done); }
     // Lets queued view updates run.

@@ -58,7 +58,8 @@ TEST_F(CallScreenTest, ShowsTheConferenceElseTheEarliestCallElseTheWaitingCard) 
     EXPECT_EQ(screen->body()->headerTitle(), "Conference of 2 participants") << "a single call counts two";
 
     (void)app().placeCall(callpages::dial(QStringLiteral("302")));
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).conferenceId.has_value(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).conferenceId.has_value(); }));
     pump();
     const QString confId = *container->read(parlokit::appCallStateProvider).conferenceId;
     EXPECT_EQ(screen->body()->id(), confId) << "the conference wins over the earlier call";
@@ -66,7 +67,8 @@ TEST_F(CallScreenTest, ShowsTheConferenceElseTheEarliestCallElseTheWaitingCard) 
 
     for (const auto& id : container->read(parlokit::appCallStateProvider).activeCalls)
         (void)parlokit::CallController::hangUp(parlokit::fixedAccountId(), id);
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return !container->read(parlokit::appCallStateProvider).conferenceId; }));
     pump();
     EXPECT_EQ(screen->body(), nullptr);
@@ -92,8 +94,9 @@ TEST_F(CallScreenTest, IncomingCallOffersBothAnswersUntilAnswered) {
 TEST_F(CallScreenTest, VideoAreaComesFromTheCallViewSlot) {
     std::vector<talvano::CallViewRoles> made;
     window.reset();
-    restart({talvano::callViewFactoryProvider.overrideWithValue(talvano::CallViewFactory(
-        [&made](platform::ProviderContainer&, const talvano::CallViewRoles& roles, QWidget* parent) -> QWidget* {
+    restart({talvano::callViewFactoryProvider.overrideWithValue(
+        talvano::CallViewFactory([&made](platform::ProviderContainer&, const talvano::CallViewRoles& roles,
+                                         QWidget* parent) -> QWidget* {
             made.push_back(roles);
             auto* view = new QWidget(parent);
             view->setObjectName(QStringLiteral("pluggedCallView"));
@@ -151,7 +154,8 @@ TEST_F(CallScreenTest, AttendedTransferKeepsTheCallAndNumberOnly) {
     auto* screen = makeScreen();
     screen->body()->onAction(talvano::ActionType::transfer);
     auto* dialog = openDialog();
-    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("transferNumberField")), QStringLiteral("102"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("transferNumberField")),
+                     QStringLiteral("102"));
     QTest::mouseClick(dialogButton(dialog, "attendedTransfer"), Qt::LeftButton);
     EXPECT_EQ(count("CallController.transfer"), 0u);
     ASSERT_TRUE(screen->body()->attendedTransfer().has_value());
@@ -181,7 +185,8 @@ TEST_F(CallScreenTest, ResolutionMenuListsTheCameraSizesByWidthOnlyWhileSendingC
     EXPECT_TRUE(screen->body()->resolutionChoices().isEmpty()) << "no video sent";
     EXPECT_TRUE(screen->body()->settingsMenu()->actions().isEmpty());
     (void)parlokit::CallController::hangUp(parlokit::fixedAccountId(), audio);
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
 
     const QString id = app().placeCall(callpages::dial(QStringLiteral("600")), nullptr, true);
     ASSERT_TRUE(waitFor([&] { return talvano::callRecord(*container, id) && call(id).isVideoSending; }));
@@ -200,8 +205,12 @@ TEST_F(CallScreenTest, ResolutionMenuListsTheCameraSizesByWidthOnlyWhileSendingC
     ASSERT_FALSE(applied.empty());
     EXPECT_EQ(applied.back()["args"]["settings"]["size"], "1920x1080");
     ASSERT_EQ(count("CallController.switchInput"), switches + 1);
-    EXPECT_EQ(entriesOf("CallController.switchInput").back()["args"]["resource"].get<std::string>().rfind("camera://", 0),
-              0u) << "the camera restarts with the same source";
+    EXPECT_EQ(entriesOf("CallController.switchInput")
+                  .back()["args"]["resource"]
+                  .get<std::string>()
+                  .rfind("camera://", 0),
+              0u)
+        << "the camera restarts with the same source";
 
     // Sharing the desktop takes the menu away.
     instance->screen = talvano::ScreenInfo{QRectF(0, 0, 1440, 900), 2.0};
@@ -229,11 +238,13 @@ TEST_F(CallScreenTest, DesktopSharingAsksForTheScreenSizeInDevicePixels) {
         instance->screen = talvano::ScreenInfo{c.frame, c.scale};
         if (call(id).desktopSharing != parlokit::CallDesktopSharingMode::none) {
             screen->body()->onAction(talvano::ActionType::desktop); // back to the camera first
-            ASSERT_TRUE(waitFor([&] { return call(id).desktopSharing == parlokit::CallDesktopSharingMode::none; }));
+            ASSERT_TRUE(
+                waitFor([&] { return call(id).desktopSharing == parlokit::CallDesktopSharingMode::none; }));
         }
         screen->body()->onAction(talvano::ActionType::desktop);
         EXPECT_EQ(entriesOf("CallController.switchInput").back()["args"]["resource"], c.resource);
-        ASSERT_TRUE(waitFor([&] { return call(id).desktopSharing == parlokit::CallDesktopSharingMode::local; }));
+        ASSERT_TRUE(
+            waitFor([&] { return call(id).desktopSharing == parlokit::CallDesktopSharingMode::local; }));
     }
 }
 

@@ -43,10 +43,10 @@ TEST_F(DialerTest, KeyInsertsAtTheCursorBaseAndMovesTheCursorAfterIt) {
         int cursorAfter;
     };
     const Case cases[] = {
-        {"34", TextSelection{}, 5, "534", 1},                                  // no cursor: at the start
-        {"1234", TextSelection::collapsed(2), 10, "12*34", 3},                 // between 12 and 34
-        {"1234", TextSelection{1, 3}, 11, "10234", 2},                         // 23 selected left to right
-        {"1234", TextSelection{3, 1}, 11, "12304", 4},                         // selected right to left
+        {"34", TextSelection{}, 5, "534", 1},                  // no cursor: at the start
+        {"1234", TextSelection::collapsed(2), 10, "12*34", 3}, // between 12 and 34
+        {"1234", TextSelection{1, 3}, 11, "10234", 2},         // 23 selected left to right
+        {"1234", TextSelection{3, 1}, 11, "12304", 4},         // selected right to left
         {"", TextSelection{}, 12, "#", 1},
     };
     auto* dialer = makeDialer();
@@ -55,7 +55,8 @@ TEST_F(DialerTest, KeyInsertsAtTheCursorBaseAndMovesTheCursorAfterIt) {
         dialer->key(c.key)->press();
         pump();
         EXPECT_EQ(container->read(talvano::dialNumberProvider), c.expected) << c.number;
-        EXPECT_EQ(container->read(talvano::dialNumberCursorOffsetProvider), TextSelection::collapsed(c.cursorAfter))
+        EXPECT_EQ(container->read(talvano::dialNumberCursorOffsetProvider),
+                  TextSelection::collapsed(c.cursorAfter))
             << c.number;
         EXPECT_EQ(dialer->input()->field()->text(), c.expected) << "the field shows the new number";
         EXPECT_EQ(dialer->input()->field()->cursorPosition(), c.cursorAfter);
@@ -84,7 +85,8 @@ TEST_F(DialerTest, EachKeyPlaysDtmfOncePerTalkingCallAndStillInserts) {
     const QString ringing = ringingIn(QStringLiteral("305"));
     EXPECT_EQ(pressFive(), 0u) << "a ringing call gets no tones";
     (void)parlokit::CallController::hangUp(parlokit::fixedAccountId(), ringing);
-    ASSERT_TRUE(waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
     (void)talkingCall(QStringLiteral("301"));
     EXPECT_EQ(pressFive(), 1u) << "one talking call";
     const auto last = entriesOf("CallController.playDTMF").back();
@@ -182,7 +184,8 @@ TEST_F(VolumeTest, EngineVolumeIsSetOnlyForAChosenDevice) {
     EXPECT_EQ(microphone.levelText()->text(), "0 %");
     EXPECT_TRUE(volumes().empty()) << "no engine call without a device";
 
-    ASSERT_TRUE(container->notifier(talvano::appDevicesProvider).updatePlaybackDevice(QStringLiteral("USB headset")));
+    ASSERT_TRUE(
+        container->notifier(talvano::appDevicesProvider).updatePlaybackDevice(QStringLiteral("USB headset")));
     ASSERT_TRUE(container->notifier(talvano::appDevicesProvider)
                     .updateCaptureDevice(QStringLiteral("USB headset microphone")));
     speaker.sliderMoved(60);
@@ -226,8 +229,9 @@ TEST_F(RecentCallsTest, CardListsPlacedCallsNewestFirstAndRedials) {
     EXPECT_TRUE(emptyText);
 
     (void)app().placeCall(callpages::dial(QStringLiteral("301")));
-    (void)app().placeCall(container->read(talvano::appStateServicesProvider)
-                              .contacts->searchCallDetails(QStringLiteral("201"), QStringLiteral("demo.example")));
+    (void)app().placeCall(
+        container->read(talvano::appStateServicesProvider)
+            .contacts->searchCallDetails(QStringLiteral("201"), QStringLiteral("demo.example")));
     pump();
     QStringList names;
     for (auto* label : card->findChildren<QLabel*>(QStringLiteral("recentCallName")))

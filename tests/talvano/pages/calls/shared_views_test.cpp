@@ -72,14 +72,16 @@ TEST(SafeTileQueryStringTest, SizeAppliesOnlyWithoutAQueryAndHighlightsAreRed) {
         qreal expectedSize;
     };
     for (const Case& c : {Case{std::nullopt, 20}, Case{QString(), 20}, Case{QStringLiteral("i"), 11}}) {
-        auto* view = new SafeTileQueryString(c.query, QStringLiteral("Ivan"), Qt::black, talvano::Design::korvel,
-                                             600, 20, &parent);
+        auto* view = new SafeTileQueryString(c.query, QStringLiteral("Ivan"), Qt::black,
+                                             talvano::Design::korvel, 600, 20, &parent);
         EXPECT_EQ(view->textFont().pointSizeF(), c.expectedSize) << c.query.value_or("none").toStdString();
     }
-    EXPECT_EQ(SafeTileQueryString(QStringLiteral("i"), "i", Qt::black, talvano::Design::korvel).highlightColor(),
-              QColor::fromRgba(0xFFF86167));
-    EXPECT_EQ(SafeTileQueryString(QStringLiteral("i"), "i", Qt::black, talvano::Design::velmor).highlightColor(),
-              QColor::fromRgba(0xFFCD3C14));
+    EXPECT_EQ(
+        SafeTileQueryString(QStringLiteral("i"), "i", Qt::black, talvano::Design::korvel).highlightColor(),
+        QColor::fromRgba(0xFFF86167));
+    EXPECT_EQ(
+        SafeTileQueryString(QStringLiteral("i"), "i", Qt::black, talvano::Design::velmor).highlightColor(),
+        QColor::fromRgba(0xFFCD3C14));
 }
 
 TEST(CopyIconTest, CopiesTheRawText) {
@@ -141,7 +143,8 @@ TEST_F(SharedViewsTest, TapRunsTheActionElseCallsWithoutAScreen) {
         QTest::mouseClick(view, Qt::LeftButton);
         EXPECT_EQ(count("CallController.placeCallWithMedia") - before, c.placed) << c.number;
         EXPECT_EQ(actions, c.withAction ? 1 : 0);
-        EXPECT_TRUE(window->findChildren<talvano::AlertDialog*>().isEmpty()) << "a refused call shows nothing";
+        EXPECT_TRUE(window->findChildren<talvano::AlertDialog*>().isEmpty())
+            << "a refused call shows nothing";
         delete view;
     }
 }
