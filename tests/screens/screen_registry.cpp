@@ -1,6 +1,7 @@
 #include "screen_registry.h"
 
 #include "component_screens.h"
+#include "home_screens.h"
 #include "shell_screens.h"
 
 namespace screens {
@@ -18,6 +19,9 @@ const std::vector<Screen>& allScreens() {
          infoAlertWithoutButtonsScreen},
         {QStringLiteral("sign_in_placeholder"), {Design::korvel}, QSize(360, 550), signInPageScreen},
         {QStringLiteral("root_view_signed_out"), {Design::korvel}, QSize(360, 550), rootViewSignedOutScreen},
+        {QStringLiteral("home"), {Design::korvel}, QSize(425, 900), homeScreen},
+        {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
+        {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
     };
     return screens;
 }
