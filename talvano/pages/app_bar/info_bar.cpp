@@ -14,7 +14,7 @@ InfoBar::InfoBar(platform::ProviderContainer& container, QWidget* parent)
     QFont labelFont = font();
     labelFont.setPixelSize(13);
     QFont valueFont = font();
-    valueFont.setPointSizeF(15);
+    valueFont.setPixelSize(15);
     valueFont.setBold(true);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);

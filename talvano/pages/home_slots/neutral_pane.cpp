@@ -3,6 +3,7 @@
 #include "talvano/styles/palette.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace talvano {
@@ -15,6 +16,7 @@ NeutralPane::NeutralPane(HomePane pane, std::shared_ptr<const TalvanoLocalizatio
     colours.setColor(QPalette::Window, palette::lightBackground.colorFor(design));
     colours.setColor(QPalette::WindowText, palette::grey.colorFor(design));
     setPalette(colours);
+    _line = palette::border.colorFor(design);
     _name.setTextFormat(Qt::PlainText);
     _name.setAlignment(Qt::AlignCenter);
     _name.setWordWrap(true);
@@ -45,6 +47,12 @@ void NeutralPane::changeEvent(QEvent* event) {
         retranslate();
     }
     QWidget::changeEvent(event);
+}
+
+void NeutralPane::paintEvent(QPaintEvent*) {
+    // A line at the bottom keeps neighbouring panes apart.
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), _line);
 }
 
 void NeutralPane::retranslate() {

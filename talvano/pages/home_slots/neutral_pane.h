@@ -23,11 +23,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void retranslate();
 
     HomePane _pane;
+    QColor _line;
     std::shared_ptr<const TalvanoLocalizations> _texts;
     QLabel _name;
 };

@@ -47,7 +47,7 @@ Menu::Menu(platform::ProviderContainer& container, QWidget* parent)
     _queueLabel.setTextFormat(Qt::PlainText);
     _queueValue.setTextFormat(Qt::PlainText);
     QFont queueFont = font();
-    queueFont.setPointSizeF(20);
+    queueFont.setPixelSize(20);
     queueFont.setWeight(QFont::Black);
     _queueValue.setFont(queueFont);
     queueLayout->addWidget(&_queueLabel);
