@@ -48,8 +48,11 @@ std::vector<platform::RouteGroup> getRoutes(platform::ProviderContainer& contain
     Route settings{routes::settings, std::nullopt,
                    [&container](platform::Router&) { return settingsPage(container, std::nullopt); },
                    RouteTransition::slideLeftToRight(settingsTransitionDuration), std::move(sections)};
-    Route home{
-        routes::home, std::nullopt, [&container](platform::Router&) { return homePage(container); }, {}, {}};
+    Route home{routes::home,
+               std::nullopt,
+               [&container](platform::Router& router) { return homePage(container, router); },
+               {},
+               {}};
     home.children.push_back(std::move(settings));
 
     std::vector<Route> guarded;

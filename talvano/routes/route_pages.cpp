@@ -2,6 +2,8 @@
 
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/window_state_provider.h"
+#include "talvano/pages/home/details_page.h"
+#include "talvano/pages/home/home.h"
 #include "talvano/pages/placeholders/route_placeholder_page.h"
 
 namespace talvano {
@@ -14,8 +16,8 @@ std::unique_ptr<QWidget> loginPage(platform::ProviderContainer& container) {
     return std::make_unique<RoutePlaceholderPage>(QStringLiteral("Login"));
 }
 
-std::unique_ptr<QWidget> homePage(platform::ProviderContainer&) {
-    return std::make_unique<RoutePlaceholderPage>(QStringLiteral("Home"));
+std::unique_ptr<QWidget> homePage(platform::ProviderContainer& container, platform::Router& router) {
+    return std::make_unique<Home>(container, [&router](const QString& path) { router.navigate(path); });
 }
 
 std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer&, std::optional<QString> section) {
@@ -23,8 +25,8 @@ std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer&, std::optiona
                                                           : QStringLiteral("Settings"));
 }
 
-std::unique_ptr<QWidget> detailsPage(platform::ProviderContainer&) {
-    return std::make_unique<RoutePlaceholderPage>(QStringLiteral("Details"));
+std::unique_ptr<QWidget> detailsPage(platform::ProviderContainer& container) {
+    return std::make_unique<DetailsPage>(container);
 }
 
 } // namespace talvano

@@ -2,6 +2,7 @@
 
 #include "call_screens.h"
 #include "component_screens.h"
+#include "home_screens.h"
 #include "shell_screens.h"
 
 namespace screens {
@@ -26,6 +27,9 @@ const std::vector<Screen>& allScreens() {
         {QStringLiteral("call_dtmf_dialog"), {Design::korvel}, QSize(700, 600), dtmfDialogScreen},
         {QStringLiteral("call_transfer_dialog"), {Design::korvel}, QSize(700, 600), transferDialogScreen},
         {QStringLiteral("call_conference"), {Design::korvel}, QSize(700, 600), conferenceScreen},
+        {QStringLiteral("home"), {Design::korvel}, QSize(425, 900), homeScreen},
+        {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
+        {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
     };
     return screens;
 }

@@ -19,6 +19,12 @@ using platform::NavigationOutcome;
 
 namespace {
 
+// A placeholder page's title, else the page's object name ("Home").
+QString titleOf(QWidget* page) {
+    auto* placeholder = dynamic_cast<talvano::RoutePlaceholderPage*>(page);
+    return placeholder ? placeholder->title() : page ? page->objectName() : QString();
+}
+
 struct Fixture {
     Fixture() {
         router = std::make_unique<platform::Router>(log, talvano::getRoutes(container));
@@ -32,10 +38,7 @@ struct Fixture {
             .setState(std::make_shared<talvano::AuthorizationData>());
     }
     void signOut() { container.notifier(talvano::authorizationDataProvider).setState(nullptr); }
-    QString shownTitle() const {
-        auto* page = dynamic_cast<talvano::RoutePlaceholderPage*>(router->currentPage());
-        return page ? page->title() : QString();
-    }
+    QString shownTitle() const { return titleOf(router->currentPage()); }
     talvano::TalvanoScreen* screen() const {
         return dynamic_cast<talvano::TalvanoScreen*>(router->view().currentWidget());
     }
@@ -96,7 +99,7 @@ TEST(RoutesTest, SignedInEveryPathIsShownExceptTheSignInPage) {
         EXPECT_EQ(f.router->location(), c.location);
         QStringList titles;
         for (QWidget* page : f.router->pages()) {
-            titles << static_cast<talvano::RoutePlaceholderPage*>(page)->title();
+            titles << titleOf(page);
         }
         EXPECT_EQ(titles, c.stack);
         EXPECT_EQ(f.router->pages().front(), home.data()) << "home stays under what is pushed over it";

@@ -1,0 +1,251 @@
+#include "talvano/pages/home/home.h"
+
+#include "talvano/components/alert_dialog.h"
+#include "talvano/components/animations.h"
+#include "talvano/main_window/main_window_hooks.h"
+#include "talvano/main_window/window_state_provider.h"
+#include "talvano/pages/app_bar/talvano_app_bar.h"
+#include "talvano/pages/menu/menu.h"
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/design_providers.h"
+#include "talvano/state/domain_providers.h"
+#include "talvano/state/localizations_provider.h"
+#include "talvano/state/user_provider.h"
+#include "talvano/styles/palette.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvano {
+
+namespace {
+
+QVBoxLayout* column(QWidget* widget, int sideMargin = 0) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Replaces what an area shows with a new pane (or nothing).
+QWidget* placePane(QWidget& area, QPointer<QWidget>& current, QWidget* next) {
+    delete current.data();
+    current = next;
+    if (next) {
+        area.layout()->addWidget(next);
+        next->show();
+    }
+    area.setVisible(next != nullptr);
+    return next;
+}
+
+void homeInfoAlert(QWidget* window, platform::ProviderContainer& container, const QString& title) {
+    const auto icons = container.read(iconStorageProvider);
+    if (!icons->isInstalled()) {
+        icons->setDesign();
+    }
+    AlertContent content;
+    content.picture = icons->x16().messageInfo();
+    content.title = title;
+    auto* dialog = new AlertDialog(window, AlertStyle::of(homeDesign(container)), std::move(content));
+    dialog->open();
+}
+
+} // namespace
+
+Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* parent)
+    : QWidget(parent), _container(container), _navigate(std::move(navigate)), _watch(this, container) {
+    setObjectName(QStringLiteral("Home"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    _appBar = new TalvanoAppBar(container, _navigate, this);
+    _menu = new Menu(container, &_body);
+    column(&_operatorArea);
+    column(&_searchArea, 10);
+    column(&_listArea);
+    column(&_dialerArea);
+
+    _rule.setFixedHeight(ruleHeight);
+    _rule.setAutoFillBackground(true);
+    QPalette primary = _rule.palette();
+    primary.setColor(QPalette::Window, palette::primary.colorFor(homeDesign(container)));
+    _rule.setPalette(primary);
+    // The dial area takes the focus on a click so that its keys reach the handler.
+    _dialArea.setFocusPolicy(Qt::ClickFocus);
+    auto* dial = column(&_dialArea);
+    dial->addWidget(&_rule);
+    dial->addWidget(&_dialerArea);
+
+    auto* body = column(&_body);
+    body->addWidget(&_operatorArea);
+    body->addWidget(_menu);
+    body->addWidget(&_searchArea);
+    body->addWidget(&_listArea, 1);
+    _activeCallsPane = makeHomePane(container, HomePane::activeCalls, &_body);
+    body->addWidget(_activeCallsPane);
+    body->addWidget(&_dialArea);
+
+    auto* layout = column(this);
+    layout->addWidget(_appBar);
+    layout->addWidget(&_body, 1);
+
+    placePane(_searchArea, _searchPane, makeHomePane(container, HomePane::searchNumber, &_searchArea));
+    placePane(_dialerArea, _dialerPane, makeHomePane(container, HomePane::dialer, &_dialerArea));
+    _dialerArea.show();
+
+    _watch.watch(
+        userProvider, [](const AppUser& user) { return user.isOperator; },
+        [this](bool isOperator) {
+            showOperatorArea(isOperator,
+                             _container.read(appStateControllerProvider).currentCampaign.has_value());
+        });
+    _watch.watch(
+        appStateControllerProvider, [](const AppState& s) { return s.currentCampaign.has_value(); },
+        [this](bool campaign) { showOperatorArea(_container.read(userProvider).isOperator, campaign); });
+    _watch.watch(menuKeyProvider, [this](MenuKey key) { showList(key); });
+    _watch.watch(dialpadVisibilityProvider, [this](bool shown) {
+        _dialerArea.setFixedHeight(shown ? dialerHeight : dialerHeightSmall);
+    });
+
+    unreadMessageAnimation.setStartValue(0.0);
+    unreadMessageAnimation.setKeyValueAt(0.5, 1.0);
+    unreadMessageAnimation.setEndValue(0.0);
+    unreadMessageAnimation.setLoopCount(-1);
+    connect(&unreadMessageAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _container.notifier(unreadMessagesAnimationProvider).setState(v.toDouble());
+    });
+
+    // Sign-out leaves the home screen; the page may go with the navigation, so it runs later.
+    _session = container.listen(
+        authorizationDataProvider,
+        [this](const std::shared_ptr<AuthorizationData>&, const std::shared_ptr<AuthorizationData>& session) {
+            if (!session && _navigate) {
+                QTimer::singleShot(0, this, [go = _navigate] { go(QStringLiteral("/login")); });
+            }
+        });
+    _unread = watchHomeCount(container, container.read(homePaneSlotsProvider).unreadChats,
+                             [this](int count) { unreadChanged(count); });
+    qApp->installEventFilter(this);
+}
+
+Home::~Home() {
+    qApp->removeEventFilter(this);
+    _session = {};
+    _unread = {};
+    unreadMessageAnimation.stop();
+}
+
+void Home::showOperatorArea(bool isOperator, bool campaign) {
+    QWidget* pane = nullptr;
+    if (isOperator) {
+        pane = makeHomePane(_container, campaign ? HomePane::campaignPanel : HomePane::operatorControl,
+                            &_operatorArea);
+    }
+    placePane(_operatorArea, _operatorPane, pane);
+}
+
+void Home::showList(MenuKey key) {
+    placePane(_listArea, _listPane,
+              makeHomePane(_container, key == MenuKey::history ? HomePane::history : HomePane::contacts,
+                           &_listArea));
+}
+
+void Home::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_entered) {
+        return;
+    }
+    _entered = true;
+    // After the first frame: the home geometry and the details pane's content and width.
+    QTimer::singleShot(0, this, [this] {
+        if (_container.read(mainWindowControllerProvider)) {
+            _container.notifier(windowStateProvider).enteredHomeScreen();
+        }
+    });
+}
+
+bool Home::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == &_body || _body.isAncestorOf(widget)) {
+            onActivity();
+        }
+    } else if (event->type() == QEvent::KeyPress && watched == &_dialArea) {
+        return onDialKey(static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Home::onActivity() {
+    const AppState state = _container.read(appStateControllerProvider);
+    if (state.stateCheckLock) {
+        return;
+    }
+    auto& app = _container.notifier(appStateControllerProvider);
+    const QString presence = state.appPresence ? state.appPresence->statusText : QString();
+    if (presence == QLatin1String("op_away") && state.readyForCalls &&
+        !_container.read(doNotDisturbProvider)) {
+        app.updatePresence(preloadedStatuses()[0]);
+    } else if (presence == QLatin1String("Online")) {
+        app.refreshTimerForAwayStatus();
+    }
+    app.createCheckLock();
+}
+
+bool Home::onDialKey(QKeyEvent* event) {
+    if (event->isAutoRepeat()) {
+        return false;
+    }
+    if (event->key() == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier)) {
+        const QString number = _container.read(dialNumberProvider);
+        if (number.isEmpty()) {
+            homeInfoAlert(window(), _container, _container.read(localizationsProvider)->emptyNumberError());
+            return false;
+        }
+        const auto services = _container.read(appStateServicesProvider);
+        const QString domain = _container.read(domainProvider).domainName;
+        const CallDetails details = services.contacts ? services.contacts->searchCallDetails(number, domain)
+                                                      : CallDetails::unknown(number, domain);
+        (void)_container.notifier(appStateControllerProvider).placeCall(details);
+        _container.notifier(dialNumberProvider).setState(QString());
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        _container.notifier(dialNumberProvider).setState(QString());
+    }
+    return false;
+}
+
+void Home::unreadChanged(int count) {
+    if (count > 0 && !_isAnimating) {
+        startAnimation();
+    } else if (count == 0 && _isAnimating) {
+        stopAnimation();
+    }
+}
+
+void Home::startAnimation() {
+    _isAnimating = true;
+    const auto half = animationDuration(unreadBlink);
+    if (half.count() == 0) {
+        // Animations are instant: the blink stands at its bright end.
+        _container.notifier(unreadMessagesAnimationProvider).setState(1.0);
+        return;
+    }
+    unreadMessageAnimation.setDuration(static_cast<int>(2 * half.count()));
+    unreadMessageAnimation.start();
+}
+
+void Home::stopAnimation() {
+    unreadMessageAnimation.stop();
+    _container.notifier(unreadMessagesAnimationProvider).setState(0.0);
+    _isAnimating = false;
+}
+
+} // namespace talvano

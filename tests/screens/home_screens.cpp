@@ -1,0 +1,131 @@
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "home_screens.h"
+
+#include "platform/state/state.h"
+#include "talvano/pages/app_bar/talvano_app_bar.h"
+#include "talvano/pages/home/home.h"
+#include "talvano/pages/home_slots/home_pane_slots.h"
+#include "talvano/pages/menu/menu.h"
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/design_providers.h"
+#include "talvano/state/interface_state_holders.h"
+#include "talvano/state/localizations_provider.h"
+#include "talvano/state/user_provider.h"
+
+#include <QObject>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace screens {
+
+namespace {
+
+// The app-wide state as a screen shows it, without an engine behind it.
+class ShownAppState : public talvano::AppStateNotifier {
+public:
+    ShownAppState(platform::Ref& ref, talvano::AppState shown) : AppStateNotifier(ref) {
+        setState(std::move(shown));
+    }
+};
+
+class HomeContainerHolder : public QObject {
+public:
+    HomeContainerHolder(std::unique_ptr<platform::ProviderContainer> container, QObject* parent)
+        : QObject(parent), _container(std::move(container)) {}
+
+private:
+    std::unique_ptr<platform::ProviderContainer> _container;
+};
+
+struct Shown {
+    bool isOperator = false;
+    QString presence = QStringLiteral("Online");
+    bool doNotDisturb = false;
+    int missedCalls = 0;
+    int queue = 0;
+};
+
+// A signed-in main window's container, without a sign-in: the session, the user settings
+// and the presence are set as they would be after one.
+std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& context, const Shown& shown) {
+    static platform::NullLogger log;
+    talvano::AppState state;
+    state.appPresence = talvano::AppPresence{shown.presence, nullptr};
+    state.readyForCalls = true;
+    pbxrest::User settings;
+    settings.pin = QStringLiteral("204");
+    talvano::HomePaneSlots paneSlots;
+    const int missed = shown.missedCalls;
+    const int queue = shown.queue;
+    paneSlots.missedCalls = [missed](platform::ProviderContainer&, std::function<void(int)> changed) {
+        changed(missed);
+        return platform::Subscription{};
+    };
+    paneSlots.operatorQueue = [queue](platform::ProviderContainer&, std::function<void(int)> changed) {
+        changed(queue);
+        return platform::Subscription{};
+    };
+    std::vector<platform::Override> overrides;
+    overrides.push_back(talvano::langCodeProvider.overrideWithValue(std::optional<QString>(context.lang)));
+    overrides.push_back(
+        talvano::userSettingsProvider.overrideWithValue(std::optional<pbxrest::User>(settings)));
+    overrides.push_back(talvano::doNotDisturbProvider.overrideWithValue(shown.doNotDisturb));
+    overrides.push_back(talvano::homePaneSlotsProvider.overrideWithValue(paneSlots));
+    overrides.push_back(talvano::appStateControllerProvider.overrideWith(
+        [state](platform::Ref& ref) { return std::make_unique<ShownAppState>(ref, state); }));
+    auto container = std::make_unique<platform::ProviderContainer>(log, context.timers, overrides);
+    container->read(talvano::designStorageProvider)->setDesign();
+    container->read(talvano::iconStorageProvider)->setDesign();
+    container->read(talvano::localizationsProvider)
+        ->forWindow(talvano::TalvanoLocalizations::Window::main, context.lang);
+    auto session = std::make_shared<talvano::AuthorizationData>();
+    session->userName = QStringLiteral("maria.ivanova");
+    session->userDisplayName = context.lang == QStringLiteral("ru") ? QStringLiteral("Мария Иванова")
+                                                                    : QStringLiteral("Maria Ivanova");
+    session->domainName = QStringLiteral("demo.talvano.test");
+    session->isOperator = shown.isOperator;
+    container->notifier(talvano::authorizationDataProvider).setState(session);
+    return container;
+}
+
+QVBoxLayout* fillWith(QWidget* window) {
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+void menuScreen(ScreenContext& context, const Shown& shown, bool history) {
+    auto container = signedInContainer(context, shown);
+    container->notifier(talvano::menuKeyProvider)
+        .setState(history ? talvano::MenuKey::history : talvano::MenuKey::contacts);
+    container->notifier(talvano::dialpadVisibilityProvider).setState(!history);
+    container->notifier(talvano::isDetailsPanelHidden).setState(!history);
+    auto* layout = fillWith(context.window);
+    layout->addWidget(new talvano::TalvanoAppBar(*container, {}));
+    layout->addWidget(new talvano::Menu(*container));
+    layout->addStretch(1);
+    new HomeContainerHolder(std::move(container), context.window);
+}
+
+} // namespace
+
+void homeScreen(ScreenContext& context) {
+    auto container = signedInContainer(context, Shown{});
+    fillWith(context.window)->addWidget(new talvano::Home(*container, {}));
+    new HomeContainerHolder(std::move(container), context.window);
+}
+
+void homeMenuScreen(ScreenContext& context) {
+    menuScreen(context, Shown{false, QStringLiteral("busy"), true, 3, 0}, true);
+}
+
+void homeMenuOperatorScreen(ScreenContext& context) {
+    menuScreen(context, Shown{true, QStringLiteral("op_break"), false, 0, 2}, false);
+}
+
+} // namespace screens

@@ -1,0 +1,146 @@
+#pragma once
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "talvano/state/app_state_fixture.h"
+
+#include "talvano/components/animations.h"
+#include "talvano/pages/app_bar/talvano_app_bar.h"
+#include "talvano/pages/home/home.h"
+#include "talvano/pages/home_slots/home_pane_slots.h"
+#include "talvano/pages/home_slots/neutral_pane.h"
+#include "talvano/pages/menu/menu.h"
+#include "talvano/pages/menu/menu_icon.h"
+#include "talvano/state/interface_state_holders.h"
+#include "talvano/state/localizations_provider.h"
+
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace hometest {
+
+inline talvano::AppPresence presence(const QString& text) {
+    return talvano::AppPresence{text, nullptr};
+}
+
+// Counts the tests drive, as a later layer's providers would give them.
+inline const platform::StateProvider<int> missedCallsCount{"missedCallsCount",
+                                                           [](platform::Ref&) { return 0; }};
+inline const platform::StateProvider<int> operatorQueueCount{"operatorQueueCount",
+                                                             [](platform::Ref&) { return 0; }};
+inline const platform::StateProvider<int> unreadChatsCount{"unreadChatsCount",
+                                                           [](platform::Ref&) { return 0; }};
+
+inline talvano::HomeCountWatch countOf(const platform::StateProvider<int>& provider) {
+    return [&provider](platform::ProviderContainer& container, std::function<void(int)> changed) {
+        changed(container.read(provider));
+        return container.listen(provider, [changed](int, int now) { changed(now); });
+    };
+}
+
+// A signed-in main window's state over the engine stand-in, with the home screen in a
+// 425-wide window that records the keys the page lets through.
+class HomeTest : public apptest::AppStateTest {
+protected:
+    class KeyRecorder : public QWidget {
+    public:
+        QList<int> keys;
+
+    protected:
+        void keyPressEvent(QKeyEvent* event) override {
+            keys << event->key();
+            event->accept();
+        }
+    };
+
+    void SetUp() override {
+        AppStateTest::SetUp();
+        talvano::setInstantAnimations(true);
+        pbxrest::User user;
+        user.pin = QStringLiteral("4711");
+        userSettings = user;
+    }
+
+    void TearDown() override {
+        delete window;
+        AppStateTest::TearDown();
+    }
+
+    talvano::HomePaneSlots paneSlots() {
+        talvano::HomePaneSlots s;
+        s.missedCalls = countOf(missedCallsCount);
+        s.operatorQueue = countOf(operatorQueueCount);
+        s.unreadChats = countOf(unreadChatsCount);
+        s.refreshHistory = [this](platform::ProviderContainer&) { refreshed << QStringLiteral("history"); };
+        s.refreshContacts = [this](platform::ProviderContainer&) { refreshed << QStringLiteral("contacts"); };
+        return s;
+    }
+
+    // Signed in as `user` of demo.example, engine started, the home screen shown.
+    void showHome(bool isOperator = false, const QString& lang = QStringLiteral("en"),
+                  std::vector<platform::Override> extra = {}) {
+        extra.push_back(
+            talvano::homePaneSlotsProvider.overrideWithValue(filledSlots ? *filledSlots : paneSlots()));
+        makeContainer(std::move(extra));
+        container->read(talvano::localizationsProvider)
+            ->forWindow(talvano::TalvanoLocalizations::Window::main, lang);
+        auto s = apptest::session(QStringLiteral("100"));
+        s->isOperator = isOperator;
+        s->userDisplayName = QStringLiteral("Анна Smith");
+        signIn(s);
+        ASSERT_EQ(app().initParlo(), talvano::ParloLoadStatus::active);
+        window = new KeyRecorder;
+        window->resize(425, 900);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        home = new talvano::Home(
+            *container, [this](const QString& path) { navigations << path; }, window);
+        layout->addWidget(home);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        settle();
+    }
+
+    // Queued view updates run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void setPresence(const QString& text) {
+        app().updatePresence(presence(text));
+        settle();
+    }
+    QString shownPresence() {
+        const auto p = appState().appPresence;
+        return p ? p->statusText : QStringLiteral("null");
+    }
+
+    // A pointer movement over a widget, delivered the way the window system's are.
+    static void moveOver(QWidget* widget) {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+
+    static talvano::NeutralPane* neutral(QWidget* widget) {
+        return dynamic_cast<talvano::NeutralPane*>(widget);
+    }
+
+    platform::VirtualTimerFactory& clock() { return fixture.timers; }
+
+    std::optional<talvano::HomePaneSlots> filledSlots;
+    KeyRecorder* window = nullptr;
+    talvano::Home* home = nullptr;
+    QStringList navigations;
+    QStringList refreshed;
+};
+
+} // namespace hometest
