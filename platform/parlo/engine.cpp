@@ -109,13 +109,18 @@ void Engine::schedulePlans() {
     for (const auto& planned : _scenario.messages) {
         after(planned.afterMs, [this, planned] { _presence->incomingMessage(planned.from, planned.body); });
     }
-    for (const auto& planned : _scenario.presenceChanges) {
+    for (const auto& planned : _scenario.presenceChanges)
+        schedulePresenceChange(planned, planned.afterMs);
+}
+
+void Engine::schedulePresenceChange(const PlannedPresence& planned, int64_t delayMs) {
+    after(delayMs, [this, planned] {
         // only subscribers hear of a buddy's change
-        after(planned.afterMs, [this, planned] {
-            if (_presence->subscribed(planned.buddy))
-                _presence->buddyChanged(planned.buddy, planned.status, planned.note);
-        });
-    }
+        if (_presence->subscribed(planned.buddy))
+            _presence->buddyChanged(planned.buddy, planned.status, planned.note);
+        if (planned.everyMs > 0)
+            schedulePresenceChange(planned, planned.everyMs);
+    });
 }
 
 void Engine::setListeners(std::array<std::shared_ptr<const ListenerRecord>, listenerKindCount> listeners) {

@@ -79,6 +79,8 @@ public:
 
 private:
     void schedulePlans();
+    // One presence change, again every `everyMs` of its plan when that is positive.
+    void schedulePresenceChange(const PlannedPresence& planned, int64_t delayMs);
 
     std::mutex _mutex;
     std::weak_ptr<Engine> _self;

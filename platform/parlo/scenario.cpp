@@ -147,6 +147,7 @@ std::optional<Scenario> Scenario::load(const std::string& path, std::string* err
             PlannedPresence change;
             read(node, "buddy", change.buddy);
             read(node, "afterMs", change.afterMs);
+            read(node, "everyMs", change.everyMs);
             read(node, "status", change.status);
             read(node, "note", change.note);
             s.presenceChanges.push_back(change);

@@ -47,6 +47,7 @@ struct PlannedMessage {
 struct PlannedPresence {
     std::string buddy;
     int64_t afterMs = 0;
+    int64_t everyMs = 0; // > 0: the change comes again at this interval
     int32_t status = 1;
     std::string note;
 };

@@ -1,9 +1,12 @@
 #include "talvano/main/app_entry.h"
 
 #include "talvano/main/app_instance.h"
+#include "talvano/main/start_environment.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <memory>
 #include <utility>
@@ -15,6 +18,12 @@ int runTalvano(QStringList arguments, AppHooks hooks) {
     QCoreApplication::setApplicationName(QStringLiteral("talvano"));
     if (hooks.version.isEmpty()) {
         hooks.version = QStringLiteral(TALVANO_VERSION);
+    }
+    try {
+        applyStartEnvironment(hooks, QProcessEnvironment::systemEnvironment());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "talvano: %s\n", e.what());
+        return 2;
     }
     const auto shared = std::make_shared<const AppHooks>(std::move(hooks));
     platform::WindowHub hub(

@@ -13,12 +13,14 @@
 #include "talvano/models/engine_instance.h"
 #include "talvano/models/window_type.h"
 
+#include <QSslCertificate>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -66,6 +68,9 @@ struct AppHooks {
     // The platform's application-support folder; when empty, the user's data folder
     // for this application.
     QString applicationSupport;
+    // One more certificate authority the PBX clients trust besides the system's (the
+    // demo PBX's); none when unset.
+    std::optional<QSslCertificate> pbxCaCertificate;
     // The package version text, also the key marked in "settings".
     QString version;
     // Source of the key of "auth_data"; when unset, the desktop keyring with a key

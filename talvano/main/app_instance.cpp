@@ -16,6 +16,7 @@
 #include "talvano/models/new_engine_request.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/root/root_view_hooks.h"
+#include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
@@ -90,13 +91,23 @@ QString applicationSupportFolder(const AppHooks& hooks) {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+// A profile in a folder of its own has a keyring entry of its own: its key never
+// replaces the key of the user's usual profile.
+QString keychainEntry(const AppData& folders) {
+    const QString usual = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (usual.isEmpty() || QDir(usual).absolutePath() == folders.appData) {
+        return QStringLiteral("auth_data");
+    }
+    return QStringLiteral("auth_data ") + folders.appData;
+}
+
 std::unique_ptr<platform::StoreKeyProvider> defaultStoreKeys(const AppData& folders, platform::Logger& log) {
     // The key file lies outside the store folder, so a copy of the store alone
     // does not carry its key.
     struct KeychainWithFile final : platform::StoreKeyProvider {
         KeychainWithFile(const AppData& folders, platform::Logger& log)
             : file(folders.appData + QStringLiteral("/keys/auth_data.key"), log, folders.appDatabase),
-              keychain(QStringLiteral("talvano"), QStringLiteral("auth_data"), file, log) {}
+              keychain(QStringLiteral("talvano"), keychainEntry(folders), file, log) {}
         QCoro::Task<std::optional<QByteArray>> key() override { return keychain.key(); }
         platform::KeyFileProvider file;
         platform::KeychainKeyProvider keychain;
@@ -375,6 +386,9 @@ QWidget* AppInstance::defaultRootView(const RootViewContext& context) {
 void AppInstance::finish(std::vector<platform::Override> overrides, const PreparedPage* page) {
     overrides.push_back(engineInstanceProvider.overrideWithValue(_engineInstance));
     overrides.push_back(windowLinkProvider.overrideWithValue(_link));
+    if (_hooks->pbxCaCertificate) {
+        overrides.push_back(apiTrustedCaProvider.overrideWithValue(_hooks->pbxCaCertificate));
+    }
     if (page) {
         overrides.insert(overrides.end(), page->overrides.begin(), page->overrides.end());
     }

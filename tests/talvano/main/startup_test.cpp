@@ -1,4 +1,5 @@
 // First: the QString conversion of JSON must be seen before any use of the logger.
+#include "fixtures/fake_pbx/test_certificates.h"
 #include "platform/json/json_text.h"
 #include "platform/json/ordered_json.h"
 #include "platform/log/logger.h"
@@ -10,6 +11,7 @@
 #include "talvano/main/app_instance.h"
 #include "talvano/main/detect_window_type.h"
 #include "talvano/main/main_store.h"
+#include "talvano/main/start_environment.h"
 #include "talvano/main_window/app_exit.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/models/app_codec.h"
@@ -17,6 +19,7 @@
 #include "talvano/models/new_engine_request.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/root/root_view_hooks.h"
+#include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
@@ -547,4 +550,103 @@ TEST(SubWindowStartup, OnlyChatAndTransferWindowsAreOpened) {
                                                          Json::object(), [](const Json& arg) { return arg; }),
                  std::invalid_argument);
     EXPECT_EQ(p.hub->windowIds(), std::vector<WindowId>{0});
+}
+
+namespace {
+
+QString writeFile(const QString& path, const std::string& text) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    return path;
+}
+
+} // namespace
+
+TEST(StartEnvironment, TheProfileFolderAndTheCaFileComeFromTheirVariables) {
+    const QString folder = testsupport::freshDir(QStringLiteral("env"));
+    const auto authority = fakepbx::TestCertificates::create("Env CA");
+    const QString caFile = writeFile(folder + QStringLiteral("/ca.pem"), authority->caCertificatePem());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QString>> variables;
+        QString givenFolder; // already in the hooks
+        QString folder;      // expected
+        bool ca;
+    };
+    const Case cases[] = {
+        {"neither", {}, QString(), QString(), false},
+        {"profile",
+         {{talvano::profileFolderVariable, folder + QStringLiteral("/demo/../p")}},
+         QString(),
+         folder + QStringLiteral("/p"),
+         false},
+        {"ca", {{talvano::pbxCaFileVariable, caFile}}, QString(), QString(), true},
+        {"both",
+         {{talvano::profileFolderVariable, folder + QStringLiteral("/p")},
+          {talvano::pbxCaFileVariable, caFile}},
+         QString(),
+         folder + QStringLiteral("/p"),
+         true},
+        {"hooks win",
+         {{talvano::profileFolderVariable, folder + QStringLiteral("/p")}},
+         QStringLiteral("/given"),
+         QStringLiteral("/given"),
+         false},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env;
+        for (const auto& [name, value] : c.variables) {
+            env.insert(name, value);
+        }
+        AppHooks hooks;
+        hooks.applicationSupport = c.givenFolder;
+        talvano::applyStartEnvironment(hooks, env);
+        EXPECT_EQ(hooks.applicationSupport, c.folder) << c.name;
+        ASSERT_EQ(hooks.pbxCaCertificate.has_value(), c.ca) << c.name;
+        if (c.ca) {
+            EXPECT_EQ(*hooks.pbxCaCertificate, authority->caCertificate()) << c.name;
+        }
+    }
+}
+
+TEST(StartEnvironment, AnUnusableValueNamesItsVariable) {
+    const QString folder = testsupport::freshDir(QStringLiteral("env"));
+    const QString junk = writeFile(folder + QStringLiteral("/junk.pem"), "junk");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {talvano::profileFolderVariable, QString()},
+        {talvano::pbxCaFileVariable, folder + QStringLiteral("/absent.pem")},
+        {talvano::pbxCaFileVariable, junk},
+        {talvano::pbxCaFileVariable, QString()},
+    };
+    for (const auto& [name, value] : cases) {
+        QProcessEnvironment env;
+        env.insert(name, value);
+        AppHooks hooks;
+        try {
+            talvano::applyStartEnvironment(hooks, env);
+            ADD_FAILURE() << name.toStdString() << "=" << value.toStdString() << " accepted";
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.startsWith(name)) << e.what();
+            EXPECT_TRUE(text.contains(value)) << e.what();
+        }
+    }
+}
+
+TEST(MainStartup, TheGivenCaIsTheOneThePbxClientsTrust) {
+    const auto authority = fakepbx::TestCertificates::create("Hooks CA");
+    for (const bool given : {false, true}) {
+        Process p(testsupport::freshDir(QStringLiteral("support")), QStringLiteral("1.0.0"),
+                  [&](AppHooks& hooks) {
+                      if (given) {
+                          hooks.pbxCaCertificate = authority->caCertificate();
+                      }
+                  });
+        const auto trusted = p.main().container()->read(talvano::apiTrustedCaProvider);
+        ASSERT_EQ(trusted.has_value(), given);
+        if (given) {
+            EXPECT_EQ(*trusted, authority->caCertificate());
+        }
+    }
 }

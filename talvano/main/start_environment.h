@@ -1,0 +1,22 @@
+#pragma once
+
+#include "talvano/main/app_hooks.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace talvano {
+
+// Names of the environment variables the program reads at start.
+// TALVANO_PROFILE_DIR: the folder of the profile (logs, store, engine configuration)
+// instead of the user's data folder for this application.
+inline const QString profileFolderVariable = QStringLiteral("TALVANO_PROFILE_DIR");
+// TALVANO_PBX_CA_FILE: a PEM file with one certificate authority that the PBX
+// clients trust besides the system's; certificates are checked either way.
+inline const QString pbxCaFileVariable = QStringLiteral("TALVANO_PBX_CA_FILE");
+
+// Fills what the hooks leave unset from the variables above. Throws
+// std::runtime_error naming the variable when its value cannot be used.
+void applyStartEnvironment(AppHooks& hooks, const QProcessEnvironment& environment);
+
+} // namespace talvano

@@ -1,0 +1,253 @@
+// The demo domain that scripts/run serves, read through the application's own Api,
+// decoders and trust path, and checked against the engine stand-in's demo scenario.
+#include "talvano/api/api_test_fixture.h"
+
+#include "fixtures/fake_pbx/demo_domain.h"
+#include "platform/async/qt_timer_factory.h"
+#include "platform/rest/extra_ca.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <yaml-cpp/yaml.h>
+
+#include <map>
+#include <set>
+
+using apitest::qs;
+using apitest::run;
+
+namespace {
+
+const std::string demoPassword = "demo-Passw0rd";
+
+fakepbx::FakePbxOptions demoOptions() {
+    fakepbx::FakePbxOptions options;
+    options.password = demoPassword;
+    options.data = fakepbx::DemoDomain::build(demoPassword);
+    return options;
+}
+
+bool hasCyrillic(const QString& text) {
+    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    return cyrillic.match(text).hasMatch();
+}
+
+bool hasLatin(const QString& text) {
+    static const QRegularExpression latin(QStringLiteral("\\p{Latin}"));
+    return latin.match(text).hasMatch();
+}
+
+// A main window's provider container whose Api trusts the demo's authority the way
+// the application does: read from the CA file the run command hands over.
+class DemoDomainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        const QString caPath = dir.filePath(QStringLiteral("ca.pem"));
+        QFile ca(caPath);
+        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+        ca.write(QByteArray::fromStdString(server.certificates()->caCertificatePem()));
+        ca.close();
+        container = std::make_unique<platform::ProviderContainer>(
+            log, timers,
+            std::vector<platform::Override>{talvano::apiTrustedCaProvider.overrideWithValue(
+                std::optional<QSslCertificate>(platform::readExtraCaFile(caPath)))});
+        container->notifier(talvano::endpointProvider).setState(qs(server.endpoint()));
+    }
+
+    talvano::Api& api() { return *container->read(talvano::apiProvider); }
+
+    pbxrest::AuthData signIn(const std::string& login, const std::string& password) {
+        auto answer = run(api().auth(QString::fromLatin1(fakepbx::DemoDomain::domainName), qs(login),
+                                     qs(password), QStringLiteral("demo-device"), std::nullopt, true));
+        container->notifier(talvano::authorizationDataProvider)
+            .setState(std::make_shared<talvano::AuthorizationData>(
+                talvano::AuthorizationData::fromSignIn(answer.token, answer.refreshToken, qs(password))));
+        return answer;
+    }
+
+    fakepbx::FakePbxServer server{demoOptions()};
+    QTemporaryDir dir;
+    apitest::CapturingLogger log;
+    // Real timers: the domain settings come after a short pause, as in the application.
+    platform::QtTimerFactory timers{log};
+    std::unique_ptr<platform::ProviderContainer> container;
+};
+
+TEST_F(DemoDomainTest, TheReadmeUserSignsInAndOnlyWithTheDemoPassword) {
+    EXPECT_EQ(apitest::outcomeOf(api().auth(QString::fromLatin1(fakepbx::DemoDomain::domainName),
+                                            QString::fromLatin1(fakepbx::DemoDomain::signInUser),
+                                            QStringLiteral("wrong"), QString(), std::nullopt, true)),
+              "ApiReturnedCodeWithDetailsException");
+    const auto answer = signIn(fakepbx::DemoDomain::signInUser, demoPassword);
+    EXPECT_FALSE(answer.token.isEmpty());
+    const auto session = container->read(talvano::authorizationDataProvider);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->domainName, QString::fromLatin1(fakepbx::DemoDomain::domainName));
+    EXPECT_EQ(session->userName, QString::fromLatin1(fakepbx::DemoDomain::signInUser));
+
+    const pbxrest::User me = run(api().userSettings());
+    EXPECT_EQ(me.name, QString::fromLatin1(fakepbx::DemoDomain::signInUser));
+    EXPECT_EQ(me.id, answer.userId);
+    EXPECT_FALSE(me.pin.isEmpty());
+    const pbxrest::DomainSettings domain = run(api().domainSettings());
+    EXPECT_EQ(domain.domainName, QString::fromLatin1(fakepbx::DemoDomain::domainName));
+}
+
+TEST_F(DemoDomainTest, GroupsAndUsersDecodeWithNamesInBothScriptsAndKnownPresence) {
+    signIn(fakepbx::DemoDomain::signInUser, demoPassword);
+    const auto groups = run(api().domainUserContacts());
+    const fakepbx::FakePbxData data = server.data();
+    ASSERT_EQ(groups.size(), data.userGroups.size());
+
+    std::set<std::string> logins;
+    std::set<pbxrest::UserState> states;
+    bool latin = false;
+    bool cyrillic = false;
+    for (const auto& group : groups) {
+        EXPECT_FALSE(group.name.isEmpty());
+        EXPECT_FALSE(group.users.isEmpty()) << group.name.toStdString();
+        for (const auto& user : group.users) {
+            EXPECT_TRUE(logins.insert(user.name.toStdString()).second)
+                << "twice: " << user.name.toStdString();
+            EXPECT_NE(user.state, pbxrest::UserState::swaggerGeneratedUnknown) << user.name.toStdString();
+            EXPECT_FALSE(user.pin.isEmpty()) << user.name.toStdString();
+            states.insert(user.state);
+            latin = latin || (hasLatin(user.displayName) && !hasCyrillic(user.displayName));
+            cyrillic = cyrillic || hasCyrillic(user.displayName);
+        }
+    }
+    std::set<std::string> expected;
+    for (const auto& u : data.users) {
+        expected.insert(u.login);
+    }
+    EXPECT_EQ(logins, expected);
+    EXPECT_TRUE(logins.count(fakepbx::DemoDomain::echoUser));
+    EXPECT_TRUE(latin);
+    EXPECT_TRUE(cyrillic);
+    for (const auto state : {pbxrest::UserState::online, pbxrest::UserState::offline,
+                             pbxrest::UserState::opTalking, pbxrest::UserState::opBreak}) {
+        EXPECT_TRUE(states.count(state)) << static_cast<int>(state);
+    }
+}
+
+TEST_F(DemoDomainTest, AddressBooksDecodeWithKnownNumberKinds) {
+    signIn(fakepbx::DemoDomain::signInUser, demoPassword);
+    const std::pair<const char*, std::vector<pbxrest::AddressGroup>> books[] = {
+        {"personal", run(api().personalContacts())},
+        {"domain", run(api().domainContacts())},
+    };
+    for (const auto& [name, groups] : books) {
+        ASSERT_FALSE(groups.empty()) << name;
+        for (const auto& group : groups) {
+            EXPECT_FALSE(group.contacts.isEmpty()) << name;
+            for (const auto& contact : group.contacts) {
+                EXPECT_EQ(contact.groupId, group.id) << name << " " << contact.name.toStdString();
+                EXPECT_FALSE(contact.numbers.isEmpty()) << contact.name.toStdString();
+                for (const auto& n : contact.numbers) {
+                    EXPECT_NE(n.numberType, pbxrest::NumberType::swaggerGeneratedUnknown)
+                        << contact.name.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DemoDomainTest, TheHistorySpansTheLastDaysNewestFirstWithOnePlayableRecord) {
+    signIn(fakepbx::DemoDomain::signInUser, demoPassword);
+    const auto users = run(api().domainUserContacts());
+    std::map<double, QString> namesById;
+    for (const auto& group : users) {
+        for (const auto& u : group.users) {
+            namesById[u.id] = u.displayName;
+        }
+    }
+
+    // Page by page, as the history screen loads it.
+    std::vector<pbxrest::CallHistory> entries;
+    double total = -1;
+    while (total < 0 || static_cast<double>(entries.size()) < total) {
+        const auto page =
+            run(api().userHistory(QString(), QString(), pbxrest::UserIdCallHistoryGetDirection::value_0,
+                                  static_cast<std::int64_t>(entries.size()), QString()));
+        total = page.totalCount;
+        ASSERT_FALSE(page.data.isEmpty()) << "a page ended early at " << entries.size();
+        entries.insert(entries.end(), page.data.begin(), page.data.end());
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDateTime previous = now;
+    std::vector<QString> recorded;
+    std::set<QDate> days;
+    for (const auto& e : entries) {
+        const QDateTime when = QDateTime::fromString(e.dateTime, Qt::ISODate);
+        ASSERT_TRUE(when.isValid()) << e.dateTime.toStdString();
+        EXPECT_LE(when, previous) << e.id.toStdString();
+        EXPECT_GE(when, now.addDays(-7)) << e.id.toStdString();
+        previous = when;
+        days.insert(when.toUTC().date());
+        EXPECT_FALSE(e.direction.isEmpty()) << e.id.toStdString();
+        if (e.abonent.contactId) {
+            ASSERT_TRUE(namesById.count(*e.abonent.contactId)) << e.id.toStdString();
+            EXPECT_EQ(namesById[*e.abonent.contactId], e.abonent.caller) << e.id.toStdString();
+        } else {
+            EXPECT_FALSE(e.abonent.callerNumber.isEmpty()) << e.id.toStdString();
+        }
+        if (e.record && e.record->id) {
+            recorded.push_back(*e.record->id);
+        }
+    }
+    EXPECT_GE(days.size(), 3u) << "the history covers the last days, not one";
+    ASSERT_EQ(recorded.size(), 1u);
+    const pbxrest::FileData file = run(api().getRecordData(recorded.front()));
+    const QByteArray wav = QByteArray::fromBase64(file.data.toLatin1());
+    EXPECT_EQ(file.mimeType, QStringLiteral("audio/wav"));
+    EXPECT_TRUE(wav.startsWith("RIFF")) << wav.left(12).toStdString();
+    EXPECT_EQ(wav.mid(8, 4), QByteArray("WAVE"));
+}
+
+// The engine's demo scenario speaks of the same people as the demo PBX.
+TEST(DemoScenario, NamesUsersOfTheDemoDomain) {
+    const fakepbx::FakePbxData data = fakepbx::DemoDomain::build("x");
+    std::map<std::string, const fakepbx::FakePbxUser*> byLogin;
+    std::map<std::string, const fakepbx::FakePbxUser*> byPin;
+    for (const auto& u : data.users) {
+        byLogin[u.login] = &u;
+        byPin[u.pin] = &u;
+    }
+    const YAML::Node root = YAML::LoadFile(PARLO_DEMO_SCENARIO);
+    const std::string suffix = "@" + data.domainName;
+    const auto knownBuddy = [&](const std::string& uri) {
+        return uri.size() > suffix.size() &&
+               uri.compare(uri.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+               byLogin.count(uri.substr(0, uri.size() - suffix.size())) == 1;
+    };
+    std::set<std::string> changing;
+    for (const auto& change : root["presenceChanges"]) {
+        const auto buddy = change["buddy"].as<std::string>();
+        EXPECT_TRUE(knownBuddy(buddy)) << buddy;
+        EXPECT_GT(change["everyMs"].as<long long>(0), 0) << buddy << " changes only once";
+        changing.insert(buddy);
+    }
+    EXPECT_GE(changing.size(), 2u);
+    for (const auto& buddy : root["buddies"]) {
+        const auto key = buddy.first.as<std::string>();
+        EXPECT_TRUE(key == "default" || knownBuddy(key)) << key;
+    }
+    // Only the echo user writes back, under its login and under its number.
+    const fakepbx::FakePbxUser* echo = byLogin.at(fakepbx::DemoDomain::echoUser);
+    std::set<std::string> echoing;
+    for (const auto& farEnd : root["farEnds"]) {
+        const auto key = farEnd.first.as<std::string>();
+        EXPECT_TRUE(key == "default" || byLogin.count(key) || byPin.count(key)) << key;
+        if (farEnd.second["echo"].as<bool>(false)) {
+            echoing.insert(key);
+        }
+    }
+    EXPECT_EQ(echoing, (std::set<std::string>{echo->login, echo->pin}));
+    EXPECT_EQ(root["farEnds"]["default"]["action"].as<std::string>(), "answer");
+    EXPECT_GT(root["farEnds"]["default"]["ringAfterMs"].as<long long>(), 0);
+}
+
+} // namespace
