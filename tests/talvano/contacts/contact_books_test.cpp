@@ -3,7 +3,7 @@
 // the lookups, the reported states and the online list.
 #include "platform/json/ordered_json.h"
 
-#include "api/api_test_fixture.h"
+#include "talvano/api/api_test_fixture.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/contact_sources.h"

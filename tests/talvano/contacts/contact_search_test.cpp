@@ -2,7 +2,7 @@
 // holders (stale results dropped, the previous result kept meanwhile) and the favourites.
 #include "platform/json/ordered_json.h"
 
-#include "state/talvano_state_fixture.h"
+#include "talvano/state/talvano_state_fixture.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/contact_search.h"
