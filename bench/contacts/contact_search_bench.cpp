@@ -126,13 +126,14 @@ void BM_UiHandOff(benchmark::State& state) {
     std::size_t k = 0;
     for (auto _ : state) {
         const int before = w.published;
+        const auto begin = std::chrono::steady_clock::now();
         w.search().start(keystrokes[k++ % keystrokes.size()]);
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
         w.awaitResult(before);
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UiHandOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiHandOff)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // UI thread: publishing a result (the holder's change check and its listener).
 void BM_UiPublish(benchmark::State& state) {

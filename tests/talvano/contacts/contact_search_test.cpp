@@ -2,12 +2,12 @@
 // holders (stale results dropped, the previous result kept meanwhile) and the favourites.
 #include "platform/json/ordered_json.h"
 
-#include "talvano/state/talvano_state_fixture.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/contact_search.h"
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/search_call_details.h"
+#include "talvano/state/talvano_state_fixture.h"
 
 #include <QTest>
 
