@@ -222,6 +222,10 @@ QString AppStateNotifier::placeCall(const CallDetails& details, ScreenContext* c
         }
         return QStringLiteral("-1");
     }
+    if (!isSafeCallTarget(details.number.number)) {
+        failedCall(context, QStringLiteral("the target holds a control character or a space"));
+        return QStringLiteral("-1");
+    }
     const parlokit::MediaList media = parlokit::MediaListEntries::standard(video);
     QString callId;
     QStringList activeBefore;

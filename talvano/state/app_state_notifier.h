@@ -36,8 +36,8 @@ public:
     // dismissed the overlay and marked the start-up done.
     QCoro::Task<void> initApp();
 
-    // The new call id, or "-1" when refused (a call to one of the user's own numbers)
-    // or when the engine gave no call.
+    // The new call id, or "-1" when refused (a call to one of the user's own numbers, or a
+    // target that holds a control character or a space) or when the engine gave no call.
     QString placeCall(const CallDetails& details, ScreenContext* context = nullptr, bool video = false);
     QCoro::Task<void> logout();
 

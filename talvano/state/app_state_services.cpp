@@ -1,5 +1,7 @@
 #include "talvano/state/app_state_services.h"
 
+#include "talvano/state/provider_contact_directory.h"
+
 namespace talvano {
 
 namespace {
@@ -17,22 +19,13 @@ public:
 } // namespace
 
 platform::Json unknownContactJson() {
-    return platform::Json{{"id", -1},
-                          {"contactType", "unknown"},
-                          {"displayName", "???"},
-                          {"name", nullptr},
-                          {"pin", nullptr},
-                          {"email", nullptr},
-                          {"domainName", "???"},
-                          {"isOperator", false},
-                          {"position", nullptr},
-                          {"numbers", platform::Json::array()}};
+    return Contact::unknown().toJson();
 }
 
 AppStateServices defaultAppStateServices() {
     AppStateServices services;
     services.texts = std::make_shared<TalvanoLocalizations>();
-    services.contacts = std::make_shared<ContactDirectory>();
+    services.contacts = std::make_shared<ProviderContactDirectory>();
     services.videoListener = std::make_shared<IdleVideoListener>();
     return services;
 }

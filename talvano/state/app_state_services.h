@@ -5,6 +5,7 @@
 #include "platform/json/ordered_json.h"
 #include "platform/state/state.h"
 #include "platform/windows/window_hub.h"
+#include "talvano/icons/alert_type.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/state/call_details.h"
 #include "talvano/state/campaign.h"
@@ -23,8 +24,6 @@
 // campaigns, video). The shell fills AppStateServices; each layer replaces its part.
 namespace talvano {
 
-enum class AlertType { error, info, none };
-
 // The screen that asked for something: it can show an alert over its window.
 class ScreenContext {
 public:
@@ -36,7 +35,8 @@ public:
 // The JSON map of the placeholder contact (id -1) that cross-window lookups answer with.
 platform::Json unknownContactJson();
 
-// Lookups in the contact books and their caches. The default knows nobody.
+// Lookups in the contact books and their caches. This base knows nobody; the services'
+// default is the ProviderContactDirectory over the container's caches.
 class ContactDirectory {
 public:
     virtual ~ContactDirectory() = default;
@@ -47,7 +47,7 @@ public:
         return CallDetails::unknown(text, domainName);
     }
     // The domain user with that SIP login.
-    virtual std::optional<CallContact> userContactByName(const QString& login) const {
+    virtual std::optional<Contact> userContactByName(const QString& login) const {
         (void)login;
         return std::nullopt;
     }

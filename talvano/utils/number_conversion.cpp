@@ -55,4 +55,14 @@ QString toGuiUri(const QString& address) {
     return candidate.remove(QLatin1String("sip:"));
 }
 
+bool isSafeCallTarget(const QString& target) {
+    for (const QChar c : target) {
+        if (c.category() == QChar::Other_Control || c.isSpace() || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace talvano

@@ -10,4 +10,8 @@ QString toSipUri(const QString& number, const QString& domainName);
 // An address the engine reports as the text the screens show and look contacts up by.
 QString toGuiUri(const QString& address);
 
+// Whether a call or transfer target may go to the engine: no control character (CR, LF, NUL...)
+// and no white space, which could start another header line of the SIP request.
+bool isSafeCallTarget(const QString& target);
+
 } // namespace talvano

@@ -1,6 +1,7 @@
 #include "app_state_fixture.h"
 
 #include "parlokit/bindings/presence_controller.h"
+#include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/call_details_providers.h"
 #include "talvano/state/interface_state_holders.h"
 
@@ -30,8 +31,8 @@ protected:
         pbxrest::User user;
         user.pin = QStringLiteral("7001");
         userSettings = user;
-        directory->users = {talvano::CallContact{42, QStringLiteral("domainUsers"), QStringLiteral("Ann"),
-                                                 QStringLiteral("demo.example"), QStringLiteral("201")}};
+        directory->users = {apptest::domainUser(42, QStringLiteral("Ann"), QStringLiteral("demo.example"),
+                                                QStringLiteral("201"))};
         makeContainer();
         signIn();
         (void)testsupport::runTask(container->future(talvano::userSettingsProvider));
@@ -68,6 +69,46 @@ TEST_F(CallRoutingTest, OwnLoginOrPinIsRefusedWithTheAlertOnlyWithAScreen) {
     }
     EXPECT_TRUE(placedUris().isEmpty()) << "no engine call";
     EXPECT_TRUE(container->read(talvano::lastCallDetailsProvider).empty());
+}
+
+TEST_F(CallRoutingTest, TargetsWithControlCharactersOrSpacesNeverReachTheEngine) {
+    const QString refused[] = {QStringLiteral("300\r\nX-Injected: yes"), QStringLiteral("300\n"),
+                               QString(QChar(0)) + QStringLiteral("300"), QStringLiteral("+7 900"),
+                               QStringLiteral("sip:300@demo.example\tx")};
+    for (const QString& target : refused) {
+        screen.alerts.clear();
+        EXPECT_EQ(app().placeCall(dial(target), &screen), "-1") << target.toStdString();
+        ASSERT_EQ(screen.alerts.size(), 1u);
+        EXPECT_EQ(screen.alerts[0].type, talvano::AlertType::error);
+        EXPECT_EQ(screen.alerts[0].title, "Error making call");
+    }
+    EXPECT_TRUE(placedUris().isEmpty()) << "no engine call";
+    EXPECT_TRUE(container->read(talvano::lastCallDetailsProvider).empty())
+        << "a refused placement is no entry";
+    EXPECT_NE(app().placeCall(dial(QStringLiteral("+7900")), &screen), "-1")
+        << "a plain number still goes out";
+}
+
+TEST_F(CallRoutingTest, BuddySubscriptionsToggleInTheEngineAndInTheSet) {
+    auto& presence =
+        container->notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::presence));
+    const talvano::Contact ann =
+        apptest::domainUser(42, QStringLiteral("Ann"), QStringLiteral("demo.example"), QStringLiteral("201"));
+    EXPECT_EQ(presence.getFullUsernameForContact(ann), "201@demo.example");
+    EXPECT_FALSE(presence.checkIfContactSubscribed(ann));
+    presence.changeContactSubState(ann);
+    EXPECT_TRUE(presence.checkIfContactSubscribed(ann));
+    EXPECT_EQ(presence.state(), (std::set<QString>{QStringLiteral("201@demo.example")}));
+    EXPECT_TRUE(container->read(talvano::buddyStorageProvider(talvano::SipNotificationType::dialog)).empty())
+        << "each kind has its own set";
+    presence.changeContactSubState(ann);
+    EXPECT_TRUE(presence.state().empty());
+    const auto calls = entriesOf("PresenceController.subscribeBuddy");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0]["args"]["uri"], "201@demo.example");
+    EXPECT_EQ(calls[0]["args"]["subscribe"], true);
+    EXPECT_EQ(calls[1]["args"]["subscribe"], false);
+    EXPECT_EQ(calls[0]["args"]["accountId"], "talvano");
 }
 
 TEST_F(CallRoutingTest, WhileTheUserSettingsLoadOnlyTheUserNameIsOwn) {

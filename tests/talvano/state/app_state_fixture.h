@@ -68,6 +68,18 @@ public:
     QStringList calls;
 };
 
+// A domain user as the books would build it.
+inline talvano::Contact domainUser(std::int64_t id, const QString& displayName, const QString& domainName,
+                                   const QString& login) {
+    talvano::Contact contact;
+    contact.id = id;
+    contact.contactType = talvano::ContactType::domainUsers;
+    contact.displayName = displayName;
+    contact.domainName = domainName;
+    contact.name = login;
+    return contact;
+}
+
 // A contact book with a few domain users.
 class SmallDirectory final : public talvano::ContactDirectory {
 public:
@@ -81,7 +93,7 @@ public:
         }
         return talvano::CallDetails::unknown(text, domainName);
     }
-    std::optional<talvano::CallContact> userContactByName(const QString& login) const override {
+    std::optional<talvano::Contact> userContactByName(const QString& login) const override {
         for (const auto& contact : users) {
             if (contact.name == login)
                 return contact;
@@ -100,7 +112,7 @@ public:
             return platform::Json{{"id", contact->id}, {"displayName", contact->displayName.toStdString()}};
         return talvano::unknownContactJson();
     }
-    std::vector<talvano::CallContact> users;
+    std::vector<talvano::Contact> users;
     mutable QStringList searched;
 };
 

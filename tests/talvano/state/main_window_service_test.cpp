@@ -23,8 +23,8 @@ protected:
         chatWindow = hub->createWindow(QStringLiteral("{}"));
         testsupport::drainEvents();
         services.windowLink = platform::WindowLink(*hub, platform::mainWindowId);
-        directory->users = {talvano::CallContact{42, QStringLiteral("domainUsers"), QStringLiteral("Ann"),
-                                                 QStringLiteral("demo.example"), QStringLiteral("201")}};
+        directory->users = {apptest::domainUser(42, QStringLiteral("Ann"), QStringLiteral("demo.example"),
+                                                QStringLiteral("201"))};
         makeContainer();
         (void)app(); // installs the service
     }

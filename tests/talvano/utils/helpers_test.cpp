@@ -272,6 +272,28 @@ TEST(NumberConversion, ToSipUriRulesInOrder) {
         EXPECT_EQ(talvano::toSipUri(QString::fromLatin1(number), domain), QString::fromLatin1(uri)) << number;
 }
 
+TEST(NumberConversion, ToSipUriEdgeCasesAreConvertedAsTheyAre) {
+    const QString domain = QStringLiteral("dom");
+    const std::pair<const char*, const char*> cases[] = {
+        {"100", "sip:100@dom"},
+        {"sip:100", "sip:100@dom"},
+        {"sip:100@other", "sip:100@other"},
+        {"100@other", "sip:100@other"},
+        {"100@", "sip:100@dom"},
+        {"@other", "sip:@other@dom"},
+        {"SIP:100", "sip:SIP:100@dom"},
+        {"", "sip:@dom"},
+        {"sip:a@b@c", "sip:a@b@c"},
+        {"a@b@c", "sip:a@b@c"},
+        {" 100 ", "sip: 100 @dom"},
+        // The dot stops at a line break: neither the login nor the domain pattern sees across it.
+        {"100\n@other", "sip:100\n@other@dom"},
+        {"sip:\n100", "sip:sip:\n100@dom"},
+    };
+    for (const auto& [number, uri] : cases)
+        EXPECT_EQ(talvano::toSipUri(QString::fromLatin1(number), domain), QString::fromLatin1(uri)) << number;
+}
+
 TEST(NumberConversion, ToGuiUriTable) {
     const std::pair<const char*, const char*> cases[] = {
         {"sip:101@demo.example", "101"},
@@ -284,6 +306,45 @@ TEST(NumberConversion, ToGuiUriTable) {
     };
     for (const auto& [address, shown] : cases)
         EXPECT_EQ(talvano::toGuiUri(QString::fromLatin1(address)), QString::fromLatin1(shown)) << address;
+}
+
+TEST(NumberConversion, ToGuiUriEdgeCases) {
+    const auto unescape = [](const char* text) {
+        return QString::fromLatin1(text).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"sip:100@dom", "100"},
+        {"\"Ivan\" <sip:100@dom>", "100"},
+        {"\"812\" <sip:__callback@dom>", "12"},
+        {"\"912\" <sip:__callback@dom>", "912"},
+        {"<sip:__callback@dom>", "__callback"},
+        {"", ""},
+        {"@dom", "@dom"},
+        {"sip:a@b@c", "a@b"},
+        {"sip:sip:100@dom", "100"},
+        {"x\\nsip:100@dom", "x\\n100@dom"},
+    };
+    for (const auto& [address, shown] : cases)
+        EXPECT_EQ(talvano::toGuiUri(unescape(address)), unescape(shown)) << address;
+}
+
+TEST(NumberConversion, CallTargetsWithControlCharactersOrSpacesAreUnsafe) {
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("100"), true},
+        {QStringLiteral("sip:100@dom"), true},
+        {QStringLiteral("+79001234567"), true},
+        {QStringLiteral("Иван"), true},
+        {QString(), true},
+        {QStringLiteral("100\r\nX-Injected: 1"), false},
+        {QStringLiteral("100\n"), false},
+        {QStringLiteral("1\t00"), false},
+        {QStringLiteral("+7 900"), false},
+        {QString::fromUtf16(u"100\u2028x"), false},
+        {QString(QChar(0)) + QStringLiteral("100"), false},
+        {QStringLiteral("100") + QChar(0x7f), false},
+    };
+    for (const auto& [target, safe] : cases)
+        EXPECT_EQ(talvano::isSafeCallTarget(target), safe) << target.toStdString();
 }
 
 TEST(FormatHelpers, DurationAndDigest) {

@@ -1,0 +1,250 @@
+#include "talvano/state/contact_providers.h"
+
+#include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/contact_sources.h"
+#include "talvano/state/domain_providers.h"
+#include "talvano/state/favourites_notifier.h"
+#include "talvano/state/user_provider.h"
+
+#include <stdexcept>
+#include <unordered_set>
+
+namespace talvano {
+
+namespace {
+
+QCoro::Task<QList<ContactGroup>> buildAddressBook(QCoro::Task<std::vector<pbxrest::AddressGroup>> source,
+                                                  ContactType type, QString domain) {
+    const auto groups = co_await std::move(source);
+    QList<ContactGroup> out;
+    out.reserve(static_cast<qsizetype>(groups.size()));
+    for (const auto& group : groups) {
+        out.append(ContactGroup::fromAddressGroup(group, type, domain));
+    }
+    sortByLowerDisplayName(out);
+    co_return out;
+}
+
+QCoro::Task<QList<ContactGroup>> buildUsersBook(platform::Ref& ref,
+                                                QCoro::Task<std::vector<pbxrest::ContactUsersGroup>> source,
+                                                QString domain, QString ownLogin) {
+    const auto groups = co_await std::move(source);
+    if (ref.disposed()) {
+        co_return QList<ContactGroup>{}; // a newer build reports the states
+    }
+    const auto presence = [&ref](const Contact& contact, pbxrest::UserState state) {
+        ref.notifier(contactPresenceProvider, contact).setState(state);
+    };
+    QList<ContactGroup> out;
+    out.reserve(static_cast<qsizetype>(groups.size()));
+    for (const auto& group : groups) {
+        out.append(ContactGroup::fromContactUsersGroup(group, domain, ownLogin, presence));
+    }
+    sortByLowerDisplayName(out);
+    co_return out;
+}
+
+QCoro::Task<QList<ContactGroup>> notABook(ContactType type) {
+    throw std::invalid_argument("no contact book of type " + contactTypeText(type).toStdString());
+    co_return QList<ContactGroup>{};
+}
+
+QCoro::Task<QList<ContactGroup>> loadContactGroups(platform::Ref& ref, const ContactType& type) {
+    const QString domain = ref.read(domainProvider).domainName;
+    switch (type) {
+    case ContactType::personal:
+        ref.watch(personalContactGroupsProvider);
+        return buildAddressBook(ref.future(personalContactGroupsProvider), type, domain);
+    case ContactType::domain:
+        ref.watch(domainContactGroupsProvider);
+        return buildAddressBook(ref.future(domainContactGroupsProvider), type, domain);
+    case ContactType::domainUsers:
+        ref.watch(domainUserContactGroupsProvider);
+        return buildUsersBook(ref, ref.future(domainUserContactGroupsProvider), domain,
+                              ref.read(userProvider).userName);
+    case ContactType::unknown:
+    case ContactType::group:
+    case ContactType::fav:
+    case ContactType::online:
+        break;
+    }
+    return notABook(type);
+}
+
+QList<Contact> uniqueContacts(const QList<ContactGroup>& groups) {
+    QList<Contact> out;
+    std::unordered_set<Contact> seen;
+    for (const auto& group : groups) {
+        for (const auto& contact : group.contacts) {
+            if (seen.insert(contact).second) {
+                out.append(contact);
+            }
+        }
+    }
+    return out;
+}
+
+QCoro::Task<QList<Contact>> collectContacts(QCoro::Task<QList<ContactGroup>> book) {
+    try {
+        const auto groups = co_await std::move(book);
+        co_return uniqueContacts(groups);
+    } catch (...) {
+        co_return QList<Contact>{}; // the book shows its error; it adds nobody
+    }
+}
+
+template <class T> QCoro::Task<QList<T>> emptyContactList() {
+    co_return QList<T>{};
+}
+
+QCoro::Task<QList<Contact>> joinContacts(std::vector<QCoro::Task<QList<Contact>>> books) {
+    QList<Contact> out;
+    for (auto& book : books) {
+        out.append(co_await std::move(book));
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<ContactGroup>> joinGroups(std::vector<QCoro::Task<QList<ContactGroup>>> books) {
+    QList<ContactGroup> out;
+    for (auto& book : books) {
+        try {
+            out.append(co_await std::move(book));
+        } catch (...) {
+            // A failed book contributes no groups.
+        }
+    }
+    co_return out;
+}
+
+QList<Contact> cachedOfType(platform::Ref& ref, ContactType type) {
+    QList<Contact> out;
+    for (const auto& contact : ref.watch(persistentContactsCacheProvider)) {
+        if (contact.contactType == type) {
+            out.append(contact);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+const platform::FutureProviderFamily<QList<ContactGroup>, ContactType> contactGroupsProvider{
+    "contactGroupsProvider", loadContactGroups};
+
+const platform::FutureProviderFamily<QList<Contact>, ContactType> contactsProvider{
+    "contactsProvider", [](platform::Ref& ref, const ContactType& type) {
+        ref.watch(contactGroupsProvider(type));
+        return collectContacts(ref.future(contactGroupsProvider(type)));
+    }};
+
+const platform::FutureProvider<QList<Contact>> allContactsProvider{
+    "allContactsProvider", [](platform::Ref& ref) {
+        if (!ref.watch(authorizationDataProvider)) {
+            return emptyContactList<Contact>();
+        }
+        std::vector<QCoro::Task<QList<Contact>>> books;
+        for (const ContactType type : contactBooks) {
+            ref.watch(contactsProvider(type));
+            books.push_back(ref.future(contactsProvider(type)));
+        }
+        return joinContacts(std::move(books));
+    }};
+
+const platform::FutureProvider<QList<ContactGroup>> allContactGroupsProvider{
+    "allContactGroupsProvider", [](platform::Ref& ref) {
+        if (!ref.watch(authorizationDataProvider)) {
+            return emptyContactList<ContactGroup>();
+        }
+        std::vector<QCoro::Task<QList<ContactGroup>>> books;
+        for (const ContactType type : contactBooks) {
+            ref.watch(contactGroupsProvider(type));
+            books.push_back(ref.future(contactGroupsProvider(type)));
+        }
+        return joinGroups(std::move(books));
+    }};
+
+const platform::StateProvider<QList<Contact>> persistentContactsCacheProvider{
+    "persistentContactsCacheProvider", [](platform::Ref&) { return QList<Contact>{}; }};
+
+const platform::StateProvider<QList<ContactGroup>> persistentContactGroupsCacheProvider{
+    "persistentContactGroupsCacheProvider", [](platform::Ref&) { return QList<ContactGroup>{}; }};
+
+const platform::ProviderFamily<std::map<std::int64_t, Contact>, ContactType> contactsByIdProvider{
+    "contactsByIdProvider", [](platform::Ref& ref, const ContactType& type) {
+        std::map<std::int64_t, Contact> out;
+        for (const auto& contact : cachedOfType(ref, type)) {
+            out.insert_or_assign(contact.id, contact);
+        }
+        return out;
+    }};
+
+const platform::Provider<std::map<QString, Contact>> userContactsByNameProvider{
+    "userContactsByNameProvider", [](platform::Ref& ref) {
+        std::map<QString, Contact> out;
+        for (const auto& contact : cachedOfType(ref, ContactType::domainUsers)) {
+            if (contact.name && !contact.name->isEmpty()) {
+                out.insert_or_assign(*contact.name, contact);
+            }
+        }
+        return out;
+    }};
+
+const platform::ProviderFamily<ContactGroupInfo, ContactType> contactGroupInfoProvider{
+    "contactGroupInfoProvider", [](platform::Ref& ref, const ContactType& type) {
+        ContactGroupInfo out;
+        if (type == ContactType::unknown || type == ContactType::group) {
+            return out;
+        }
+        for (const auto& contact : cachedOfType(ref, type)) {
+            out.try_emplace(contact);
+        }
+        for (const auto& group : ref.watch(persistentContactGroupsCacheProvider)) {
+            if (group.contactType != type) {
+                continue;
+            }
+            for (const auto& contact : group.contacts) {
+                if (const auto found = out.find(contact); found != out.end()) {
+                    found->second.append(group);
+                }
+            }
+        }
+        return out;
+    }};
+
+const platform::StateProviderFamily<pbxrest::UserState, Contact> contactPresenceProvider{
+    "contactPresenceProvider", [](platform::Ref&, const Contact&) { return pbxrest::UserState::offline; }};
+
+const platform::Provider<QList<Contact>> onlineContactsProvider{
+    "onlineContactsProvider", [](platform::Ref& ref) {
+        const auto users = ref.watch(contactsProvider(ContactType::domainUsers));
+        QList<Contact> operators;
+        QList<Contact> others;
+        if (const auto* contacts = users.valueOrNull()) {
+            for (const auto& contact : *contacts) {
+                if (ref.watch(contactPresenceProvider(contact)) == pbxrest::UserState::offline) {
+                    continue;
+                }
+                (contact.isOperator ? operators : others).append(contact);
+            }
+        }
+        return operators + others;
+    }};
+
+const platform::Provider<QList<Contact>> allFavsProvider{
+    "allFavsProvider", [](platform::Ref& ref) {
+        std::map<ContactType, QList<std::int64_t>> favourites;
+        for (const ContactType type : contactBooks) {
+            favourites[type] = ref.watch(favouritesProvider(type));
+        }
+        QList<Contact> out;
+        for (const auto& contact : ref.watch(persistentContactsCacheProvider)) {
+            const auto found = favourites.find(contact.contactType);
+            if (found != favourites.end() && found->second.contains(contact.id)) {
+                out.append(contact);
+            }
+        }
+        return out;
+    }};
+
+} // namespace talvano
