@@ -123,7 +123,7 @@ farEnds:
         talvano::CallDetails details = talvano::CallDetails::unknown(number, QStringLiteral("demo.example"));
         if (!name.isEmpty()) {
             details.contact.id = 42;
-            details.contact.contactType = QStringLiteral("domainUsers");
+            details.contact.contactType = talvano::ContactType::domainUsers;
             details.contact.displayName = name;
         }
         container->notifier(talvano::callDetailsProvider, id).setState(details);

@@ -20,8 +20,8 @@ namespace talvano {
 
 namespace {
 
-bool isUnknownContact(const CallContact& contact) {
-    return contact.contactType == QLatin1String("unknown");
+bool isUnknownContact(const Contact& contact) {
+    return contact.contactType == ContactType::unknown;
 }
 
 QToolButton* roundButton(const SvgGenImage& picture, int pictureSize, const QColor& color, QWidget* parent) {
@@ -44,17 +44,19 @@ void clearLayout(QLayout* layout) {
 
 } // namespace
 
-SvgGenImage contactKindIcon(const CallContact& contact, const IconStorage& icons) {
-    const QString& type = contact.contactType;
-    if (type == QLatin1String("domainUsers") || type == QLatin1String("online") ||
-        type == QLatin1String("fav")) {
+SvgGenImage contactKindIcon(const Contact& contact, const IconStorage& icons) {
+    switch (contact.contactType) {
+    case ContactType::domainUsers:
+    case ContactType::online:
+    case ContactType::fav:
         return icons.x16().userMono();
-    }
-    if (type == QLatin1String("group")) {
+    case ContactType::group:
         return icons.x16().userGroup();
-    }
-    if (type == QLatin1String("domain") || type == QLatin1String("personal")) {
+    case ContactType::domain:
+    case ContactType::personal:
         return icons.x16().addressbook();
+    case ContactType::unknown:
+        break;
     }
     return icons.x16().numberUnknown();
 }

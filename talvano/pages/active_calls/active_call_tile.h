@@ -19,7 +19,7 @@ class QToolButton;
 namespace talvano {
 
 // The picture of a contact's kind.
-SvgGenImage contactKindIcon(const CallContact& contact, const IconStorage& icons);
+SvgGenImage contactKindIcon(const Contact& contact, const IconStorage& icons);
 
 // The right-hand side of an active-call row: state icons, the talk time (or the bouncing
 // dots until the call talks), answer while it rings in, and hang-up.

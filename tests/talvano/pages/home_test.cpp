@@ -310,13 +310,8 @@ TEST_F(HomeTest, PointerMovementTurnsReadyAwayOperatorsOnlineUnlessDoNotDisturb)
 
 TEST_F(HomeTest, EnterAndEscapeInTheDialArea) {
     showHome();
-    talvano::CallContact bob;
-    bob.id = 21;
-    bob.contactType = QStringLiteral("domainUsers");
-    bob.displayName = QStringLiteral("Bob");
-    bob.domainName = QStringLiteral("demo.example");
-    bob.name = QStringLiteral("101");
-    directory->users.push_back(bob);
+    directory->users.push_back(
+        apptest::domainUser(21, QStringLiteral("Bob"), QStringLiteral("demo.example"), QStringLiteral("101")));
     home->dialArea().setFocus();
     ASSERT_TRUE(home->dialArea().hasFocus());
 

@@ -55,8 +55,8 @@ farEnds:
         pbxrest::User user;
         user.pin = QStringLiteral("7001");
         userSettings = user;
-        directory->users = {talvano::CallContact{42, QStringLiteral("domainUsers"), QStringLiteral("Ann"),
-                                                 QStringLiteral("demo.example"), QStringLiteral("201")}};
+        directory->users = {apptest::domainUser(42, QStringLiteral("Ann"), QStringLiteral("demo.example"),
+                                                QStringLiteral("201"))};
         makeContainer();
         signIn();
         (void)testsupport::runTask(container->future(talvano::userSettingsProvider));
