@@ -1,5 +1,6 @@
 #include "talvano/routes/get_routes.h"
 
+#include "talvano/pages/login/login.h"
 #include "talvano/pages/placeholders/route_placeholder_page.h"
 #include "talvano/pages/talvano_screen/talvano_screen.h"
 #include "talvano/state/authorization_data_provider.h"
@@ -33,6 +34,9 @@ struct Fixture {
     }
     void signOut() { container.notifier(talvano::authorizationDataProvider).setState(nullptr); }
     QString shownTitle() const {
+        if (dynamic_cast<talvano::Login*>(router->currentPage())) {
+            return QStringLiteral("Login");
+        }
         auto* page = dynamic_cast<talvano::RoutePlaceholderPage*>(router->currentPage());
         return page ? page->title() : QString();
     }
