@@ -110,6 +110,7 @@ void Captcha::updateCaptcha(const std::optional<QString>& text) {
         _showTimer = _timers.oneShot(showDelay, [this] {
             _isShown = true;
             refresh();
+            emit shown();
             if (animationDuration(std::chrono::milliseconds(800)).count() > 0) {
                 auto* effect = new QGraphicsOpacityEffect(this);
                 setGraphicsEffect(effect);

@@ -57,6 +57,10 @@ public:
     // The field's validation when the block is shown; none otherwise.
     std::optional<QString> validateField();
 
+signals:
+    // The block has come into view.
+    void shown();
+
 private:
     void updateCaptcha(const std::optional<QString>& text);
     void reload();

@@ -261,11 +261,19 @@ void Login::build() {
             [this](const QString& text) {
                 removeAllErrors();
                 _captchaText = text;
+                if (_autovalidate) {
+                    validateForm();
+                }
             },
             [this](std::function<void()> done) { reloadCaptcha(std::move(done)); },
             [this] { return validateApiError(LoginErrorTypes::captcha, _texts->loginCaptcha()); }},
         texts, *icons, _container.timers(), resize, form);
     fields->addWidget(_captcha, 0, Qt::AlignHCenter);
+    connect(_captcha, &Captcha::shown, this, [this] {
+        if (_autovalidate) {
+            validateForm();
+        }
+    });
 
     _loginButton = new QPushButton(form);
     _loginButton->setObjectName(QStringLiteral("loginButton"));
