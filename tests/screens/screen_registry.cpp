@@ -1,6 +1,7 @@
 #include "screen_registry.h"
 
 #include "component_screens.h"
+#include "login_screens.h"
 #include "shell_screens.h"
 
 namespace screens {
@@ -16,7 +17,9 @@ const std::vector<Screen>& allScreens() {
          {Design::korvel, Design::velmor},
          QSize(800, 600),
          infoAlertWithoutButtonsScreen},
-        {QStringLiteral("sign_in_placeholder"), {Design::korvel}, QSize(360, 550), signInPageScreen},
+        {QStringLiteral("sign_in_empty"), {Design::korvel}, QSize(360, 550), signInEmptyScreen},
+        {QStringLiteral("sign_in_error"), {Design::korvel}, QSize(360, 610), signInErrorScreen},
+        {QStringLiteral("sign_in_captcha"), {Design::korvel}, QSize(360, 725), signInCaptchaScreen},
         {QStringLiteral("root_view_signed_out"), {Design::korvel}, QSize(360, 550), rootViewSignedOutScreen},
     };
     return screens;

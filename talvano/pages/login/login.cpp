@@ -74,6 +74,7 @@ QToolButton* menuButton(const QString& objectName) {
     button->setArrowType(Qt::DownArrow);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(new QMenu(button));
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     return button;
 }
 
