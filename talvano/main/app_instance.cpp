@@ -25,6 +25,7 @@
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/settings_hooks.h"
 #include "talvano/state/settings_providers.h"
+#include "talvano/state/sign_in_boxes.h"
 #include "talvano/state/window_link_provider.h"
 #include "talvano/utils/app_log_init.h"
 #include "talvano/utils/app_log_message_forwarder.h"
@@ -316,6 +317,10 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(settingsBoxProvider.overrideWithValue(store.box(QStringLiteral("settings"))));
     overrides.push_back(codecsBoxProvider.overrideWithValue(store.box(QStringLiteral("codecs"))));
     overrides.push_back(userDevicesBoxProvider.overrideWithValue(store.box(QStringLiteral("user_devs"))));
+    // The one encrypted box holds the saved sign-ins and the secret settings.
+    overrides.push_back(authDataBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
+    overrides.push_back(settingsSecretsBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
+    overrides.push_back(userSubsBoxProvider.overrideWithValue(store.box(QStringLiteral("user_subs"))));
     overrides.push_back(awayTimerHookOverride());
     overrides.push_back(engineHomePathProvider.overrideWithValue(EngineHomePath{[] {
         // The engine knows its home only once it runs; until then the user's home stands in.
@@ -358,6 +363,11 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         services.dismissLoading = [this] {
             if (_overlay) {
                 _overlay->dismiss();
+            }
+        };
+        services.showLoadingError = [this](const QString& text) {
+            if (_overlay) {
+                _overlay->showError(text);
             }
         };
         return services;

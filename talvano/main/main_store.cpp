@@ -3,12 +3,14 @@
 #include "platform/store/store_error.h"
 #include "talvano/models/app_codec_adapter.h"
 #include "talvano/models/design_adapter.h"
+#include "talvano/models/saved_auth_data_adapter.h"
 
 namespace talvano {
 
 void registerMainStoreAdapters(platform::Store& store) {
     store.registerAdapter(std::make_unique<AppCodecAdapter>());
     store.registerAdapter(std::make_unique<DesignAdapter>());
+    store.registerAdapter(std::make_unique<SavedAuthDataAdapter>());
 }
 
 QCoro::Task<std::unique_ptr<platform::Store>> openMainStore(QString folder, platform::Logger& log,

@@ -37,7 +37,7 @@ std::vector<platform::RouteGroup> getRoutes(platform::ProviderContainer& contain
         nullptr,
         {Route{routes::login,
                std::nullopt,
-               [&container](platform::Router&) { return loginPage(container); },
+               [&container](platform::Router& router) { return loginPage(container, &router); },
                {},
                {}}}});
 

@@ -4,16 +4,27 @@
 #include "talvano/main_window/window_state_provider.h"
 #include "talvano/pages/home/details_page.h"
 #include "talvano/pages/home/home.h"
+#include "talvano/pages/login/login.h"
 #include "talvano/pages/placeholders/route_placeholder_page.h"
+#include "talvano/routes/get_routes.h"
+
+#include "platform/router/router.h"
+
+#include <QTimer>
 
 namespace talvano {
 
-std::unique_ptr<QWidget> loginPage(platform::ProviderContainer& container) {
+std::unique_ptr<QWidget> loginPage(platform::ProviderContainer& container, platform::Router* router) {
     // The sign-in page makes the main window's state first, with its close handling.
     if (container.read(mainWindowControllerProvider)) {
         (void)container.read(windowStateProvider);
     }
-    return std::make_unique<RoutePlaceholderPage>(QStringLiteral("Login"));
+    std::function<void()> goHome;
+    if (router) {
+        // Later, not inside the page's own handler: leaving replaces the page.
+        goHome = [router] { QTimer::singleShot(0, router, [router] { router->navigate(routes::home); }); };
+    }
+    return std::make_unique<Login>(container, Login::Options{}, std::move(goHome));
 }
 
 std::unique_ptr<QWidget> homePage(platform::ProviderContainer& container, platform::Router& router) {

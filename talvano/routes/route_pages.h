@@ -12,10 +12,16 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class Router;
+}
+
 namespace talvano {
 
 // The pages the main window's routes show. Each screen's issue replaces its placeholder here.
-std::unique_ptr<QWidget> loginPage(platform::ProviderContainer& container);
+// `router`: where the page goes home once signed in; none shows the page alone.
+std::unique_ptr<QWidget> loginPage(platform::ProviderContainer& container,
+                                   platform::Router* router = nullptr);
 std::unique_ptr<QWidget> homePage(platform::ProviderContainer& container, platform::Router& router);
 // `section`: "common", "audio", "codecs", "notifications", "about", or none for the menu.
 std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer& container, std::optional<QString> section);

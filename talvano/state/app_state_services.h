@@ -100,6 +100,8 @@ struct AppStateServices {
     std::shared_ptr<parlokit::VideoNotifier> videoListener;
     std::function<void(const QString& text)> showLoading;
     std::function<void()> dismissLoading;
+    // The loading overlay's error toast.
+    std::function<void(const QString& text)> showLoadingError;
     std::function<QCoro::Task<void>()> initNotificationCenter;
     std::function<void()> initSystemTray;
     std::function<void(const Campaign&)> initCampaign;

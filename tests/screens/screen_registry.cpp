@@ -3,6 +3,7 @@
 #include "call_screens.h"
 #include "component_screens.h"
 #include "home_screens.h"
+#include "login_screens.h"
 #include "shell_screens.h"
 
 namespace screens {
@@ -18,7 +19,9 @@ const std::vector<Screen>& allScreens() {
          {Design::korvel, Design::velmor},
          QSize(800, 600),
          infoAlertWithoutButtonsScreen},
-        {QStringLiteral("sign_in_placeholder"), {Design::korvel}, QSize(360, 550), signInPageScreen},
+        {QStringLiteral("sign_in_empty"), {Design::korvel}, QSize(360, 550), signInEmptyScreen},
+        {QStringLiteral("sign_in_error"), {Design::korvel}, QSize(360, 610), signInErrorScreen},
+        {QStringLiteral("sign_in_captcha"), {Design::korvel}, QSize(360, 725), signInCaptchaScreen},
         {QStringLiteral("root_view_signed_out"), {Design::korvel}, QSize(360, 550), rootViewSignedOutScreen},
         {QStringLiteral("dial_pad"), {Design::korvel}, QSize(425, 420), dialPadScreen},
         {QStringLiteral("active_calls"), {Design::korvel}, QSize(425, 560), activeCallsScreen},

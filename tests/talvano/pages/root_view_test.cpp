@@ -5,6 +5,7 @@
 
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/main_window/app_exit.h"
+#include "talvano/pages/login/login.h"
 #include "talvano/pages/placeholders/route_placeholder_page.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/root/find_call_id.h"
@@ -212,7 +213,7 @@ TEST(RootViewTest, MainWindowStartsOnTheSignInPageAndRunsTheStartUpAfterItsFirst
             EXPECT_EQ(started, 1) << "once";
             ASSERT_NE(app.router(), nullptr);
             EXPECT_EQ(app.router()->location(), QStringLiteral("/login"));
-            auto* login = dynamic_cast<talvano::RoutePlaceholderPage*>(app.router()->currentPage());
+            auto* login = dynamic_cast<talvano::Login*>(app.router()->currentPage());
             ASSERT_NE(login, nullptr);
             EXPECT_TRUE(login->isVisible());
             EXPECT_EQ(app.localizations().localeName(), QStringLiteral("en"));

@@ -1,5 +1,6 @@
 #include "talvano/routes/get_routes.h"
 
+#include "talvano/pages/login/login.h"
 #include "talvano/pages/placeholders/route_placeholder_page.h"
 #include "talvano/pages/talvano_screen/talvano_screen.h"
 #include "talvano/state/authorization_data_provider.h"
@@ -21,6 +22,9 @@ namespace {
 
 // A placeholder page's title, else the page's object name ("Home").
 QString titleOf(QWidget* page) {
+    if (dynamic_cast<talvano::Login*>(page)) {
+        return QStringLiteral("Login");
+    }
     auto* placeholder = dynamic_cast<talvano::RoutePlaceholderPage*>(page);
     return placeholder ? placeholder->title() : page ? page->objectName() : QString();
 }

@@ -1,0 +1,105 @@
+#include "talvano/pages/login/login_text_field.h"
+
+#include "talvano/l10n/talvano_localizations.h"
+#include "talvano/styles/palette.h"
+#include "talvano/utils/validate_if_empty.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace talvano {
+
+LoginTextField::LoginTextField(Options options, const TalvanoLocalizations& texts, SignInWindowResize resize,
+                               QWidget* parent)
+    : QWidget(parent), _options(std::move(options)), _texts(texts), _resize(std::move(resize)) {
+    setFixedWidth(fieldWidth);
+    setMinimumHeight(50);
+    setMaximumHeight(80);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    _label = new QLabel(_options.label, this);
+    _label->setObjectName(QStringLiteral("loginFieldLabel"));
+    _label->setTextFormat(Qt::PlainText);
+    _label->setStyleSheet(QStringLiteral("color: #888888; font-size: 11px;"));
+    column->addWidget(_label);
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    _edit = new QLineEdit(this);
+    _edit->setObjectName(QStringLiteral("loginFieldEdit"));
+    _edit->setAccessibleName(_options.label);
+    _edit->setEchoMode(_options.obscure ? QLineEdit::Password : QLineEdit::Normal);
+    row->addWidget(_edit, 1);
+    if (_options.suffix) {
+        _options.suffix->setParent(this);
+        row->addWidget(_options.suffix);
+    }
+    column->addLayout(row);
+
+    _error = new QLabel(this);
+    _error->setObjectName(QStringLiteral("loginFieldError"));
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11px;").arg(QColor::fromRgba(palette::alert.korvel).name()));
+    _error->hide();
+    column->addWidget(_error);
+
+    connect(_edit, &QLineEdit::returnPressed, this, &LoginTextField::submitted);
+}
+
+void LoginTextField::setLabel(const QString& label) {
+    _options.label = label;
+    _label->setText(label);
+    _edit->setAccessibleName(label);
+}
+
+void LoginTextField::setObscure(bool obscure) {
+    _options.obscure = obscure;
+    _edit->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void LoginTextField::setErrorText(std::optional<QString> text) {
+    _errorText = std::move(text);
+    refreshErrorLine();
+}
+
+std::optional<QString> LoginTextField::validateField() {
+    std::optional<QString> error;
+    if (_options.validate) {
+        error = validateIfEmpty(_edit->text(), _options.label, _texts);
+        if (!error && _options.validator) {
+            error = _options.validator();
+        }
+    }
+    _validationError = error;
+    if (error && _sizeAction == WindowSizeAction::shrink) {
+        _sizeAction = WindowSizeAction::expand;
+        if (_resize) {
+            _resize(WindowSizeAction::expand, errorGrowth);
+        }
+    } else if (!error && _sizeAction == WindowSizeAction::expand) {
+        _sizeAction = WindowSizeAction::shrink;
+        if (_resize) {
+            _resize(WindowSizeAction::shrink, errorGrowth);
+        }
+    }
+    refreshErrorLine();
+    return error;
+}
+
+std::optional<QString> LoginTextField::shownError() const {
+    return _validationError ? _validationError : _errorText;
+}
+
+void LoginTextField::refreshErrorLine() {
+    const auto shown = shownError();
+    _error->setText(shown.value_or(QString()));
+    _error->setVisible(shown.has_value());
+}
+
+} // namespace talvano
