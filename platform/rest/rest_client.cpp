@@ -162,6 +162,20 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request, std::shared_
     }
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
     _running.insert(raw);
+    // The reply's handlers point into this frame and the client lists the reply; both end with
+    // the frame, also when the frame goes while the reply still runs (it is deleted only later).
+    struct ReplyEnd {
+        RestClient* client;
+        std::shared_ptr<bool> alive;
+        QNetworkReply* raw;
+        ~ReplyEnd() {
+            QObject::disconnect(raw, nullptr, nullptr, nullptr);
+            if (*alive) {
+                client->_running.remove(raw);
+            }
+            raw->abort();
+        }
+    } const ending{this, _alive, raw};
     const auto stop = scope ? scope->onCancel([raw] { raw->abort(); }) : CancelScope::Registration{};
 
     bool timedOut = false;

@@ -7,7 +7,7 @@
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/authorization_data_provider.h"
-#include "talvano/state/buddy_storage.h"
+#include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/sign_in_boxes.h"
 #include "talvano/state/user_provider.h"
@@ -17,20 +17,6 @@ namespace talvano {
 using parlokit::ConfigurationController;
 using parlokit::fixedAccountId;
 using parlokit::PresenceController;
-
-QString sipNotificationTypeName(SipNotificationType type) {
-    switch (type) {
-    case SipNotificationType::presence:
-        return QStringLiteral("presence");
-    case SipNotificationType::dialog:
-        return QStringLiteral("dialog");
-    case SipNotificationType::lostCalls:
-        return QStringLiteral("lostCalls");
-    case SipNotificationType::queueState:
-        break;
-    }
-    return QStringLiteral("queueState");
-}
 
 parlokit::StringMap sipAccountDetails(parlokit::StringMap details, const QString& username,
                                       const QString& domain, const QString& password, const QString& hash,
@@ -100,11 +86,7 @@ void performSipRegister(platform::ProviderContainer& container, const QString& u
 namespace {
 
 void subscribe(platform::ProviderContainer& container, SipNotificationType type, const QString& who) {
-    PresenceController::subscribeBuddy(fixedAccountId(), who, true);
-    auto& set = container.notifier(buddyStorageProvider, type);
-    std::set<QString> next = set.state();
-    next.insert(who);
-    set.setState(std::move(next));
+    container.notifier(buddyStorageProvider, type).buddyAction(who, true);
 }
 
 QStringList savedSubscriptions(platform::Box* box, const QString& key) {

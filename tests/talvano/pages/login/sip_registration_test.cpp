@@ -5,7 +5,7 @@
 
 #include "parlokit/bindings/configuration_controller.h"
 #include "talvano/models/saved_auth_data.h"
-#include "talvano/state/buddy_storage.h"
+#include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/saved_sign_ins.h"
 
 namespace signintest {
