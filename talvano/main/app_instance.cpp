@@ -3,6 +3,7 @@
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/configuration_controller.h"
 #include "parlokit/bindings/library_context.h"
+#include "parlokit/providers/video_providers.h"
 #include "platform/async/qt_timer_factory.h"
 #include "platform/async/spawn.h"
 #include "platform/json/json_text.h"
@@ -375,6 +376,8 @@ QWidget* AppInstance::defaultRootView(const RootViewContext& context) {
 void AppInstance::finish(std::vector<platform::Override> overrides, const PreparedPage* page) {
     overrides.push_back(engineInstanceProvider.overrideWithValue(_engineInstance));
     overrides.push_back(windowLinkProvider.overrideWithValue(_link));
+    overrides.push_back(parlokit::pluginRegistrarProvider.overrideWithValue(
+        static_cast<const platform::PluginRegistrar*>(&_registrar)));
     if (page) {
         overrides.insert(overrides.end(), page->overrides.begin(), page->overrides.end());
     }

@@ -1,5 +1,6 @@
 #include "screen_registry.h"
 
+#include "call_view_screens.h"
 #include "component_screens.h"
 #include "shell_screens.h"
 
@@ -18,6 +19,7 @@ const std::vector<Screen>& allScreens() {
          infoAlertWithoutButtonsScreen},
         {QStringLiteral("sign_in_placeholder"), {Design::korvel}, QSize(360, 550), signInPageScreen},
         {QStringLiteral("root_view_signed_out"), {Design::korvel}, QSize(360, 550), rootViewSignedOutScreen},
+        {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
     };
     return screens;
 }
