@@ -112,8 +112,7 @@ void SelfCameraPreview::place() {
     const int h = height();
     const int w = static_cast<int>(h * _aspect);
     if (width() != w && h > 0) {
-        setFixedWidth(w);
-        return; // placed again by the resize
+        setFixedWidth(w); // placed again by the resize
     }
     if (_noCamera) {
         _noCamera->setGeometry(rect());

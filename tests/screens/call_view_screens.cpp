@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,7 +63,7 @@ class VideoCallHolder : public QObject {
 public:
     explicit VideoCallHolder(QObject* parent) : QObject(parent) {}
     ~VideoCallHolder() override {
-        delete view;
+        delete view.data(); // gone already when the window deleted it first
         container.reset();
         parlosim_reset();
         parlokit::LibraryContext::shutdown();
@@ -73,7 +74,7 @@ public:
     platform::PluginRegistrar registrar;
     std::shared_ptr<host::ParlokitPlugin> plugin;
     std::unique_ptr<platform::ProviderContainer> container;
-    QWidget* view = nullptr;
+    QPointer<QWidget> view;
 };
 
 bool runUntil(const std::function<bool()>& done, int limitMs) {
@@ -107,6 +108,8 @@ QPixmap cameraPicture(bool crossed) {
 
 void videoCallViewScreen(ScreenContext& context) {
     static platform::NullLogger log;
+    // The video views read the switch from the environment: the picture stands in place.
+    qputenv("TALVANO_INSTANT_ANIMATIONS", "1");
     auto* layout = new QVBoxLayout(context.window);
     layout->setContentsMargins(0, 0, 0, 0);
 
