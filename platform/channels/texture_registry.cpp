@@ -1,14 +1,27 @@
 #include "platform/channels/texture_registry.h"
 
-#include <QMetaObject>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <vector>
+#include <algorithm>
+#include <cstdint>
 
 namespace platform {
 
-TextureRegistry::TextureRegistry() : _receiver(std::make_unique<QObject>()) {}
+TextureRegistry::TextureRegistry() : _wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (_wakeFd >= 0) {
+        _wakeNotifier = std::make_unique<QSocketNotifier>(_wakeFd, QSocketNotifier::Read);
+        QObject::connect(_wakeNotifier.get(), &QSocketNotifier::activated, _wakeNotifier.get(),
+                         [this] { wake(); });
+    }
+}
 
-TextureRegistry::~TextureRegistry() = default;
+TextureRegistry::~TextureRegistry() {
+    _wakeNotifier.reset();
+    if (_wakeFd >= 0) {
+        ::close(_wakeFd);
+    }
+}
 
 int64_t TextureRegistry::registerTexture(const std::shared_ptr<ExternalTexture>& texture) {
     const int64_t id = _nextId++;
@@ -26,10 +39,30 @@ std::shared_ptr<ExternalTexture> TextureRegistry::texture(int64_t id) const {
 }
 
 void TextureRegistry::textureFrameAvailable(int64_t id) {
-    // Posting to an object of the UI thread is safe from any thread; the notice is
-    // dropped if the registry goes first.
-    QMetaObject::invokeMethod(
-        _receiver.get(), [this, id] { deliver(id); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(_pendingMutex);
+        if (std::find(_pending.begin(), _pending.end(), id) != _pending.end()) {
+            return; // one notice per texture is enough
+        }
+        _pending.push_back(id);
+    }
+    if (_wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)::write(_wakeFd, &one, sizeof one);
+    }
+}
+
+void TextureRegistry::wake() {
+    uint64_t count = 0;
+    (void)::read(_wakeFd, &count, sizeof count);
+    std::vector<int64_t> ids;
+    {
+        std::lock_guard lock(_pendingMutex);
+        ids.swap(_pending);
+    }
+    for (const int64_t id : ids) {
+        deliver(id);
+    }
 }
 
 uint64_t TextureRegistry::addFrameListener(int64_t id, FrameListener listener) {

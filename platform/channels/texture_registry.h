@@ -2,11 +2,14 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -53,8 +56,14 @@ private:
     std::map<uint64_t, std::pair<int64_t, FrameListener>> _listeners;
     int64_t _nextId = 1;
     uint64_t _nextToken = 1;
-    // Lives on the UI thread; frame notices are queued to it, and die with it.
-    std::unique_ptr<QObject> _receiver;
+    void wake();
+
+    // Frame notices cross from the frame threads through this list and an event counter
+    // whose readiness the UI thread's loop watches.
+    std::mutex _pendingMutex;
+    std::vector<int64_t> _pending;
+    int _wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> _wakeNotifier;
 };
 
 } // namespace platform

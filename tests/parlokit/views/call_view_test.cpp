@@ -7,6 +7,7 @@
 #include "parlokit/views/texture_view.h"
 #include "parlokit/views/video_surface.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -242,4 +243,21 @@ TEST_F(CallViewTest, TheSelfPreviewShowsThePlaceholderWhileTheCameraIsOff) {
     EXPECT_DOUBLE_EQ(preview->aspectRatio(), 4.0 / 3.0);
     EXPECT_EQ(preview->height(), view->headerBand()->height());
     EXPECT_EQ(preview->width(), static_cast<int>(preview->height() * 4.0 / 3.0));
+}
+
+TEST_F(CallViewTest, WithoutACameraThePreviewShowsOnlyItsPicture) {
+    QFile file(folder + QStringLiteral("/sip.yaml"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("devices:\n  video: []\n");
+    file.close();
+    startRegistered();
+    const QString id = placeCall(QStringLiteral("sip:700@demo.example"));
+    ASSERT_TRUE(waitForState(id, parlokit::CallState::current));
+    auto* view = makeView(id);
+    parlokit::SelfCameraPreview* preview = view->selfPreview();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(videoState().videoInput.isEmpty());
+    EXPECT_TRUE(preview->noCameraPicture());
+    EXPECT_FALSE(preview->placeholderLabel());
+    EXPECT_FALSE(preview->cameraView());
 }
