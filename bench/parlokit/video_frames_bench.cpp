@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,8 @@ void BM_FrameIntoPaintedView(benchmark::State& state) {
             if (stop) {
                 return;
             }
-            view.texture->onFrame(engineFrames().frames[n++ % 2].data(), n, width, height);
+            view.texture->onFrame(engineFrames().frames[n % 2].data(), n, width, height);
+            ++n;
         }
     });
     QEventLoop loop;
@@ -133,20 +135,18 @@ void BM_Sustained30FpsOneSecond(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const uint64_t paintedBefore = view.surface->framesPainted();
-        std::atomic<int> delivered{0};
         const double cpuBefore = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         std::thread producer([&] {
             for (int n = 0; n < 30; ++n) {
                 std::this_thread::sleep_until(start + std::chrono::microseconds(33333 * n));
                 view.texture->onFrame(engineFrames().frames[n % 2].data(), n, width, height);
-                ++delivered;
             }
         });
-        while (delivered < 30 || std::chrono::steady_clock::now() < start + std::chrono::seconds(1)) {
-            QEventLoop loop;
-            loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        // The view paints as its notices come in; nothing else runs on this thread.
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
         producer.join();
         QApplication::processEvents();
         cpu += processCpuSeconds() - cpuBefore;
