@@ -1,5 +1,7 @@
 #include "host/register_all_plugins.h"
 
+#include "host/plugins/parlokit/parlokit_plugin.h"
+
 #include <memory>
 
 namespace host {
@@ -17,7 +19,7 @@ const std::vector<PluginEntry>& pluginTable() {
     static const std::vector<PluginEntry> table = {
         {QStringLiteral("AudioSessionPlugin"), false},
         {QStringLiteral("WebpanePlugin"), false},
-        {QStringLiteral("ParlokitPlugin"), false},
+        {QStringLiteral("ParlokitPlugin"), true},
         {QStringLiteral("MultiWindowPlugin"), false},
         {QStringLiteral("DesktopNotificationsPlugin"), false},
         {QStringLiteral("EngineContextPlugin"), false},
@@ -37,6 +39,10 @@ const std::vector<PluginEntry>& pluginTable() {
 
 void registerAllPlugins(platform::PluginRegistrar& registrar) {
     for (const PluginEntry& entry : pluginTable()) {
+        if (entry.key == QLatin1String(ParlokitPlugin::key)) {
+            ParlokitPlugin::registerWithRegistrar(registrar);
+            continue;
+        }
         registrar.addPlugin(entry.key,
                             std::make_shared<NotImplementedPlugin>(NotImplementedPlugin{entry.key}));
     }

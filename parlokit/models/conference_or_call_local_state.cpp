@@ -6,6 +6,37 @@
 
 namespace parlokit {
 
+ConferenceOrCallLocalState ConferenceOrCallLocalState::fromCall(const Call& call) {
+    ConferenceOrCallLocalState s;
+    s.isRecording = call.isRecording;
+    s.audioMuted = call.audioMuted;
+    s.videoMuted = !call.isVideoSending;
+    s.audioPlaying = call.audioPlaying;
+    s.hold = call.callState == CallState::hold;
+    s.isConference = false;
+    s.id = call.callId;
+    s.layout = ConferenceLayout::grid;
+    s.availableLayouts = {ConferenceLayout::grid};
+    s.desktopSharing = call.desktopSharing == CallDesktopSharingMode::local;
+    return s;
+}
+
+ConferenceOrCallLocalState ConferenceOrCallLocalState::fromConference(const QString& confId,
+                                                                      const ConferenceState& conference) {
+    ConferenceOrCallLocalState s;
+    s.isRecording = conference.isRecording;
+    s.audioMuted = conference.isLocalAudioMuted;
+    s.videoMuted = conference.isLocalVideoMuted;
+    s.audioPlaying = true;
+    s.hold = conference.hold;
+    s.isConference = true;
+    s.id = confId;
+    s.layout = conference.layout;
+    s.availableLayouts = conference.availableLayouts;
+    s.desktopSharing = conference.desktopSharing;
+    return s;
+}
+
 QString ConferenceOrCallLocalState::toString() const {
     QStringList layouts;
     for (const ConferenceLayout l : availableLayouts)

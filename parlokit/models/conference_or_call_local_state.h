@@ -1,6 +1,8 @@
 #pragma once
 
+#include "parlokit/models/call.h"
 #include "parlokit/models/conference_layout.h"
+#include "parlokit/models/conference_state.h"
 
 #include <QList>
 #include <QString>
@@ -19,6 +21,12 @@ struct ConferenceOrCallLocalState {
     ConferenceLayout layout = ConferenceLayout::grid;
     QList<ConferenceLayout> availableLayouts;
     bool desktopSharing = false;
+
+    // What a call's buttons show: one layout (grid), video muted while none is sent.
+    static ConferenceOrCallLocalState fromCall(const Call& call);
+    // What a conference's buttons show.
+    static ConferenceOrCallLocalState fromConference(const QString& confId,
+                                                     const ConferenceState& conference);
 
     bool operator==(const ConferenceOrCallLocalState&) const = default;
     QString toString() const;

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-PluginRegistrar::PluginRegistrar() : _hub(std::make_shared<ChannelHub>()) {}
+PluginRegistrar::PluginRegistrar()
+    : _hub(std::make_shared<ChannelHub>()), _textures(std::make_shared<TextureRegistry>()) {}
 
 PluginRegistrar::~PluginRegistrar() {
     // Newest first, the reverse of registration.

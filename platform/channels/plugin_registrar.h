@@ -2,6 +2,7 @@
 
 #include "platform/channels/event_channel.h"
 #include "platform/channels/method_channel.h"
+#include "platform/channels/texture_registry.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,9 +36,12 @@ public:
     QStringList pluginKeys() const;
 
     std::weak_ptr<ChannelHub> hub() const { return _hub; }
+    // The instance's external textures: plug-ins register them, views draw them by id.
+    const std::shared_ptr<TextureRegistry>& textures() const { return _textures; }
 
 private:
     std::shared_ptr<ChannelHub> _hub;
+    std::shared_ptr<TextureRegistry> _textures;
     // Declared after the hub, so plug-ins go first and may still unregister.
     std::vector<std::pair<QString, std::shared_ptr<void>>> _plugins;
 };

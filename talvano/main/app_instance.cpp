@@ -3,6 +3,7 @@
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/configuration_controller.h"
 #include "parlokit/bindings/library_context.h"
+#include "parlokit/providers/video_providers.h"
 #include "platform/async/qt_timer_factory.h"
 #include "platform/async/spawn.h"
 #include "platform/json/json_text.h"
@@ -399,6 +400,8 @@ void AppInstance::finish(std::vector<platform::Override> overrides, const Prepar
     if (_hooks->pbxCaCertificate) {
         overrides.push_back(apiTrustedCaProvider.overrideWithValue(_hooks->pbxCaCertificate));
     }
+    overrides.push_back(parlokit::pluginRegistrarProvider.overrideWithValue(
+        static_cast<const platform::PluginRegistrar*>(&_registrar)));
     if (page) {
         overrides.insert(overrides.end(), page->overrides.begin(), page->overrides.end());
     }

@@ -12,6 +12,7 @@
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
 #include "parlokit/providers/call_providers.h"
+#include "parlokit/providers/video_providers.h"
 #include "platform/async/spawn.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/call_details_providers.h"
@@ -89,8 +90,8 @@ void AppStateNotifier::loadNotifiers(platform::Ref& ref) {
     auto& call = ref.notifier(parlokit::appCallStateProvider);
     auto& configuration = ref.notifier(parlokit::appConfStateProvider);
     auto& presence = ref.notifier(parlokit::appPresenceStateProvider);
-    parlokit::AppClientController::loadNotifiers(call, configuration, presence,
-                                                 *ref.read(appStateServicesProvider).videoListener);
+    auto& video = ref.notifier(parlokit::appVideoStateProvider);
+    parlokit::AppClientController::loadNotifiers(call, configuration, presence, video);
 }
 
 ParloLoadStatus AppStateNotifier::initParlo() {

@@ -1,7 +1,6 @@
 #pragma once
 
 // First: the QString conversion of JSON must be seen before any use of the logger.
-#include "parlokit/bindings/video_notifier.h"
 #include "platform/json/ordered_json.h"
 #include "platform/state/state.h"
 #include "platform/windows/window_hub.h"
@@ -96,8 +95,6 @@ struct AppStateServices {
     std::shared_ptr<ContactDirectory> contacts;
     std::shared_ptr<ChatService> chats;             // none: chat texts and calls are dropped
     std::shared_ptr<FileTransferService> transfers; // none: transfer messages and calls are dropped
-    // The engine's video listener, registered with the other three at engine start.
-    std::shared_ptr<parlokit::VideoNotifier> videoListener;
     std::function<void(const QString& text)> showLoading;
     std::function<void()> dismissLoading;
     // The loading overlay's error toast.

@@ -62,12 +62,17 @@ TEST(Host, RegistersEveryPlugInOnceInItsOrder) {
     // The two own plug-ins keep the keys the application knows them by.
     EXPECT_EQ(expected.value(1), QStringLiteral("WebpanePlugin"));
     EXPECT_EQ(expected.value(2), QStringLiteral("ParlokitPlugin"));
-    // Not built yet: their channels answer "not implemented".
+    // A method a plug-in does not serve, or a plug-in not built yet, answers "not implemented".
     for (const char* channel : {"parlokit", "webpane"}) {
         const auto outcome = testsupport::runTask(
             registrar.methodChannel(QString::fromLatin1(channel)).invokeMethod(QStringLiteral("create")));
         EXPECT_TRUE(outcome.isNotImplemented()) << channel;
     }
+    // The video-texture plug-in serves its channel.
+    const auto forgotten =
+        testsupport::runTask(registrar.methodChannel(QStringLiteral("parlokit"))
+                                 .invokeMethod(QStringLiteral("RendererUnregisterTexture"), "r1"));
+    EXPECT_EQ(forgotten, platform::MethodOutcome::success("r1"));
 }
 
 TEST(Host, TheMainWindowAloneGetsThePlugInsBeforeItStarts) {

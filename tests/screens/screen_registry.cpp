@@ -1,6 +1,7 @@
 #include "screen_registry.h"
 
 #include "call_screens.h"
+#include "call_view_screens.h"
 #include "component_screens.h"
 #include "home_screens.h"
 #include "login_screens.h"
@@ -33,6 +34,7 @@ const std::vector<Screen>& allScreens() {
         {QStringLiteral("home"), {Design::korvel}, QSize(425, 900), homeScreen},
         {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
         {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
+        {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
     };
     return screens;
 }

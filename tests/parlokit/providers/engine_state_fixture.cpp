@@ -68,7 +68,7 @@ void EngineStateTest::startEngine() {
     parlokit::AppClientController::loadNotifiers(container->notifier(parlokit::appCallStateProvider),
                                                  container->notifier(parlokit::appConfStateProvider),
                                                  container->notifier(parlokit::appPresenceStateProvider),
-                                                 video);
+                                                 videoListener());
 }
 
 void EngineStateTest::startRegistered() {

@@ -83,6 +83,10 @@ protected:
     platform::VirtualTimerFactory timers{log};
     std::unique_ptr<platform::ProviderContainer> container;
     IdleVideoNotifier video;
+    // The video listener startEngine registers (made once the engine client exists).
+    std::function<parlokit::VideoNotifier&()> videoListener = [this]() -> parlokit::VideoNotifier& {
+        return video;
+    };
 };
 
 } // namespace statetest

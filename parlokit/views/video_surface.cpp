@@ -1,0 +1,46 @@
+#include "parlokit/views/video_surface.h"
+
+#include <QPainter>
+
+namespace parlokit {
+
+VideoSurface::VideoSurface(std::shared_ptr<platform::TextureRegistry> registry, int64_t textureId,
+                           QWidget* parent)
+    : QWidget(parent), _registry(std::move(registry)), _textureId(textureId) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (_registry) {
+        _listener = _registry->addFrameListener(_textureId, [this] { update(); });
+    }
+}
+
+VideoSurface::~VideoSurface() {
+    if (_registry) {
+        _registry->removeFrameListener(_listener);
+    }
+}
+
+void VideoSurface::setVideoRect(const QRectF& rect) {
+    if (rect != _videoRect) {
+        _videoRect = rect;
+        update();
+    }
+}
+
+void VideoSurface::paintEvent(QPaintEvent*) {
+    if (_registry) {
+        if (const auto texture = _registry->texture(_textureId)) {
+            QImage next = texture->copyPixelBuffer();
+            if (!next.isNull()) {
+                _frame = std::move(next);
+                ++_framesPainted;
+            }
+        }
+    }
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!_frame.isNull() && !_videoRect.isEmpty()) {
+        p.drawImage(_videoRect, _frame);
+    }
+}
+
+} // namespace parlokit

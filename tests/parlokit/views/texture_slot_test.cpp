@@ -1,0 +1,107 @@
+// The texture's one frame slot between a producer thread and a painting consumer; meant to be
+// run in a ThreadSanitizer build as well (flags as in scripts/tsan).
+#include "host/plugins/parlokit/parlokit_plugin.h"
+#include "parlokit/views/video_surface.h"
+
+#include "platform/parlo/parlosim.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t frameWidth = 64;
+constexpr int32_t frameHeight = 36;
+
+// The frame number in the first pixel (blue, green, red bytes; alpha opaque).
+void stamp(std::vector<uint8_t>& frame, uint32_t number) {
+    frame[0] = static_cast<uint8_t>(number);
+    frame[1] = static_cast<uint8_t>(number >> 8);
+    frame[2] = static_cast<uint8_t>(number >> 16);
+    frame[3] = 255;
+}
+
+uint32_t numberOf(const QImage& image) {
+    return image.pixel(0, 0) & 0xffffffu;
+}
+
+} // namespace
+
+TEST(TextureSlot, AProducerThreadAndAPaintingConsumerShareOnlyTheNewestFrame) {
+    parlosim_reset();
+    platform::PluginRegistrar registrar;
+    auto plugin = host::ParlokitPlugin::registerWithRegistrar(registrar);
+    const int64_t id = plugin->createTexture(QStringLiteral("slot"));
+    std::weak_ptr<host::Texture> weak = plugin->texture(QStringLiteral("slot"));
+    auto texture = weak.lock();
+    parlokit::VideoSurface surface(registrar.textures(), id);
+    surface.resize(frameWidth, frameHeight);
+    surface.setVideoRect(QRectF(0, 0, frameWidth, frameHeight));
+
+    constexpr uint32_t frames = 3000;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        std::vector<uint8_t> frame(static_cast<std::size_t>(frameWidth) * frameHeight * 4, 0x40);
+        for (uint32_t n = 1; n <= frames; ++n) {
+            stamp(frame, n);
+            EXPECT_TRUE(texture->onFrame(frame.data(), n, frameWidth, frameHeight));
+        }
+        done = true;
+    });
+
+    std::mt19937 random(7);
+    QImage canvas(frameWidth, frameHeight, QImage::Format_ARGB32_Premultiplied);
+    uint32_t last = 0;
+    uint64_t taken = 0;
+    bool pendingAtMostOne = true;
+    while (!done) {
+        pendingAtMostOne = pendingAtMostOne && texture->pendingFrames() <= 1;
+        switch (random() % 3) {
+        case 0: { // the view paints on a frame notice
+            QCoreApplication::processEvents();
+            (void)surface.grab();
+            break;
+        }
+        case 1: { // a paint that takes the frame itself
+            const QImage frame = texture->copyPixelBuffer();
+            if (!frame.isNull()) {
+                const uint32_t n = numberOf(frame);
+                EXPECT_GT(n, last) << "an older frame came after a newer one";
+                last = n;
+                ++taken;
+                QPainter painter(&canvas);
+                painter.drawImage(0, 0, frame);
+            }
+            break;
+        }
+        default:
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+        }
+    }
+    producer.join();
+    EXPECT_TRUE(pendingAtMostOne);
+    // The newest frame waits; nothing after it.
+    const QImage newest = texture->copyPixelBuffer();
+    ASSERT_FALSE(newest.isNull());
+    EXPECT_EQ(numberOf(newest), frames);
+    EXPECT_TRUE(texture->copyPixelBuffer().isNull());
+    EXPECT_LT(taken + surface.framesPainted(), static_cast<uint64_t>(frames)) << "untaken frames are dropped";
+
+    // A frame left in the slot goes with the texture: forgotten by the plug-in, dropped by the engine.
+    ASSERT_TRUE(texture->onFrame(std::vector<uint8_t>(frameWidth * frameHeight * 4).data(), 0, frameWidth,
+                                 frameHeight));
+    EXPECT_EQ(texture->pendingFrames(), 1);
+    texture.reset();
+    EXPECT_TRUE(plugin->handleMethodCall(QStringLiteral("RendererUnregisterTexture"), "slot").isSuccess());
+    parlosim_reset(); // the engine lets go of the callback
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(registrar.textures()->contains(id));
+}

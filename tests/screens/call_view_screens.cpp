@@ -1,0 +1,194 @@
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "call_view_screens.h"
+
+#include "host/plugins/parlokit/parlokit_plugin.h"
+#include "parlokit/bindings/app_client_controller.h"
+#include "parlokit/bindings/call_controller.h"
+#include "parlokit/bindings/configuration_controller.h"
+#include "parlokit/bindings/library_context.h"
+#include "parlokit/bindings/media_list_entries.h"
+#include "parlokit/models/fixed_account.h"
+#include "parlokit/providers/account_providers.h"
+#include "parlokit/providers/call_providers.h"
+#include "parlokit/providers/video_providers.h"
+#include "parlokit/views/call_view.h"
+#include "parlokit/views/texture_view.h"
+#include "parlokit/views/video_surface.h"
+
+#include "platform/parlo/parlosim.h"
+#include "platform/state/state.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace parlokit {
+// The screens start the engine once per screen.
+struct AppClientControllerTestAccess {
+    static void reset() { AppClientController::clientSlot().reset(); }
+};
+} // namespace parlokit
+
+namespace screens {
+
+namespace {
+
+const char* const videoScenario = R"(
+engine:
+  frameRate: 15
+  videoWidth: 640
+  videoHeight: 360
+  waitTimeoutMs: 20
+registration:
+  delayMs: 0
+farEnds:
+  default: {action: answer, ringAfterMs: 10, answerAfterMs: 30, video: true}
+)";
+
+// The engine, the plug-in and the container of one screen; made after the call view, it goes
+// after it too, and ends the engine last.
+class VideoCallHolder : public QObject {
+public:
+    explicit VideoCallHolder(QObject* parent) : QObject(parent) {}
+    ~VideoCallHolder() override {
+        delete view.data(); // gone already when the window deleted it first
+        container.reset();
+        parlosim_reset();
+        parlokit::LibraryContext::shutdown();
+        parlokit::AppClientControllerTestAccess::reset();
+    }
+
+    QTemporaryDir folder;
+    platform::PluginRegistrar registrar;
+    std::shared_ptr<host::ParlokitPlugin> plugin;
+    std::unique_ptr<platform::ProviderContainer> container;
+    QPointer<QWidget> view;
+};
+
+bool runUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+QPixmap cameraPicture(bool crossed) {
+    QPixmap picture(40, 80);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 3));
+    p.drawRoundedRect(QRectF(4, 30, 24, 20), 3, 3);
+    p.drawLine(QPointF(28, 40), QPointF(36, 34));
+    p.drawLine(QPointF(36, 34), QPointF(36, 46));
+    p.drawLine(QPointF(36, 46), QPointF(28, 40));
+    if (crossed) {
+        p.drawLine(QPointF(2, 24), QPointF(38, 56));
+    }
+    return picture;
+}
+
+} // namespace
+
+void videoCallViewScreen(ScreenContext& context) {
+    static platform::NullLogger log;
+    // The video views read the switch from the environment: the picture stands in place.
+    qputenv("TALVANO_INSTANT_ANIMATIONS", "1");
+    auto* layout = new QVBoxLayout(context.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto holder = std::make_unique<VideoCallHolder>(nullptr);
+    QFile file(holder->folder.path() + QStringLiteral("/sip.yaml"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    file.write(videoScenario);
+    file.close();
+    parlosim_reset();
+    holder->plugin = host::ParlokitPlugin::registerWithRegistrar(holder->registrar);
+    holder->container = std::make_unique<platform::ProviderContainer>(
+        log, context.timers,
+        std::vector<platform::Override>{parlokit::pluginRegistrarProvider.overrideWithValue(
+            static_cast<const platform::PluginRegistrar*>(&holder->registrar))});
+    platform::ProviderContainer& container = *holder->container;
+
+    parlokit::AppClientController::init();
+    if (!parlokit::AppClientController::start(holder->folder.path())) {
+        return;
+    }
+    parlokit::AppClientController::loadNotifiers(container.notifier(parlokit::appCallStateProvider),
+                                                 container.notifier(parlokit::appConfStateProvider),
+                                                 container.notifier(parlokit::appPresenceStateProvider),
+                                                 container.notifier(parlokit::appVideoStateProvider));
+    parlokit::StringMap details =
+        parlokit::ConfigurationController::getAccountTemplate(QStringLiteral("SIP"));
+    details[QStringLiteral("Account.username")] = QStringLiteral("100");
+    details[QStringLiteral("Account.hostname")] = QStringLiteral("demo.example");
+    container.notifier(parlokit::appConfStateProvider).addAccount(details);
+    parlokit::ConfigurationController::sendRegister(parlokit::fixedAccountId(), true);
+    runUntil(
+        [&] {
+            return container.read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId()).state ==
+                   QLatin1String("REGISTERED");
+        },
+        3000);
+    const QString callId = parlokit::CallController::placeCallWithMedia(
+        parlokit::fixedAccountId(), QStringLiteral("sip:600@demo.example"),
+        parlokit::MediaListEntries::standard(true));
+    runUntil([&] { return container.read(parlokit::callControllerProvider, callId).isVideoReceiving; }, 3000);
+
+    const bool ru = context.lang == QStringLiteral("ru");
+    parlokit::CallViewOptions options;
+    options.id = callId;
+    options.actionButtonBuilder = [](parlokit::ActionType type, const parlokit::ActionButtonInput& input) {
+        static const char* const marks[] = {"Mic", "Snd", "Cam", "Hold", "Rec", "Xfer", "#", "Scr", "Grid"};
+        auto* button = new QPushButton(QString::fromLatin1(marks[static_cast<int>(type)]));
+        button->setFixedSize(44, 44);
+        button->setCheckable(true);
+        button->setChecked(input.isActivated);
+        button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 22px; background: #e8eef5; }"
+                                             "QPushButton:checked { background: #2f6fb0; color: white; }"));
+        return button;
+    };
+    options.noVideoBuilder = [](const QString&) { return new QLabel; };
+    options.cameraOffPicture = cameraPicture(false);
+    options.noCameraPicture = cameraPicture(true);
+    auto* header = new QLabel(ru ? QStringLiteral("Анна Петрова\n600") : QStringLiteral("Anna Petrova\n600"));
+    header->setTextFormat(Qt::PlainText);
+    header->setStyleSheet(QStringLiteral("color: white; padding-left: 12px; font-size: 15px;"));
+    options.header = header;
+    options.headerColor = QColor(0x2f, 0x6f, 0xb0);
+    options.selfLabel = ru ? QStringLiteral("Я") : QStringLiteral("Me");
+    options.cameraLabel = ru ? QStringLiteral("Камера выкл.") : QStringLiteral("Camera off");
+    auto* view = new parlokit::CallView(container, std::move(options), context.window);
+    layout->addWidget(view);
+    holder->view = view;
+    holder->setParent(context.window); // after the view: it goes after it
+
+    context.window->show();
+    runUntil(
+        [&] {
+            const parlokit::TextureView* texture = view->textureView();
+            return texture && texture->surface() && texture->surface()->framesPainted() >= 3;
+        },
+        5000);
+    holder.release();
+}
+
+} // namespace screens
