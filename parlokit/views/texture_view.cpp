@@ -22,6 +22,19 @@ std::shared_ptr<platform::TextureRegistry> texturesOf(platform::ProviderContaine
 
 } // namespace
 
+namespace {
+
+// The answer may come after the window and its log are gone, so its outcome is not logged.
+QCoro::Task<void> unregisterQuietly(platform::MethodChannel channel, QString rendererId) {
+    try {
+        auto calling = rendererUnregisterTexture(std::move(channel), std::move(rendererId));
+        co_await std::move(calling);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 TextureView::TextureView(platform::ProviderContainer& container, QString rendererId, QString selfLabel,
                          bool fill, QList<ConferenceParticipant> participants, QWidget* parent)
     : QWidget(parent), _container(container), _watch(this, container), _rendererId(std::move(rendererId)),
@@ -34,9 +47,9 @@ TextureView::~TextureView() {
     if (_present) {
         // Not waited for, and the renderer's state stays as it is.
         try {
-            platform::spawn(rendererUnregisterTexture(
-                                parlokitChannel(_container.read(pluginRegistrarProvider)), *_present),
-                            _container.logger(), QStringLiteral("RendererUnregisterTexture"));
+            auto unregistering =
+                unregisterQuietly(parlokitChannel(_container.read(pluginRegistrarProvider)), *_present);
+            (void)unregistering; // ends on its own
         } catch (...) {
             platform::logFailure(_container.logger(), QStringLiteral("RendererUnregisterTexture"),
                                  std::current_exception());

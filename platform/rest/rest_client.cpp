@@ -55,6 +55,14 @@ RestClient::~RestClient() {
     }
 }
 
+void RestClient::abortAll() {
+    _timers = nullptr;
+    const auto running = _running;
+    for (QNetworkReply* reply : running) {
+        reply->abort();
+    }
+}
+
 void RestClient::addRequestInterceptor(RequestInterceptor interceptor) {
     _requestInterceptors.push_back(std::move(interceptor));
 }

@@ -45,6 +45,10 @@ public:
     // a precise QTimer when none. The factory must outlive the client.
     void setTimerFactory(TimerFactory* timers) { _timers = timers; }
 
+    // Aborts every request in flight and lets go of the timer factory: for an owner whose
+    // window state ends while others still hold the client.
+    void abortAll();
+
     void addRequestInterceptor(RequestInterceptor interceptor);
     void addResponseInterceptor(ResponseInterceptor interceptor);
     // Both chains at once, each kept in the given order.

@@ -102,6 +102,9 @@ Api::~Api() {
 void Api::detachFromRef() {
     *_refAlive = false;
     _timer.cancel();
+    // The window's timers and state go with it: nothing in flight may outlive them.
+    _vatsApi->client().abortAll();
+    _zendraApi->client().abortAll();
 }
 
 platform::Ref& Api::ref() const {
