@@ -3,7 +3,7 @@
 // The signed-in user's call history: one page of entries, each with its direction marks, its far
 // party and the reference to its recording, and a recording's content.
 
-#include "platform/json/json.h"
+#include "platform/json/record_fields.h"
 
 #include <QList>
 #include <QString>

@@ -9,6 +9,10 @@ PBXREST_RECORD_FUNCTIONS(ContactUser)
 PBXREST_RECORD_FUNCTIONS(ContactUsersGroup)
 PBXREST_RECORD_FUNCTIONS(AddressNumber)
 PBXREST_RECORD_FUNCTIONS(AddressBook)
+
+bool AddressBook::operator==(const AddressBook& other) const {
+    return platform::recordEquals(*this, other);
+}
 PBXREST_RECORD_FUNCTIONS(AddressGroup)
 
 } // namespace pbxrest

@@ -5,7 +5,8 @@
 
 #include "pbxrest/vats_api/enums.h"
 
-#include "platform/json/json.h"
+#include "platform/json/ordered_json.h"
+#include "platform/json/record_fields.h"
 
 #include <QList>
 #include <QString>
@@ -118,7 +119,7 @@ struct AddressBook {
     std::size_t hashCode() const;
 
     // Its JSON value compares key by key.
-    bool operator==(const AddressBook& other) const { return platform::recordEquals(*this, other); }
+    bool operator==(const AddressBook& other) const;
     static auto jsonFields() {
         namespace f = platform::field;
         using R = AddressBook;

@@ -5,9 +5,17 @@
 namespace pbxrest {
 
 PBXREST_RECORD_FUNCTIONS(Widget)
+
+bool Widget::operator==(const Widget& other) const {
+    return platform::recordEquals(*this, other);
+}
 PBXREST_RECORD_FUNCTIONS(DomainSettings_Counters)
 PBXREST_RECORD_FUNCTIONS(DomainsPool)
 PBXREST_RECORD_FUNCTIONS(DomainFeature)
 PBXREST_RECORD_FUNCTIONS(DomainSettings)
+
+bool DomainSettings::operator==(const DomainSettings& other) const {
+    return platform::recordEquals(*this, other);
+}
 
 } // namespace pbxrest

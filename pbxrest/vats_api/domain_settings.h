@@ -6,7 +6,8 @@
 #include "pbxrest/vats_api/enums.h"
 #include "pbxrest/vats_api/media_file.h"
 
-#include "platform/json/json.h"
+#include "platform/json/ordered_json.h"
+#include "platform/json/record_fields.h"
 
 #include <QList>
 #include <QString>
@@ -49,7 +50,7 @@ struct Widget {
     std::size_t hashCode() const;
 
     // Its JSON value compares key by key.
-    bool operator==(const Widget& other) const { return platform::recordEquals(*this, other); }
+    bool operator==(const Widget& other) const;
     static auto jsonFields() {
         namespace f = platform::field;
         return platform::record("Widget", f::text("name", &Widget::name),
@@ -175,7 +176,7 @@ struct DomainSettings {
     platform::Json toJson() const;
     std::size_t hashCode() const;
 
-    bool operator==(const DomainSettings& other) const { return platform::recordEquals(*this, other); }
+    bool operator==(const DomainSettings& other) const;
     static auto jsonFields() {
         namespace f = platform::field;
         using R = DomainSettings;

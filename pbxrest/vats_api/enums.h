@@ -7,7 +7,8 @@
 // C++ names: a '$' of a generated name becomes '_' (MediaType "$iF" is MediaType::_iF); the text
 // form keeps the generated name ("MediaType.$iF").
 
-#include "platform/json/json.h"
+#include "platform/json/enum_names.h"
+#include "platform/json/json_fwd.h"
 
 #include <QString>
 

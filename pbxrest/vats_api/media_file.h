@@ -2,7 +2,7 @@
 
 #include "pbxrest/vats_api/enums.h"
 
-#include "platform/json/json.h"
+#include "platform/json/record_fields.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 // Sign-in to the PBX and token refresh: the two form bodies and the authentication answer.
 
-#include "platform/json/json.h"
+#include "platform/json/record_fields.h"
 
 #include <QString>
 

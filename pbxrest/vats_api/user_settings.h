@@ -6,7 +6,7 @@
 #include "pbxrest/vats_api/enums.h"
 #include "pbxrest/vats_api/media_file.h"
 
-#include "platform/json/json.h"
+#include "platform/json/record_fields.h"
 
 #include <QList>
 #include <QString>

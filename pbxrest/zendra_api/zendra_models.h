@@ -2,7 +2,7 @@
 
 // The authentication service's token request and its answer.
 
-#include "platform/json/json.h"
+#include "platform/json/record_fields.h"
 
 #include <QString>
 

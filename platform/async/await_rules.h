@@ -19,6 +19,10 @@
 // 3. A coroutine lambda's captures die with the lambda object, which is usually gone
 //    after the first suspension: pass what the coroutine needs as parameters instead.
 //
-// 4. A coroutine started from a widget is an OwnedTask run by spawnFor (owned_task.h), so
+// 4. An awaiter that keeps state (a stored handle) refers to that state through a pointer:
+//    awaited as an lvalue, GCC 12 may suspend on a copy of it, and a handle stored in the
+//    copy is never resumed. Hand out such an awaiter from operator co_await.
+//
+// 5. A coroutine started from a widget is an OwnedTask run by spawnFor (owned_task.h), so
 //    it never resumes after the widget is gone; other fire-and-forget tasks go through
 //    spawn() (spawn.h), which logs their exceptions.

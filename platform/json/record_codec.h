@@ -4,6 +4,7 @@
 
 #include "platform/json/json_text.h"
 #include "platform/json/record_fields.h"
+#include "platform/json/value_codec.h"
 
 #include <cstddef>
 #include <set>
@@ -92,7 +93,7 @@ template <JsonRecord R> R decodeRecord(const Json& value) {
             [[maybe_unused]] const auto readOne = [&](const auto& one) {
                 using Kind = std::remove_cvref_t<decltype(one.kind)>;
                 if constexpr (!Kind::reads) {
-                    result.*one.member = one.kind.decode(nullptr);
+                    result.*one.member = one.kind.decode(static_cast<const Json*>(nullptr));
                 } else {
                     const Json* item = lookUp(one, reader, table.name);
                     try {

@@ -1,11 +1,13 @@
 #pragma once
 
 // The field table of a record: each field once, with its JSON key, its kind and its member.
-// See json.h for an example.
+// See json.h for an example. Record headers include only this one: it needs the JSON type by name
+// only, so they do not pull in the JSON library; the codec (record_codec.h) reads and writes them.
 
-#include "platform/json/value_codec.h"
+#include "platform/json/enum_names.h"
+#include "platform/json/json_decode_error.h"
+#include "platform/json/json_fwd.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -15,21 +17,38 @@
 #include <tuple>
 #include <type_traits>
 
+// By name only: a date-time field needs the type where the codec reads it, not in the table.
+class QDateTime;
+
 namespace platform {
 
+// A record declares its fields once in `static auto jsonFields()`.
+template <typename R>
+concept JsonRecord = std::is_class_v<R> && requires {
+    R::jsonFields();
+};
+
+namespace detail {
+// Defined in value_codec.h.
+template <typename T> T decodeValue(const Json& value);
+template <typename T> Json encodeValue(const T& value);
+} // namespace detail
+
+// The kinds convert only where the codec instantiates them: `J` is always Json, a template
+// parameter so that their bodies need the complete JSON type only there.
 namespace kind {
 
 // Missing or null fails; a present value must fit the type.
 template <typename T> struct Required {
     static constexpr bool reads = true;
-    T decode(const Json* value) const {
+    template <typename J = Json> T decode(const J* value) const {
         if (value == nullptr)
             throw JsonDecodeError("is missing");
         if (value->is_null())
             throw JsonDecodeError("is null");
         return detail::decodeValue<T>(*value);
     }
-    Json encode(const T& value) const { return detail::encodeValue(value); }
+    template <typename J = Json> J encode(const T& value) const { return detail::encodeValue(value); }
 };
 
 // Missing or null gives `fallback` (the type's empty value unless the record names another);
@@ -37,39 +56,41 @@ template <typename T> struct Required {
 template <typename T> struct Tolerant {
     static constexpr bool reads = true;
     T fallback{};
-    T decode(const Json* value) const {
+    template <typename J = Json> T decode(const J* value) const {
         if (value == nullptr || value->is_null())
             return fallback;
         return detail::decodeValue<T>(*value);
     }
-    Json encode(const T& value) const { return detail::encodeValue(value); }
+    template <typename J = Json> J encode(const T& value) const { return detail::encodeValue(value); }
 };
 
 // Member is std::optional<T>: missing or null gives nothing, written as null.
 template <typename T> struct Optional {
     static constexpr bool reads = true;
-    std::optional<T> decode(const Json* value) const {
+    template <typename J = Json> std::optional<T> decode(const J* value) const {
         if (value == nullptr || value->is_null())
             return std::nullopt;
         return detail::decodeValue<T>(*value);
     }
-    Json encode(const std::optional<T>& value) const { return detail::encodeValue(value); }
+    template <typename J = Json> J encode(const std::optional<T>& value) const {
+        return detail::encodeValue(value);
+    }
 };
 
 // Through the enumeration's table; `fallback` is the default member.
 template <typename E> struct Enumeration {
     static constexpr bool reads = true;
     std::optional<E> fallback;
-    E decode(const Json* value) const { return enumFromJson<E>(value, fallback); }
-    Json encode(const E& value) const { return enumToJson(value); }
+    template <typename J = Json> E decode(const J* value) const { return enumFromJson<E>(value, fallback); }
+    template <typename J = Json> J encode(const E& value) const { return enumToJson(value); }
 };
 
 // Never read: always holds `value`; written like its type.
 template <typename T> struct Fixed {
     static constexpr bool reads = false;
     T value{};
-    T decode(const Json*) const { return value; }
-    Json encode(const T& current) const { return detail::encodeValue(current); }
+    template <typename J = Json> T decode(const J*) const { return value; }
+    template <typename J = Json> J encode(const T& current) const { return detail::encodeValue(current); }
 };
 
 } // namespace kind

@@ -9,6 +9,7 @@
 #include "platform/json/json_hash.h"
 #include "platform/json/json_union.h"
 #include "platform/json/ordered_json.h"
+#include "platform/json/record_fields.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -30,12 +31,6 @@
 #include <vector>
 
 namespace platform {
-
-// A record declares its fields once in `static auto jsonFields()` (see record_fields.h).
-template <typename R>
-concept JsonRecord = std::is_class_v<R> && requires {
-    R::jsonFields();
-};
 
 // A hand-written type may bring its own conversion.
 template <typename T>

@@ -53,6 +53,10 @@ HandleRegistry& HandleRegistry::instance() {
     return registry;
 }
 
+HandleRegistry::~HandleRegistry() {
+    purge();
+}
+
 void HandleRegistry::track(Handle* handle) {
     std::lock_guard lock(_mutex);
     _live.emplace(handle, handle);

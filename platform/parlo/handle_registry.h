@@ -39,6 +39,9 @@ public:
 
 private:
     HandleRegistry() = default;
+    // The engine's end frees what it still holds: the engine object's handle, which its
+    // owner never releases, is among them.
+    ~HandleRegistry();
     mutable std::mutex _mutex;
     std::unordered_map<const void*, Handle*> _live;
     std::array<int64_t, handleKindCount> _counts{};

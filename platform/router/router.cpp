@@ -53,12 +53,14 @@ const Route* findName(const std::vector<Route>& routes, const QString& name) {
 } // namespace
 
 Router::Router(Logger& logger, std::vector<RouteGroup> groups, QObject* parent)
-    : QObject(parent), _logger(logger), _groups(std::move(groups)), _view(new QStackedWidget) {
+    : QObject(parent), _logger(logger), _groups(std::move(groups)) {
     std::vector<QString> paths;
     std::vector<QString> names;
     for (const RouteGroup& group : _groups) {
         check(group.routes, QString(), paths, names);
     }
+    // Made only once the table is sound: a refused table throws, and no destructor runs then.
+    _view = new QStackedWidget;
 }
 
 Router::~Router() {

@@ -249,7 +249,8 @@ QCoro::Task<void> WindowHub::runCall(std::shared_ptr<PendingReply> pending, Meth
     std::optional<QString> reply;
     std::exception_ptr error;
     try {
-        reply = co_await handler(std::move(call), fromWindowId);
+        auto handling = handler(std::move(call), fromWindowId); // named first (await_rules.h)
+        reply = co_await std::move(handling);
     } catch (...) {
         error = callError(WindowCallError::Reason::handlerFailed,
                           platform::exceptionText(std::current_exception()));

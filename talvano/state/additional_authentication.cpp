@@ -1,5 +1,6 @@
 #include "talvano/state/additional_authentication.h"
 
+#include "talvano/exceptions/token_request_exception.h"
 #include "talvano/state/api.h"
 
 namespace talvano {

@@ -1,4 +1,4 @@
-#include "talvano/state/api.h"
+#include "talvano/state/api_executor.h"
 
 #include "platform/rest/rest_error.h"
 #include "talvano/state/api_providers.h"
@@ -67,14 +67,15 @@ std::shared_ptr<Api> makeApi(platform::Ref& ref) {
 }
 
 Api::Api(platform::Ref& ref, std::optional<int> timeoutSeconds, std::optional<QSslCertificate> extraCa)
-    : _ref(ref), _log(ref.logger(), _refAlive), _timeout(timeoutSeconds) {
+    : _ref(ref), _log(ref.logger(), _refAlive), _timeout(timeoutSeconds),
+      _transport(std::make_unique<Transport>()), _tokenOk(TokenOkGate::completed(true)) {
     // The session the instance starts with arms nothing; later changes do.
     ref.listen(authorizationDataProvider,
                [this](const std::shared_ptr<AuthorizationData>& session) { onSessionChanged(session); });
 
     const HttpLoggingInterceptorProtected logging(_log);
     _zendraApi =
-        ZendraApi::create(_log, &ref.timers(), extraCa, _generatedMapping,
+        ZendraApi::create(_log, &ref.timers(), extraCa, _transport->generatedMapping,
                           {[this](platform::RestRequest r) { return prepareZendra(std::move(r)); },
                            [logging](platform::RestRequest r) { return logging.onRequest(std::move(r)); }},
                           {[logging](platform::RestResponse r) { return logging.onResponse(std::move(r)); },
@@ -83,7 +84,7 @@ Api::Api(platform::Ref& ref, std::optional<int> timeoutSeconds, std::optional<QS
 
     _authenticator = std::make_unique<AdditionalAuthentication>(*this);
     _vatsApi = VatsApi::create(
-        _log, &ref.timers(), extraCa, _generatedMapping,
+        _log, &ref.timers(), extraCa, _transport->generatedMapping,
         [auth = _authenticator.get()](platform::RestRequest sent, platform::RestResponse answer) {
             return auth->authenticate(std::move(sent), std::move(answer));
         },
@@ -97,6 +98,10 @@ Api::Api(platform::Ref& ref, std::optional<int> timeoutSeconds, std::optional<QS
 Api::~Api() {
     *_alive = false;
     _timer.cancel();
+}
+
+bool Api::refreshTimerActive() const {
+    return _timer.isActive();
 }
 
 void Api::detachFromRef() {
@@ -123,7 +128,7 @@ void Api::onSessionChanged(const std::shared_ptr<AuthorizationData>& session) {
         _log.debug(QStringLiteral("vatsapi token timer cancel"));
         _timer.cancel();
         // The session's cookies end with it: the next user gets none of them.
-        _cookies.clear();
+        _transport->cookies.clear();
         _cookieOwner.reset();
         return;
     }
@@ -140,7 +145,7 @@ void Api::claimCookies(std::optional<std::pair<std::int64_t, std::int64_t>> owne
         return;
     }
     if (_cookieOwner && *_cookieOwner != *owner) {
-        _cookies.clear();
+        _transport->cookies.clear();
     }
     _cookieOwner = owner;
 }
@@ -157,7 +162,7 @@ platform::RestRequest Api::prepareVats(platform::RestRequest request) {
     request.baseUrl = ref().read(vatsApiEndpointProvider);
     request.headers.set("User-Agent", userAgent);
     try {
-        const QByteArray cookie = _cookies.cookieHeader(request.url());
+        const QByteArray cookie = _transport->cookies.cookieHeader(request.url());
         if (cookie.isEmpty()) {
             request.headers.remove("Cookie");
         } else {
@@ -185,7 +190,7 @@ platform::RestResponse Api::checkVats(platform::RestResponse response) {
         // A sign-in's cookies belong to the user its token names.
         claimCookies(signedInUser(response.text));
     }
-    _cookies.storeFrom(response);
+    _transport->cookies.storeFrom(response);
     if (response.status == 200) {
         return response;
     }
@@ -283,7 +288,9 @@ std::int64_t Api::requireUserId() const {
     return *_userId;
 }
 
-bool Api::isApiException(const std::exception_ptr& error) {
+namespace api_detail {
+
+bool isApiException(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException&) {
@@ -293,23 +300,25 @@ bool Api::isApiException(const std::exception_ptr& error) {
     }
 }
 
-void Api::logStarted(platform::Logger& log, const QString& name) {
+void logStarted(platform::Logger& log, const QString& name) {
     log.debug(QString(20, QLatin1Char('^')));
     log.debug(QStringLiteral("ApiExecutor '%1': Request initiated").arg(name));
 }
 
-void Api::logCompleted(platform::Logger& log, const QString& name, bool error) {
+void logCompleted(platform::Logger& log, const QString& name, bool error) {
     log.debug(QStringLiteral("ApiExecutor '%1': Request completed, error %2")
                   .arg(name, error ? QStringLiteral("true") : QStringLiteral("false")));
     log.debug(QString(20, QLatin1Char('-')));
 }
 
-void Api::logFailure(platform::Logger& log, const QString& name, const std::exception_ptr& error) {
+void logFailure(platform::Logger& log, const QString& name, const std::exception_ptr& error) {
     // Exception texts here name methods, paths, records and keys, never values.
     log.error(
         QStringLiteral("ApiExecutor '%1': Exception %2, stack:").arg(name, platform::exceptionText(error)));
     // C++ keeps no trace of where an exception came from; its type is what there is.
     log.error(exceptionTypeName(error));
 }
+
+} // namespace api_detail
 
 } // namespace talvano

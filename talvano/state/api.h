@@ -1,19 +1,13 @@
 #pragma once
 
-#include "pbxrest/vats_api/models.h"
-#include "pbxrest/zendra_api/zendra_models.h"
-#include "platform/async/spawn.h"
+// The Api's interface only: the records it answers with are declared here and defined in their
+// own headers (pbxrest/...), which a caller includes for the ones it reads. The request executor's
+// body lives in api_executor.h, for the sources that implement requests.
+
+#include "pbxrest/vats_api/enums.h"
 #include "platform/async/timer.h"
+#include "platform/json/json_fwd.h"
 #include "platform/log/logger.h"
-#include "platform/rest/cookie_jar.h"
-#include "platform/rest/rest_decoders.h"
-#include "platform/state/state.h"
-#include "talvano/exceptions/api_exceptions.h"
-#include "talvano/models/authorization_data.h"
-#include "talvano/state/additional_authentication.h"
-#include "talvano/state/token_ok_gate.h"
-#include "talvano/state/vats_api.h"
-#include "talvano/state/zendra_api.h"
 
 #include <QCoroTask>
 #include <QSslCertificate>
@@ -21,14 +15,38 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 #include <vector>
 
+namespace platform {
+class Ref;
+struct RestRequest;
+struct RestResponse;
+} // namespace platform
+
+namespace pbxrest {
+struct AddressGroup;
+struct AuthData;
+struct AuthRequest;
+struct CallHistoryResultSet;
+struct ContactUsersGroup;
+struct DomainSettings;
+struct FileData;
+struct SuccessfulAuthResponse;
+struct User;
+} // namespace pbxrest
+
 namespace talvano {
+
+class AdditionalAuthentication;
+struct AuthorizationData;
+class TokenOkGate;
+class VatsApi;
+class ZendraApi;
 
 // The instance's gateway to the PBX web API and the authentication service. Every
 // operation runs in the labelled executor, which waits for a usable token, logs a
@@ -48,7 +66,7 @@ public:
     enum class TokenWait { wait, skip };
 
     // Runs one request under `name`. The request yields nothing for an empty body,
-    // which fails like any other fault.
+    // which fails like any other fault. Defined in api_executor.h.
     template <class T>
     QCoro::Task<T> executor(std::function<QCoro::Task<std::optional<T>>()> request, QString name,
                             TokenWait tokenWait = TokenWait::wait);
@@ -80,7 +98,7 @@ public:
 
     // The user id of the last successful sign-in of this instance.
     std::optional<std::int64_t> userId() const { return _userId; }
-    bool refreshTimerActive() const { return _timer.isActive(); }
+    bool refreshTimerActive() const;
     bool tokenRefreshing() const { return _tokenRefreshing; }
 
     VatsApi& vatsApi() { return *_vatsApi; }
@@ -114,11 +132,6 @@ private:
     QCoro::Task<void> waitForToken(QString name);
     std::int64_t requireUserId() const;
 
-    static bool isApiException(const std::exception_ptr& error);
-    static void logStarted(platform::Logger& log, const QString& name);
-    static void logCompleted(platform::Logger& log, const QString& name, bool error);
-    static void logFailure(platform::Logger& log, const QString& name, const std::exception_ptr& error);
-
     // The window's log while the provider's Ref lives: after that the log may be gone too.
     class RefLogger final : public platform::Logger {
     public:
@@ -141,8 +154,9 @@ private:
     std::shared_ptr<bool> _refAlive = std::make_shared<bool>(true);
     mutable RefLogger _log;
     std::optional<int> _timeout;
-    platform::RestDecoders _generatedMapping;
-    platform::CookieJar _cookies;
+    // The decoders the REST clients share and the cookies of the PBX.
+    struct Transport;
+    std::unique_ptr<Transport> _transport;
     // User and domain id of the session the cookies came with; none: nobody's yet.
     std::optional<std::pair<std::int64_t, std::int64_t>> _cookieOwner;
     std::unique_ptr<AdditionalAuthentication> _authenticator;
@@ -151,60 +165,12 @@ private:
     std::optional<std::int64_t> _userId;
     platform::Timer _timer;
     bool _tokenRefreshing = false;
-    std::shared_ptr<TokenOkGate> _tokenOk = TokenOkGate::completed(true);
+    std::shared_ptr<TokenOkGate> _tokenOk; // a completed gate that lets requests pass at first
     // Counts session changes, so work begun for one session is dropped in another.
     std::uint64_t _sessionGeneration = 0;
     int _redirectsInRow = 0;
     // When the last refresh started, for the guard against tokens that expire at once.
     std::optional<std::chrono::steady_clock::time_point> _lastRefreshStart;
 };
-
-template <class T>
-QCoro::Task<T> Api::executor(std::function<QCoro::Task<std::optional<T>>()> request, QString name,
-                             TokenWait tokenWait) {
-    // Kept in the frame: the Api may go while this request runs.
-    platform::Logger* log = &_log;
-    const auto alive = _alive;
-    const auto refAlive = _refAlive;
-    logStarted(*log, name);
-    std::optional<T> result;
-    std::exception_ptr failure;
-    try {
-        if (tokenWait == TokenWait::wait && name != QLatin1String("refreshToken")) {
-            auto waiting = waitForToken(name);
-            co_await std::move(waiting);
-        }
-        if (!*alive || !*refAlive) {
-            throw std::runtime_error("the API was closed");
-        }
-        auto sending = request();
-        result = co_await std::move(sending);
-        if (!result) {
-            throw std::runtime_error("the answer has no body");
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive) {
-        // The Api, and with it its log, went while this ran.
-        if (failure) {
-            throw RequestInternalError();
-        }
-        co_return std::move(*result);
-    }
-    if (failure) {
-        const bool apiKind = isApiException(failure);
-        if (!apiKind) {
-            logFailure(*log, name, failure);
-        }
-        logCompleted(*log, name, true);
-        if (apiKind) {
-            std::rethrow_exception(failure);
-        }
-        throw RequestInternalError();
-    }
-    logCompleted(*log, name, false);
-    co_return std::move(*result);
-}
 
 } // namespace talvano

@@ -1,5 +1,5 @@
 // The operations of the PBX web API and the authentication service.
-#include "talvano/state/api.h"
+#include "talvano/state/api_executor.h"
 
 #include "talvano/state/domain_providers.h"
 

@@ -1,5 +1,5 @@
 // Keeping the PBX access token fresh.
-#include "talvano/state/api.h"
+#include "talvano/state/api_executor.h"
 
 #include "talvano/models/jwt_payload.h"
 #include "talvano/state/authorization_data_provider.h"

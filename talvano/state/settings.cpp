@@ -8,8 +8,10 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace talvano {
@@ -21,7 +23,140 @@ namespace {
 const QString accountUrlPrefix = QStringLiteral("https://");
 const QString accountUrlPath = QStringLiteral("/lk_new/#/user?talvano");
 
+// The engine's home folder, the base of the folder defaults.
+QString engineHome(platform::Ref& ref) {
+    const EngineHomePath engine = ref.read(engineHomePathProvider);
+    return engine.getHomePath ? engine.getHomePath() : QString();
+}
+
+// How each value type is kept in the box.
+template <typename T> struct StoredAs;
+
+template <> struct StoredAs<int> {
+    static constexpr const char* expected = "an integer";
+    static std::optional<int> from(const platform::StoreValue& value) {
+        if (value.kind() != platform::StoreValue::Kind::integer) {
+            return std::nullopt;
+        }
+        const std::int64_t number = value.toInteger();
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<int>(number);
+    }
+};
+
+template <> struct StoredAs<bool> {
+    static constexpr const char* expected = "a flag";
+    static std::optional<bool> from(const platform::StoreValue& value) {
+        if (value.kind() != platform::StoreValue::Kind::flag) {
+            return std::nullopt;
+        }
+        return value.toBool();
+    }
+};
+
+template <> struct StoredAs<QString> {
+    static constexpr const char* expected = "a text";
+    static std::optional<QString> from(const platform::StoreValue& value) {
+        if (value.kind() != platform::StoreValue::Kind::text) {
+            return std::nullopt;
+        }
+        return value.toText();
+    }
+};
+
 } // namespace
+
+namespace setting {
+
+const SettingKey<int> awaySecs{
+    .name = keys::awaySecs,
+    .fallback = 320,
+    .afterWrite =
+        [](platform::Ref& ref, const int&) {
+            const AwayTimerHook hook = ref.read(awayTimerHookProvider);
+            if (hook.refreshTimerForAwayStatus) {
+                hook.refreshTimerForAwayStatus();
+            }
+        },
+};
+const SettingKey<bool> presence{.name = keys::presence, .fallback = true};
+const SettingKey<QString> downloadsPath{
+    .name = keys::downloadsPath,
+    .computedDefault = [](platform::Ref& ref) { return engineHome(ref) + QStringLiteral("/Downloads"); },
+};
+const SettingKey<QString> accountUrl{
+    .name = keys::accountUrl,
+    .computedDefault =
+        [](platform::Ref& ref) { return accountUrlPrefix + ref.read(endpointProvider) + accountUrlPath; },
+    .writable = false,
+};
+const SettingKey<QString> lang{
+    .name = keys::lang,
+    .fallback = QStringLiteral("ru"),
+    .afterWrite =
+        [](platform::Ref& ref, const QString& value) {
+            ref.notifier(langCodeProvider).setState(std::optional<QString>(value));
+        },
+};
+const SettingKey<bool> systemNotifications{.name = keys::systemNotifications, .fallback = true};
+const SettingKey<bool> autoLogin{.name = keys::autoLogin, .fallback = false};
+const SettingKey<int> logLevel{.name = keys::logLevel, .fallback = 3};
+const SettingKey<QString> recordsPath{
+    .name = keys::recordsPath,
+    .computedDefault =
+        [](platform::Ref& ref) { return engineHome(ref) + QStringLiteral("/Music/vpbx-records"); },
+};
+const SettingKey<int> rtpStartPortRange{.name = keys::rtpStartPortRange, .fallback = 6000};
+const SettingKey<int> rtpPortRage{.name = keys::rtpPortRage, .fallback = 1000};
+const SettingKey<QString> keepAliveType{.name = keys::keepAliveType, .fallback = QStringLiteral("udp")};
+const SettingKey<int> keepAliveInterval{.name = keys::keepAliveInterval, .fallback = 15};
+const SettingKey<int> regExpiresSec{.name = keys::regExpiresMin, .fallback = 320};
+const SettingKey<QString> transport{.name = keys::transport, .fallback = QStringLiteral("UDP")};
+const SettingKey<int> afterCallTimeAfterOutgoing{.name = keys::afterCallTimeAfterOutgoing, .fallback = 30};
+const SettingKey<int> autoAnswerSecs{.name = keys::autoAnswerSecs, .fallback = -1};
+const SettingKey<bool> autoRecord{.name = keys::autoRecord, .fallback = false};
+const SettingKey<int> microSense{.name = keys::microSense, .fallback = 3};
+const SettingKey<bool> noise{.name = keys::noise, .fallback = false};
+const SettingKey<bool> noiseCancel{.name = keys::noiseCancel, .fallback = true};
+const SettingKey<bool> autoVolume{.name = keys::autoVolume, .fallback = true};
+const SettingKey<QString> apiHost{.name = keys::apiHost};
+const SettingKey<QString> brokerUser{.name = keys::brokerUser};
+const SettingKey<QString> brokerPassword{.name = keys::brokerPassword, .box = SettingBox::secrets};
+
+std::span<const AnySettingKey> all() {
+    static const AnySettingKey table[] = {
+        &awaySecs,
+        &presence,
+        &downloadsPath,
+        &accountUrl,
+        &lang,
+        &systemNotifications,
+        &autoLogin,
+        &logLevel,
+        &recordsPath,
+        &rtpStartPortRange,
+        &rtpPortRage,
+        &keepAliveType,
+        &keepAliveInterval,
+        &regExpiresSec,
+        &transport,
+        &afterCallTimeAfterOutgoing,
+        &autoAnswerSecs,
+        &autoRecord,
+        &microSense,
+        &noise,
+        &noiseCancel,
+        &autoVolume,
+        &apiHost,
+        &brokerUser,
+        &brokerPassword,
+    };
+    return table;
+}
+
+} // namespace setting
 
 std::shared_ptr<Settings> makeSettings(platform::Ref& ref) {
     platform::Box* box = ref.read(settingsBoxProvider);
@@ -50,7 +185,9 @@ platform::Ref& Settings::ref() const {
     return _ref;
 }
 
-// --- reads ---
+platform::Box* Settings::boxFor(SettingBox box) const {
+    return box == SettingBox::secrets ? _secrets : &_box;
+}
 
 void Settings::wrongType(const QString& key, const char* expected, const platform::StoreValue& found) const {
     if (!*_alive || !_warned.insert(key).second) {
@@ -62,283 +199,253 @@ void Settings::wrongType(const QString& key, const char* expected, const platfor
             .arg(key, platform::StoreValue::kindName(found.kind()), QString::fromLatin1(expected)));
 }
 
-int Settings::readInt(const QString& key, int fallback) const {
-    const platform::StoreValue value = _box.get(key);
-    if (value.isNull()) {
-        return fallback;
-    }
-    if (value.kind() == platform::StoreValue::Kind::integer) {
-        const std::int64_t number = value.toInteger();
-        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
-            return static_cast<int>(number);
+// --- generic access ---
+
+template <typename T> T Settings::get(const SettingKey<T>& key) const {
+    if (const platform::Box* box = boxFor(key.box)) {
+        const platform::StoreValue value = box->get(key.name);
+        if (!value.isNull()) {
+            if (std::optional<T> stored = StoredAs<T>::from(value)) {
+                return *std::move(stored);
+            }
+            wrongType(key.name, StoredAs<T>::expected, value);
         }
     }
-    wrongType(key, "an integer", value);
-    return fallback;
+    // Only a computed default needs the container; a stored value never does.
+    return key.computedDefault ? key.computedDefault(ref()) : key.fallback;
 }
 
-bool Settings::readBool(const QString& key, bool fallback) const {
-    const platform::StoreValue value = _box.get(key);
-    if (value.isNull()) {
-        return fallback;
+template <typename T> bool Settings::set(const SettingKey<T>& key, const T& value) {
+    if (!key.writable) {
+        throw std::logic_error("Settings: \"" + key.name.toStdString() + "\" is never written");
     }
-    if (value.kind() == platform::StoreValue::Kind::flag) {
-        return value.toBool();
+    platform::Box* box = boxFor(key.box);
+    if (box == nullptr) {
+        ref().logger().warning(
+            QStringLiteral("Settings: no encrypted box for secrets; \"%1\" is not stored").arg(key.name));
+        return false;
     }
-    wrongType(key, "a flag", value);
-    return fallback;
-}
-
-QString Settings::readText(const QString& key, const QString& fallback) const {
-    return readText(_box, key, fallback);
-}
-
-QString Settings::readText(const platform::Box& box, const QString& key, const QString& fallback) const {
-    const platform::StoreValue value = box.get(key);
-    if (value.isNull()) {
-        return fallback;
-    }
-    if (value.kind() == platform::StoreValue::Kind::text) {
-        return value.toText();
-    }
-    wrongType(key, "a text", value);
-    return fallback;
-}
-
-QString Settings::homePath() const {
-    const EngineHomePath engine = ref().read(engineHomePathProvider);
-    return engine.getHomePath ? engine.getHomePath() : QString();
-}
-
-// --- writes ---
-
-void Settings::write(const QString& key, platform::StoreValue value) {
-    _warned.erase(key);
+    platform::Ref* r = key.afterWrite ? &ref() : nullptr; // before the write: all of it or nothing
+    _warned.erase(key.name);
     // The store logs its own failures; a settings write is never awaited.
-    _box.put(key, std::move(value));
+    const bool stored = box->put(key.name, value);
+    if (key.afterWrite) {
+        key.afterWrite(*r, value);
+    }
+    return stored;
 }
+
+template int Settings::get<int>(const SettingKey<int>&) const;
+template bool Settings::get<bool>(const SettingKey<bool>&) const;
+template QString Settings::get<QString>(const SettingKey<QString>&) const;
+template bool Settings::set<int>(const SettingKey<int>&, const int&);
+template bool Settings::set<bool>(const SettingKey<bool>&, const bool&);
+template bool Settings::set<QString>(const SettingKey<QString>&, const QString&);
+
+// --- named accessors ---
 
 int Settings::awaySecs() const {
-    return readInt(keys::awaySecs, 320);
+    return get(setting::awaySecs);
 }
 
 void Settings::setAwaySecs(int value) {
-    platform::Ref& r = ref(); // before the write: all of it or nothing
-    write(keys::awaySecs, value);
-    const AwayTimerHook hook = r.read(awayTimerHookProvider);
-    if (hook.refreshTimerForAwayStatus) {
-        hook.refreshTimerForAwayStatus();
-    }
+    set(setting::awaySecs, value);
 }
 
 bool Settings::presence() const {
-    return readBool(keys::presence, true);
+    return get(setting::presence);
 }
 
 void Settings::setPresence(bool value) {
-    write(keys::presence, value);
+    set(setting::presence, value);
 }
 
 QString Settings::downloadsPath() const {
-    if (!_box.containsKey(keys::downloadsPath)) {
-        return homePath() + QStringLiteral("/Downloads");
-    }
-    return readText(keys::downloadsPath, homePath() + QStringLiteral("/Downloads"));
+    return get(setting::downloadsPath);
 }
 
 void Settings::setDownloadsPath(const QString& value) {
-    write(keys::downloadsPath, value);
+    set(setting::downloadsPath, value);
 }
 
 QString Settings::accountUrl() const {
-    return readText(keys::accountUrl, accountUrlPrefix + ref().read(endpointProvider) + accountUrlPath);
+    return get(setting::accountUrl);
 }
 
 void Settings::setDesign(Design) {
     // Only korvel has sets; whatever was asked for, korvel is what gets installed.
     platform::Ref& r = ref();
-    write(keys::design, platform::StoreValue::record(Design::korvel));
+    _box.put(keys::design, platform::StoreValue::record(Design::korvel));
     r.read(iconStorageProvider)->setDesign();
     r.read(designStorageProvider)->setDesign();
 }
 
 QString Settings::lang() const {
-    return readText(keys::lang, QStringLiteral("ru"));
+    return get(setting::lang);
 }
 
 void Settings::setLang(const QString& value) {
-    platform::Ref& r = ref();
-    write(keys::lang, value);
-    r.notifier(langCodeProvider).setState(std::optional<QString>(value));
+    set(setting::lang, value);
 }
 
 bool Settings::systemNotifications() const {
-    return readBool(keys::systemNotifications, true);
+    return get(setting::systemNotifications);
 }
 
 void Settings::setSystemNotifications(bool value) {
-    write(keys::systemNotifications, value);
+    set(setting::systemNotifications, value);
 }
 
 bool Settings::autoLogin() const {
-    return readBool(keys::autoLogin, false);
+    return get(setting::autoLogin);
 }
 
 void Settings::setAutoLogin(bool value) {
-    write(keys::autoLogin, value);
+    set(setting::autoLogin, value);
 }
 
 int Settings::logLevel() const {
-    return readInt(keys::logLevel, 3);
+    return get(setting::logLevel);
 }
 
 void Settings::setLogLevel(int value) {
-    write(keys::logLevel, value);
+    set(setting::logLevel, value);
 }
 
 QString Settings::recordsPath() const {
-    if (!_box.containsKey(keys::recordsPath)) {
-        return homePath() + QStringLiteral("/Music/vpbx-records");
-    }
-    return readText(keys::recordsPath, homePath() + QStringLiteral("/Music/vpbx-records"));
+    return get(setting::recordsPath);
 }
 
 void Settings::setRecordsPath(const QString& value) {
-    write(keys::recordsPath, value);
+    set(setting::recordsPath, value);
 }
 
 int Settings::rtpStartPortRange() const {
-    return readInt(keys::rtpStartPortRange, 6000);
+    return get(setting::rtpStartPortRange);
 }
 
 void Settings::setRtpStartPortRange(int value) {
-    write(keys::rtpStartPortRange, value);
+    set(setting::rtpStartPortRange, value);
 }
 
 int Settings::rtpPortRage() const {
-    return readInt(keys::rtpPortRage, 1000);
+    return get(setting::rtpPortRage);
 }
 
 void Settings::setRtpPortRage(int value) {
-    write(keys::rtpPortRage, value);
+    set(setting::rtpPortRage, value);
 }
 
 QString Settings::keepAliveType() const {
-    return readText(keys::keepAliveType, QStringLiteral("udp"));
+    return get(setting::keepAliveType);
 }
 
 void Settings::setKeepAliveType(const QString& value) {
-    write(keys::keepAliveType, value);
+    set(setting::keepAliveType, value);
 }
 
 int Settings::keepAliveInterval() const {
-    return readInt(keys::keepAliveInterval, 15);
+    return get(setting::keepAliveInterval);
 }
 
 void Settings::setKeepAliveInterval(int value) {
-    write(keys::keepAliveInterval, value);
+    set(setting::keepAliveInterval, value);
 }
 
 int Settings::regExpiresSec() const {
-    return readInt(keys::regExpiresMin, 320);
+    return get(setting::regExpiresSec);
 }
 
 void Settings::setRegExpiresSec(int value) {
-    write(keys::regExpiresMin, value);
+    set(setting::regExpiresSec, value);
 }
 
 QString Settings::transport() const {
-    return readText(keys::transport, QStringLiteral("UDP"));
+    return get(setting::transport);
 }
 
 void Settings::setTransport(const QString& value) {
-    write(keys::transport, value);
+    set(setting::transport, value);
 }
 
 int Settings::afterCallTimeAfterOutgoing() const {
-    return readInt(keys::afterCallTimeAfterOutgoing, 30);
+    return get(setting::afterCallTimeAfterOutgoing);
 }
 
 void Settings::setAfterCallTimeAfterOutgoing(int value) {
-    write(keys::afterCallTimeAfterOutgoing, value);
+    set(setting::afterCallTimeAfterOutgoing, value);
 }
 
 int Settings::autoAnswerSecs() const {
-    return readInt(keys::autoAnswerSecs, -1);
+    return get(setting::autoAnswerSecs);
 }
 
 void Settings::setAutoAnswerSecs(int value) {
-    write(keys::autoAnswerSecs, value);
+    set(setting::autoAnswerSecs, value);
 }
 
 bool Settings::autoRecord() const {
-    return readBool(keys::autoRecord, false);
+    return get(setting::autoRecord);
 }
 
 void Settings::setAutoRecord(bool value) {
-    write(keys::autoRecord, value);
+    set(setting::autoRecord, value);
 }
 
 int Settings::microSense() const {
-    return readInt(keys::microSense, 3);
+    return get(setting::microSense);
 }
 
 void Settings::setMicroSense(int value) {
-    write(keys::microSense, value);
+    set(setting::microSense, value);
 }
 
 bool Settings::noise() const {
-    return readBool(keys::noise, false);
+    return get(setting::noise);
 }
 
 void Settings::setNoise(bool value) {
-    write(keys::noise, value);
+    set(setting::noise, value);
 }
 
 bool Settings::noiseCancel() const {
-    return readBool(keys::noiseCancel, true);
+    return get(setting::noiseCancel);
 }
 
 void Settings::setNoiseCancel(bool value) {
-    write(keys::noiseCancel, value);
+    set(setting::noiseCancel, value);
 }
 
 bool Settings::autoVolume() const {
-    return readBool(keys::autoVolume, true);
+    return get(setting::autoVolume);
 }
 
 void Settings::setAutoVolume(bool value) {
-    write(keys::autoVolume, value);
+    set(setting::autoVolume, value);
 }
 
 QString Settings::apiHost() const {
-    return readText(keys::apiHost, QString());
+    return get(setting::apiHost);
 }
 
 void Settings::setApiHost(const QString& value) {
-    write(keys::apiHost, value);
+    set(setting::apiHost, value);
 }
 
 QString Settings::brokerUser() const {
-    return readText(keys::brokerUser, QString());
+    return get(setting::brokerUser);
 }
 
 void Settings::setBrokerUser(const QString& value) {
-    write(keys::brokerUser, value);
+    set(setting::brokerUser, value);
 }
 
 QString Settings::brokerPassword() const {
-    return _secrets ? readText(*_secrets, keys::brokerPassword, QString()) : QString();
+    return get(setting::brokerPassword);
 }
 
 bool Settings::setBrokerPassword(const QString& value) {
-    if (_secrets == nullptr) {
-        ref().logger().warning(
-            QStringLiteral("Settings: no encrypted box for secrets; the broker password is not stored"));
-        return false;
-    }
-    _warned.erase(keys::brokerPassword);
-    return _secrets->put(keys::brokerPassword, value);
+    return set(setting::brokerPassword, value);
 }
 
 // --- change notification ---

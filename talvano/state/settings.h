@@ -2,6 +2,7 @@
 
 #include "platform/state/state.h"
 #include "platform/store/box.h"
+#include "talvano/state/settings_keys.h"
 #include "talvano/styles/design.h"
 
 #include <QString>
@@ -31,6 +32,20 @@ public:
     platform::Box& box() const { return _box; }
     // False once the container that made this Settings has disposed it.
     bool alive() const noexcept { return *_alive; }
+
+    // Generic access by descriptor (see setting::all() for every key), for int, bool and
+    // QString keys. `get` gives the key's default while it is absent or of another type.
+    template <typename T> T get(const SettingKey<T>& key) const;
+    // Stores at once, then runs the key's after-write step. False when the key's box is
+    // missing (a secret without an encrypted box: nothing is stored) or the store refused
+    // it; std::logic_error for a key that is never written.
+    template <typename T> bool set(const SettingKey<T>& key, const T& value);
+    // Calls `onChange` after each write of the key until the Subscription is dropped.
+    template <typename T>
+    [[nodiscard]] platform::Subscription observe(const SettingKey<T>& key,
+                                                 std::function<void()> onChange) const {
+        return getListenable({key.name}, std::move(onChange));
+    }
 
     int awaySecs() const;
     // Also restarts the away timer.
@@ -126,13 +141,9 @@ public:
                                                        std::function<void()> onChange) const;
 
 private:
-    int readInt(const QString& key, int fallback) const;
-    bool readBool(const QString& key, bool fallback) const;
-    QString readText(const QString& key, const QString& fallback) const;
-    QString readText(const platform::Box& box, const QString& key, const QString& fallback) const;
-    void write(const QString& key, platform::StoreValue value);
+    // The box that keeps a key, or nullptr (secrets without an encrypted box).
+    platform::Box* boxFor(SettingBox box) const;
     void wrongType(const QString& key, const char* expected, const platform::StoreValue& found) const;
-    QString homePath() const;
     // The Ref, or ProviderError once the container is gone (the Ref is freed with it).
     platform::Ref& ref() const;
 

@@ -2,6 +2,13 @@
 
 #include <QString>
 
+#include <span>
+#include <variant>
+
+namespace platform {
+class Ref;
+} // namespace platform
+
 // Keys of the box "settings" that Settings reads and writes.
 namespace talvano::settings_keys {
 
@@ -36,3 +43,66 @@ inline const QString brokerUser = QStringLiteral("brokerUser");
 inline const QString brokerPassword = QStringLiteral("brokerPassword");
 
 } // namespace talvano::settings_keys
+
+namespace talvano {
+
+// Which box keeps a setting: the plain box "settings" or the encrypted box for secrets.
+enum class SettingBox { settings, secrets };
+
+// One typed setting: its stored key, its default and what a write does besides storing.
+// Settings::get/set/observe take one, so a settings page binds a row to a key generically;
+// the named accessors of Settings are thin wrappers on the same descriptors.
+template <typename T> struct SettingKey {
+    using Value = T;
+    const QString& name;
+    // The value read while the key is absent or holds another type.
+    T fallback{};
+    // When set, the default is computed from the window's state at each read that needs it.
+    T (*computedDefault)(platform::Ref&) = nullptr;
+    // Runs after the value was stored (the away timer, the language code).
+    void (*afterWrite)(platform::Ref&, const T&) = nullptr;
+    // False for a key the program reads but never writes.
+    bool writable = true;
+    SettingBox box = SettingBox::settings;
+};
+
+using AnySettingKey =
+    std::variant<const SettingKey<int>*, const SettingKey<bool>*, const SettingKey<QString>*>;
+
+// The typed keys (the design, a stored record written only through Settings::setDesign,
+// is not among them).
+namespace setting {
+
+extern const SettingKey<int> awaySecs;
+extern const SettingKey<bool> presence;
+extern const SettingKey<QString> downloadsPath;
+extern const SettingKey<QString> accountUrl;
+extern const SettingKey<QString> lang;
+extern const SettingKey<bool> systemNotifications;
+extern const SettingKey<bool> autoLogin;
+extern const SettingKey<int> logLevel;
+extern const SettingKey<QString> recordsPath;
+extern const SettingKey<int> rtpStartPortRange;
+extern const SettingKey<int> rtpPortRage;
+extern const SettingKey<QString> keepAliveType;
+extern const SettingKey<int> keepAliveInterval;
+// Seconds, kept under the key "regExpiresMin".
+extern const SettingKey<int> regExpiresSec;
+extern const SettingKey<QString> transport;
+extern const SettingKey<int> afterCallTimeAfterOutgoing;
+extern const SettingKey<int> autoAnswerSecs;
+extern const SettingKey<bool> autoRecord;
+extern const SettingKey<int> microSense;
+extern const SettingKey<bool> noise;
+extern const SettingKey<bool> noiseCancel;
+extern const SettingKey<bool> autoVolume;
+extern const SettingKey<QString> apiHost;
+extern const SettingKey<QString> brokerUser;
+extern const SettingKey<QString> brokerPassword;
+
+// Every key above, in this order.
+std::span<const AnySettingKey> all();
+
+} // namespace setting
+
+} // namespace talvano

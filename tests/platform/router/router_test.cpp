@@ -1,5 +1,6 @@
 #include "platform/router/router.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -239,7 +240,10 @@ TEST(RouterTest, BadTablesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const auto before = QApplication::topLevelWidgets().size();
         EXPECT_THROW((void)make(c.routes()), std::invalid_argument);
+        // A refused table leaves no view behind (no destructor runs for it).
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
     }
     EXPECT_NO_THROW((void)make({route(QStringLiteral("/"), {route(QStringLiteral("/a"))})}));
 }

@@ -356,9 +356,15 @@ namespace {
 struct Gate {
     std::coroutine_handle<> waiting;
     bool open = false;
-    bool await_ready() const noexcept { return open; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { waiting = handle; }
-    void await_resume() const noexcept {}
+    // The awaiter points at the gate: GCC 12 copies an awaiter that is awaited by reference,
+    // and a handle stored in the copy would never be resumed.
+    struct Awaiter {
+        Gate* gate;
+        bool await_ready() const noexcept { return gate->open; }
+        void await_suspend(std::coroutine_handle<> handle) const noexcept { gate->waiting = handle; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() noexcept { return Awaiter{this}; }
     void release() {
         open = true;
         if (const auto handle = std::exchange(waiting, {})) {
@@ -414,6 +420,7 @@ TEST(WindowHub, ACallOfAnOwnedTaskEndsWhenItsOwnerGoes) {
         EXPECT_TRUE(frameGone) << c.name << ": the caller still waits for the reply";
         EXPECT_EQ(handlerRuns, c.ownerGoesBeforeTheCallIsMade ? 0 : 1) << c.name;
         // The late reply reaches nobody.
+        ASSERT_EQ(static_cast<bool>(gate.waiting), !c.ownerGoesBeforeTheCallIsMade) << c.name;
         gate.release();
         drainEvents();
         EXPECT_FALSE(resumed) << c.name;

@@ -4,9 +4,12 @@
 #include "platform/json/ordered_json.h"
 
 #include "fixtures/fake_pbx/fake_pbx_server.h"
+#include "pbxrest/vats_api/models.h"
+#include "pbxrest/zendra_api/zendra_models.h"
 #include "platform/async/virtual_timer_factory.h"
 #include "platform/state/state.h"
 #include "support/run_task.h"
+#include "talvano/exceptions/api_exceptions.h"
 #include "talvano/state/api.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/authorization_data_provider.h"

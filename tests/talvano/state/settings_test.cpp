@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <stdexcept>
+#include <variant>
 
 using talvano::Settings;
 namespace keys = talvano::settings_keys;
@@ -381,6 +384,222 @@ TEST_F(SettingsTest, AnAnswerArrivingAfterTheContainerIsGoneNeverReachesItsRef) 
         fx.settingsBox->deleteKey(keys::presence);
         EXPECT_EQ(fx.log.warnings.size(), warnings);
     }
+}
+
+// The generic side: every descriptor of the table by its stored key, with its default as
+// the program's users expect it (texts, so one table covers the three types).
+const std::map<QString, QString>& expectedDefaults() {
+    static const std::map<QString, QString> defaults = {
+        {"awaySecs", "320"},
+        {"presence", "true"},
+        {"downloadsPath", "/engine/home/Downloads"},
+        {"accountUrl", "https:///lk_new/#/user?talvano"},
+        {"lang", "ru"},
+        {"systemNotifications", "true"},
+        {"autoLogin", "false"},
+        {"logLevel", "3"},
+        {"recordsPath", "/engine/home/Music/vpbx-records"},
+        {"rtpStartPortRange", "6000"},
+        {"rtpPortRage", "1000"},
+        {"keepAliveType", "udp"},
+        {"keepAliveInterval", "15"},
+        {"regExpiresMin", "320"},
+        {"transport", "UDP"},
+        {"afterCallTimeAfterOutgoing", "30"},
+        {"autoAnswerSecs", "-1"},
+        {"autoRecord", "false"},
+        {"microSense", "3"},
+        {"noise", "false"},
+        {"noiseCancel", "true"},
+        {"autoVolume", "true"},
+        {"apiHost", ""},
+        {"brokerUser", ""},
+        {"brokerPassword", ""},
+    };
+    return defaults;
+}
+
+QString asText(int value) {
+    return QString::number(value);
+}
+QString asText(bool value) {
+    return flag(value);
+}
+QString asText(const QString& value) {
+    return value;
+}
+
+// A value of the key's type that differs from its default.
+int otherThan(int value) {
+    return value + 17;
+}
+bool otherThan(bool value) {
+    return !value;
+}
+QString otherThan(const QString& value) {
+    return value + QStringLiteral("/other");
+}
+
+template <typename T> const QString& nameOf(const talvano::SettingKey<T>* key) {
+    return key->name;
+}
+
+TEST_F(SettingsTest, TheKeyTableHoldsEveryKeyOnceWithItsDefault) {
+    std::set<QString> walked;
+    for (const talvano::AnySettingKey& any : talvano::setting::all()) {
+        const QString name = std::visit([](const auto* key) { return nameOf(key); }, any);
+        EXPECT_TRUE(walked.insert(name).second) << "twice: " << name.toStdString();
+        ASSERT_TRUE(expectedDefaults().count(name)) << "no expected default: " << name.toStdString();
+        const QString read = std::visit([&](const auto* key) { return asText(settings().get(*key)); }, any);
+        EXPECT_EQ(read, expectedDefaults().at(name)) << name.toStdString();
+    }
+    std::set<QString> expected;
+    for (const auto& entry : expectedDefaults()) {
+        expected.insert(entry.first);
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_TRUE(fx.settingsBox->isEmpty());
+    EXPECT_TRUE(fx.secretsBox->isEmpty());
+}
+
+// Writing the default and then another value through the descriptor stores each under the
+// key's name in the key's box, reads back typed, and survives reopening the store.
+TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheStoreByItsDescriptor) {
+    std::map<QString, QString> written;
+    for (const talvano::AnySettingKey& any : talvano::setting::all()) {
+        std::visit(
+            [&](const auto* key) {
+                const QString name = key->name;
+                const auto fallback = settings().get(*key);
+                if (!key->writable) {
+                    EXPECT_THROW(settings().set(*key, fallback), std::logic_error) << name.toStdString();
+                    EXPECT_FALSE(fx.settingsBox->containsKey(name)) << name.toStdString();
+                    return;
+                }
+                platform::Box* box =
+                    key->box == talvano::SettingBox::secrets ? fx.secretsBox : fx.settingsBox;
+                platform::Box* other = box == fx.secretsBox ? fx.settingsBox : fx.secretsBox;
+                EXPECT_TRUE(settings().set(*key, fallback)) << name.toStdString();
+                EXPECT_EQ(box->get(name), platform::StoreValue(fallback)) << name.toStdString();
+                EXPECT_EQ(asText(settings().get(*key)), expectedDefaults().at(name)) << name.toStdString();
+
+                const auto value = otherThan(fallback);
+                EXPECT_TRUE(settings().set(*key, value)) << name.toStdString();
+                EXPECT_EQ(box->get(name), platform::StoreValue(value)) << name.toStdString();
+                EXPECT_FALSE(other->containsKey(name)) << name.toStdString();
+                EXPECT_EQ(settings().get(*key), value) << name.toStdString();
+                written[name] = asText(value);
+            },
+            any);
+    }
+    EXPECT_FALSE(written.empty());
+
+    fx.reopenStore(container);
+    container = fx.make();
+    for (const talvano::AnySettingKey& any : talvano::setting::all()) {
+        std::visit(
+            [&](const auto* key) {
+                if (written.count(key->name)) {
+                    EXPECT_EQ(asText(settings().get(*key)), written.at(key->name)) << key->name.toStdString();
+                }
+            },
+            any);
+    }
+}
+
+// The named accessors and the descriptors are one thing: a write through one reads back
+// through the other, for each type.
+TEST_F(SettingsTest, NamedAccessorsAndDescriptorsAgree) {
+    namespace setting = talvano::setting;
+    settings().set(setting::microSense, 5);
+    EXPECT_EQ(settings().microSense(), 5);
+    settings().setKeepAliveInterval(40);
+    EXPECT_EQ(settings().get(setting::keepAliveInterval), 40);
+
+    settings().set(setting::noise, true);
+    EXPECT_TRUE(settings().noise());
+    settings().setAutoVolume(false);
+    EXPECT_FALSE(settings().get(setting::autoVolume));
+
+    settings().set(setting::transport, QStringLiteral("TCP"));
+    EXPECT_EQ(settings().transport(), "TCP");
+    settings().setRegExpiresSec(90);
+    EXPECT_EQ(settings().get(setting::regExpiresSec), 90);
+    EXPECT_EQ(fx.settingsBox->get(keys::regExpiresMin), platform::StoreValue(90));
+
+    EXPECT_TRUE(settings().set(setting::brokerPassword, QStringLiteral("s3cret")));
+    EXPECT_EQ(settings().brokerPassword(), "s3cret");
+    EXPECT_FALSE(fx.settingsBox->containsKey(keys::brokerPassword));
+}
+
+// A page bound by descriptor gets the same side effects as the named setters.
+TEST_F(SettingsTest, AGenericWriteRunsTheKeysAfterWriteStep) {
+    settings().set(talvano::setting::awaySecs, 12);
+    EXPECT_EQ(fx.awayTimerRestarts, 1);
+    ASSERT_EQ(fx.awaySecsSeenByHook.size(), 1u);
+    EXPECT_EQ(fx.awaySecsSeenByHook[0], platform::StoreValue(12));
+
+    settings().set(talvano::setting::lang, QStringLiteral("en"));
+    EXPECT_EQ(container->read(talvano::langCodeProvider), std::optional<QString>("en"));
+
+    settings().set(talvano::setting::logLevel, 1);
+    EXPECT_EQ(fx.awayTimerRestarts, 1);
+}
+
+TEST_F(SettingsTest, ObserveFiresForItsKeyOnlyUntilDropped) {
+    int langChanges = 0;
+    int secretChanges = 0;
+    auto lang = settings().observe(talvano::setting::lang, [&] { ++langChanges; });
+    auto secret = settings().observe(talvano::setting::brokerPassword, [&] { ++secretChanges; });
+
+    settings().set(talvano::setting::lang, QStringLiteral("en"));
+    settings().setLang("ru");
+    settings().set(talvano::setting::logLevel, 2);
+    settings().setBrokerPassword("pw");
+    EXPECT_EQ(langChanges, 2);
+    EXPECT_EQ(secretChanges, 1);
+
+    lang.cancel();
+    settings().setLang("en");
+    EXPECT_EQ(langChanges, 2);
+}
+
+TEST_F(SettingsTest, AGenericReadOfAnotherTypeGivesTheDefaultWithOneWarning) {
+    struct Case {
+        const char* name;
+        std::function<QString(const Settings&)> read;
+        QString key;
+        platform::StoreValue stored;
+        QString expected;
+    };
+    namespace setting = talvano::setting;
+    const std::vector<Case> cases = {
+        {"int", [](const Settings& s) { return asText(s.get(setting::microSense)); }, keys::microSense, "4",
+         "3"},
+        {"bool", [](const Settings& s) { return asText(s.get(setting::noise)); }, keys::noise, 1, "false"},
+        {"text", [](const Settings& s) { return s.get(setting::keepAliveType); }, keys::keepAliveType, 7,
+         "udp"},
+        {"computed text", [](const Settings& s) { return s.get(setting::recordsPath); }, keys::recordsPath,
+         false, "/engine/home/Music/vpbx-records"},
+    };
+    for (const auto& c : cases) {
+        fx.settingsBox->put(c.key, c.stored);
+        const auto before = fx.log.warnings.size();
+        EXPECT_EQ(c.read(settings()), c.expected) << c.name;
+        EXPECT_EQ(c.read(settings()), c.expected) << c.name;
+        EXPECT_EQ(fx.log.warnings.size(), before + 1) << c.name;
+    }
+}
+
+// A stored value needs no container; only a computed default does.
+TEST_F(SettingsTest, AStoredFolderReadsAfterTheContainerIsGone) {
+    fx.settingsBox->put(keys::downloadsPath, "/kept");
+    const std::shared_ptr<Settings> held = container->read(talvano::settingsProvider);
+    container.reset();
+    talvanotest::turnEventLoop();
+    ASSERT_FALSE(held->alive());
+    EXPECT_EQ(held->downloadsPath(), "/kept");
+    EXPECT_THROW((void)held->recordsPath(), platform::ProviderError);
 }
 
 TEST(SettingsProviderTest, AWindowWithoutTheSettingsBoxHasNoSettings) {
