@@ -10,6 +10,7 @@
 #include "talvano/models/jwt_payload.h"
 #include "talvano/pages/login/captcha.h"
 #include "talvano/pages/login/login_text_field.h"
+#include "talvano/exceptions/api_exceptions.h"
 #include "talvano/state/api.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_state_notifier.h"
@@ -27,6 +28,7 @@
 
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/providers/account_providers.h"
+#include "pbxrest/vats_api/sign_in_models.h"
 #include "platform/json/json_text.h"
 
 #include <QCheckBox>
