@@ -59,7 +59,6 @@ TEST(TextureSlot, AProducerThreadAndAPaintingConsumerShareOnlyTheNewestFrame) {
     std::mt19937 random(7);
     QImage canvas(frameWidth, frameHeight, QImage::Format_ARGB32_Premultiplied);
     uint32_t last = 0;
-    uint64_t taken = 0;
     bool pendingAtMostOne = true;
     while (!done) {
         pendingAtMostOne = pendingAtMostOne && texture->pendingFrames() <= 1;
@@ -75,7 +74,6 @@ TEST(TextureSlot, AProducerThreadAndAPaintingConsumerShareOnlyTheNewestFrame) {
                 const uint32_t n = numberOf(frame);
                 EXPECT_GT(n, last) << "an older frame came after a newer one";
                 last = n;
-                ++taken;
                 QPainter painter(&canvas);
                 painter.drawImage(0, 0, frame);
             }
@@ -87,12 +85,18 @@ TEST(TextureSlot, AProducerThreadAndAPaintingConsumerShareOnlyTheNewestFrame) {
     }
     producer.join();
     EXPECT_TRUE(pendingAtMostOne);
-    // The newest frame waits; nothing after it.
+    // How many frames the race dropped depends on the scheduler; two frames with no paint
+    // between them always leave only the newer one.
+    std::vector<uint8_t> frame(static_cast<std::size_t>(frameWidth) * frameHeight * 4, 0x40);
+    stamp(frame, frames + 1);
+    ASSERT_TRUE(texture->onFrame(frame.data(), frames + 1, frameWidth, frameHeight));
+    stamp(frame, frames + 2);
+    ASSERT_TRUE(texture->onFrame(frame.data(), frames + 2, frameWidth, frameHeight));
+    EXPECT_EQ(texture->pendingFrames(), 1);
     const QImage newest = texture->copyPixelBuffer();
     ASSERT_FALSE(newest.isNull());
-    EXPECT_EQ(numberOf(newest), frames);
+    EXPECT_EQ(numberOf(newest), frames + 2);
     EXPECT_TRUE(texture->copyPixelBuffer().isNull());
-    EXPECT_LT(taken + surface.framesPainted(), static_cast<uint64_t>(frames)) << "untaken frames are dropped";
 
     // A frame left in the slot goes with the texture: forgotten by the plug-in, dropped by the engine.
     ASSERT_TRUE(texture->onFrame(std::vector<uint8_t>(frameWidth * frameHeight * 4).data(), 0, frameWidth,
