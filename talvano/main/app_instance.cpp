@@ -15,7 +15,13 @@
 #include "talvano/main_window/min_window_height.h"
 #include "talvano/main_window/system_tray.h"
 #include "talvano/models/new_engine_request.h"
+#include "talvano/pages/active_calls/active_calls_expansion_panel.h"
+#include "talvano/pages/call_screen/detailed_call_control.h"
+#include "talvano/pages/call_screen/video_call_view.h"
+#include "talvano/pages/dialer/dialer.h"
+#include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/pages/root/root_view_hooks.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
@@ -148,8 +154,9 @@ AppInstance::AppInstance(platform::WindowHub& hub, platform::WindowId windowId, 
 
 AppInstance::~AppInstance() {
     *_alive = false;
-    // The view first: its subscriptions and tasks lean on the container.
+    // The views first: their subscriptions and tasks lean on the container.
     delete _rootView.data();
+    delete _callScreen.data();
     // The engine holds this container's notifiers as its listeners: no callback may
     // reach them once they are gone.
     if (_container && _container->contains(appStateControllerProvider) &&
@@ -334,6 +341,28 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         return QDir::homePath();
     }}));
     overrides.push_back(mainWindowControllerProvider.overrideWithValue(_windowController.get()));
+    overrides.push_back(homePaneSlotsProvider.overrideWith([](platform::Ref&) {
+        HomePaneSlots panes;
+        panes.dialer = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+            return new Dialer(c, parent);
+        };
+        panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+            return new ActiveCallsExpansionPanel(c, parent);
+        };
+        return panes;
+    }));
+    overrides.push_back(callViewFactoryProvider.overrideWithValue(CallViewFactory(videoCallView)));
+    overrides.push_back(homeScreenHooksProvider.overrideWith([this](platform::Ref&) {
+        return HomeScreenHooks{[this] {
+            if (!_container) {
+                return;
+            }
+            if (!_callScreen) {
+                _callScreen = new DetailedCallControl(*_container);
+            }
+            _container->notifier(detailsProvider).setState(QPointer<QObject>(_callScreen.data()));
+        }};
+    }));
     // The steps run while this instance lives: the container that calls them is its own.
     overrides.push_back(appExitHooksProvider.overrideWithValue(
         AppExitHooks{// The log file is written unbuffered; standard output may be a pipe.

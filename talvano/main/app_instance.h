@@ -85,6 +85,8 @@ private:
     std::unique_ptr<platform::WindowController> _windowController;
     std::unique_ptr<platform::ProviderContainer> _container;
     QPointer<QWidget> _rootView;
+    // The call screen of the details pane: made once, shown by the pane while it is open.
+    QPointer<QWidget> _callScreen;
     QPointer<LoadingOverlay> _overlay;
     bool _started = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

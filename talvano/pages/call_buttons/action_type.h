@@ -1,8 +1,10 @@
 #pragma once
 
+#include "parlokit/views/action_type.h"
+
 namespace talvano {
 
 // The call-control actions, in the order the call view asks for their buttons.
-enum class ActionType { microMute, soundMute, videoOn, hold, rec, transfer, dtmf, desktop, layout };
+using ActionType = parlokit::ActionType;
 
 } // namespace talvano
