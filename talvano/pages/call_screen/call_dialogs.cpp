@@ -59,10 +59,16 @@ AlertDialog* openTransferDialog(QWidget* window, platform::ProviderContainer& co
     attended->setObjectName(QStringLiteral("attendedTransfer"));
     auto* blind = dialogButton(
         style.accent,
-        [hooks, dialog, error, emptyText, &container, callId] {
+        [hooks, dialog, error, emptyText, refusedText = kit.texts->errorMakingCall(), &container, callId] {
             const QString number = hooks.transferNumber();
             if (number.isEmpty()) {
                 error->setText(emptyText);
+                error->show();
+                return;
+            }
+            // Typed or pasted line breaks must not become SIP header lines.
+            if (!isSafeCallTarget(number)) {
+                error->setText(refusedText);
                 error->show();
                 return;
             }

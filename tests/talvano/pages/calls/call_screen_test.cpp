@@ -133,6 +133,13 @@ TEST_F(CallScreenTest, BlindTransferNeedsANumberAndGoesToItsSipAddress) {
     EXPECT_EQ(openDialog(), dialog) << "the dialog stays open";
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("transferNumberError"))->isVisibleTo(dialog));
 
+    // A number with a line break never reaches the engine.
+    field->setText(QStringLiteral("101\r\nVia: x"));
+    QTest::mouseClick(dialogButton(dialog, "blindTransfer"), Qt::LeftButton);
+    EXPECT_EQ(count("CallController.transfer"), 0u);
+    EXPECT_EQ(openDialog(), dialog);
+    field->clear();
+
     QTest::keyClicks(field, QStringLiteral("101"));
     EXPECT_EQ(screen->body()->transferNumber(), "101");
     QPointer<talvano::AlertDialog> open(dialog);
