@@ -2,6 +2,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "call_screens.h"
+#include "screen_engine.h"
 
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/call_controller.h"
@@ -161,17 +162,11 @@ farEnds:
 
 CallDemo* demoInstance = nullptr;
 
-// The state and the engine go with the application object, before the statics.
-void endDemo() {
-    delete demoInstance;
-    demoInstance = nullptr;
-    parlokit::LibraryContext::shutdown();
-}
 
 CallDemo& demo() {
     if (!demoInstance) {
         demoInstance = new CallDemo;
-        qAddPostRoutine(endDemo);
+        qAddPostRoutine(endCallDemo);
     }
     return *demoInstance;
 }
@@ -255,6 +250,18 @@ void conferenceScreen(ScreenContext& context) {
     (void)demo().outgoing(QStringLiteral("206"), QStringLiteral("Oleg Ivanov"), true);
     (void)demo().until([&] { return demo().calls().conferenceId.has_value(); });
     callScreen(context);
+}
+
+// The state and the engine go with the application object, before the statics.
+void endCallDemo() {
+    if (!demoInstance) {
+        return;
+    }
+    delete demoInstance;
+    demoInstance = nullptr;
+    parlokit::LibraryContext::shutdown();
+    parlosim_reset();
+    parlokit::AppClientControllerTestAccess::reset();
 }
 
 } // namespace screens

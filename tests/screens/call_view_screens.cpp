@@ -18,6 +18,7 @@
 #include "parlokit/views/video_surface.h"
 
 #include "platform/parlo/parlosim.h"
+#include "screen_engine.h"
 #include "platform/state/state.h"
 
 #include <QElapsedTimer>
@@ -33,13 +34,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace parlokit {
-// The screens start the engine once per screen.
-struct AppClientControllerTestAccess {
-    static void reset() { AppClientController::clientSlot().reset(); }
-};
-} // namespace parlokit
 
 namespace screens {
 
@@ -120,6 +114,7 @@ void videoCallViewScreen(ScreenContext& context) {
     }
     file.write(videoScenario);
     file.close();
+    endCallDemo();
     parlosim_reset();
     holder->plugin = host::ParlokitPlugin::registerWithRegistrar(holder->registrar);
     holder->container = std::make_unique<platform::ProviderContainer>(
