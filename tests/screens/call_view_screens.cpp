@@ -18,6 +18,10 @@
 #include "parlokit/views/video_surface.h"
 
 #include "platform/parlo/parlosim.h"
+#include "talvano/pages/call_screen/detailed_call_control.h"
+#include "talvano/pages/call_screen/video_call_view.h"
+#include "talvano/state/call_details_providers.h"
+#include "talvano/state/localizations_provider.h"
 #include "screen_engine.h"
 #include "platform/state/state.h"
 
@@ -82,22 +86,6 @@ bool runUntil(const std::function<bool()>& done, int limitMs) {
     return done();
 }
 
-QPixmap cameraPicture(bool crossed) {
-    QPixmap picture(40, 80);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 3));
-    p.drawRoundedRect(QRectF(4, 30, 24, 20), 3, 3);
-    p.drawLine(QPointF(28, 40), QPointF(36, 34));
-    p.drawLine(QPointF(36, 34), QPointF(36, 46));
-    p.drawLine(QPointF(36, 46), QPointF(28, 40));
-    if (crossed) {
-        p.drawLine(QPointF(2, 24), QPointF(38, 56));
-    }
-    return picture;
-}
-
 } // namespace
 
 void videoCallViewScreen(ScreenContext& context) {
@@ -119,8 +107,10 @@ void videoCallViewScreen(ScreenContext& context) {
     holder->plugin = host::ParlokitPlugin::registerWithRegistrar(holder->registrar);
     holder->container = std::make_unique<platform::ProviderContainer>(
         log, context.timers,
-        std::vector<platform::Override>{parlokit::pluginRegistrarProvider.overrideWithValue(
-            static_cast<const platform::PluginRegistrar*>(&holder->registrar))});
+        std::vector<platform::Override>{
+            parlokit::pluginRegistrarProvider.overrideWithValue(
+                static_cast<const platform::PluginRegistrar*>(&holder->registrar)),
+            talvano::callViewFactoryProvider.overrideWithValue(talvano::CallViewFactory(talvano::videoCallView))});
     platform::ProviderContainer& container = *holder->container;
 
     parlokit::AppClientController::init();
@@ -148,32 +138,21 @@ void videoCallViewScreen(ScreenContext& context) {
         parlokit::MediaListEntries::standard(true));
     runUntil([&] { return container.read(parlokit::callControllerProvider, callId).isVideoReceiving; }, 3000);
 
-    const bool ru = context.lang == QStringLiteral("ru");
-    parlokit::CallViewOptions options;
-    options.id = callId;
-    options.actionButtonBuilder = [](parlokit::ActionType type, const parlokit::ActionButtonInput& input) {
-        static const char* const marks[] = {"Mic", "Snd", "Cam", "Hold", "Rec", "Xfer", "#", "Scr", "Grid"};
-        auto* button = new QPushButton(QString::fromLatin1(marks[static_cast<int>(type)]));
-        button->setFixedSize(44, 44);
-        button->setCheckable(true);
-        button->setChecked(input.isActivated);
-        button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 22px; background: #e8eef5; }"
-                                             "QPushButton:checked { background: #2f6fb0; color: white; }"));
-        return button;
-    };
-    options.noVideoBuilder = [](const QString&) { return new QLabel; };
-    options.cameraOffPicture = cameraPicture(false);
-    options.noCameraPicture = cameraPicture(true);
-    auto* header = new QLabel(ru ? QStringLiteral("Анна Петрова\n600") : QStringLiteral("Anna Petrova\n600"));
-    header->setTextFormat(Qt::PlainText);
-    header->setStyleSheet(QStringLiteral("color: white; padding-left: 12px; font-size: 15px;"));
-    options.header = header;
-    options.headerColor = QColor(0x2f, 0x6f, 0xb0);
-    options.selfLabel = ru ? QStringLiteral("Я") : QStringLiteral("Me");
-    options.cameraLabel = ru ? QStringLiteral("Камера выкл.") : QStringLiteral("Camera off");
-    auto* view = new parlokit::CallView(container, std::move(options), context.window);
-    layout->addWidget(view);
-    holder->view = view;
+    container.read(talvano::localizationsProvider)->load(talvano::AppLocale{context.lang, {}, {}});
+    talvano::CallDetails far = talvano::CallDetails::unknown(QStringLiteral("600"), QStringLiteral("demo.example"));
+    far.contact.id = 42;
+    far.contact.contactType = talvano::ContactType::domainUsers;
+    far.contact.displayName =
+        context.lang == QStringLiteral("ru") ? QStringLiteral("Анна Петрова") : QStringLiteral("Anna Petrova");
+    container.notifier(talvano::callDetailsProvider, callId).setState(far);
+    // What the details pane shows: the call screen, with the video call view in its slot.
+    auto* screen = new talvano::DetailedCallControl(container, context.window);
+    layout->addWidget(screen);
+    auto* view = screen->findChild<parlokit::CallView*>();
+    if (!view) {
+        return;
+    }
+    holder->view = screen;
     holder->setParent(context.window); // after the view: it goes after it
 
     context.window->show();
