@@ -3,7 +3,7 @@
 #include "parlokit/bindings/call_controller.h"
 #include "parlokit/models/call_not_found_exception.h"
 #include "parlokit/providers/call_providers.h"
-#include "talvano/components/alert_dialog.h"
+#include "talvano/components/simple_alert.h"
 #include "talvano/state/design_providers.h"
 #include "talvano/state/domain_providers.h"
 #include "talvano/state/localizations_provider.h"
@@ -60,17 +60,8 @@ void WidgetScreenContext::simpleAlert(AlertType type, const QString& title, cons
         return;
     }
     const CallViewKit kit = callViewKit(_container);
-    AlertContent content;
-    if (type == AlertType::error) {
-        content.picture = kit.icons.x16().messageAttention();
-    } else if (type == AlertType::info) {
-        content.picture = kit.icons.x16().messageInfo();
-    }
-    content.title = title;
-    if (!text.isEmpty()) {
-        content.text = text;
-    }
-    (new AlertDialog(_view->window(), AlertStyle::of(kit.design), std::move(content)))->open();
+    talvano::simpleAlert(_view->window(), AlertKit{_texts.get(), &kit.icons.x16(), AlertStyle::of(kit.design)}, type,
+                         title, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
 }
 
 } // namespace talvano

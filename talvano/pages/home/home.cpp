@@ -1,6 +1,6 @@
 #include "talvano/pages/home/home.h"
 
-#include "talvano/components/alert_dialog.h"
+#include "talvano/components/simple_alert.h"
 #include "talvano/components/animations.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/window_state_provider.h"
@@ -47,11 +47,9 @@ void homeInfoAlert(QWidget* window, platform::ProviderContainer& container, cons
     if (!icons->isInstalled()) {
         icons->setDesign();
     }
-    AlertContent content;
-    content.picture = icons->x16().messageInfo();
-    content.title = title;
-    auto* dialog = new AlertDialog(window, AlertStyle::of(homeDesign(container)), std::move(content));
-    dialog->open();
+    const auto texts = container.read(localizationsProvider);
+    simpleAlert(window, AlertKit{texts.get(), &icons->x16(), AlertStyle::of(homeDesign(container))}, AlertType::info,
+                title, std::nullopt);
 }
 
 } // namespace

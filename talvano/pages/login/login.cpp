@@ -1,6 +1,7 @@
 #include "talvano/pages/login/login.h"
 
 #include "talvano/components/alert_dialog.h"
+#include "talvano/components/simple_alert.h"
 #include "talvano/components/cube_grid_spinner.h"
 #include "talvano/icons/icon_storage.h"
 #include "talvano/icons/svg_image_widget.h"
@@ -662,24 +663,12 @@ void Login::onRegisterStatus(const QString& status) {
 }
 
 void Login::simpleAlert(const QString& title, const QString& text) {
-    QWidget* host = window();
-    AlertContent content;
-    content.picture = _container.read(iconStorageProvider)->x16().messageAttention();
-    content.title = title;
-    content.text = text;
-    auto holder = std::make_shared<QPointer<AlertDialog>>();
-    content.buttons.push_back(dialogButton(
-        AlertStyle::of(Design::korvel).accent,
-        [holder] {
-            if (*holder) {
-                (*holder)->close();
-            }
-        },
-        _texts->ok()));
-    auto* dialog = new AlertDialog(host, AlertStyle::of(Design::korvel), std::move(content));
-    *holder = dialog;
-    dialog->setObjectName(QStringLiteral("loginAlert"));
-    dialog->open();
+    SimpleAlertOptions options;
+    options.onOk = [] {}; // OK only closes
+    talvano::simpleAlert(window(),
+                         AlertKit{_texts.get(), &_container.read(iconStorageProvider)->x16(),
+                                  AlertStyle::of(Design::korvel)},
+                         AlertType::error, title, text, std::move(options));
 }
 
 void Login::reloadCaptcha(std::function<void()> done) {
