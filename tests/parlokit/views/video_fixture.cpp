@@ -16,7 +16,7 @@ void VideoStateTest::SetUp() {
     for (const QString& method :
          {QStringLiteral("RendererRegisterTexture"), QStringLiteral("RendererUnregisterTexture")}) {
         channel.setMethodHandler(method, [this, method](nlohmann::ordered_json argument) {
-            return relay(this, method, std::move(argument));
+            return relay(this, alive, method, std::move(argument));
         });
     }
     container = std::make_unique<platform::ProviderContainer>(
@@ -29,7 +29,8 @@ void VideoStateTest::SetUp() {
 }
 
 // Parameters, not captures: the coroutine outlives the handler's call.
-QCoro::Task<platform::MethodOutcome> VideoStateTest::relay(VideoStateTest* self, QString method,
+QCoro::Task<platform::MethodOutcome> VideoStateTest::relay(VideoStateTest* self, std::weak_ptr<bool> alive,
+                                                           QString method,
                                                            nlohmann::ordered_json argument) {
     const QString id = QString::fromStdString(argument.get<std::string>());
     self->channelEvents.push_back({QStringLiteral("call"), method, id});
@@ -39,7 +40,7 @@ QCoro::Task<platform::MethodOutcome> VideoStateTest::relay(VideoStateTest* self,
         timer.start(self->replyDelayMs);
         co_await timer;
     }
-    if (!self->plugin) {
+    if (alive.expired() || !self->plugin) {
         co_return platform::MethodOutcome::notImplemented(); // the test is over
     }
     platform::MethodOutcome outcome = self->plugin->handleMethodCall(method, argument);

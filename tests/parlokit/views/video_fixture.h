@@ -43,11 +43,13 @@ protected:
     void stopDecoding(const QString& id);
     // Runs the event loop until done() holds (bounded).
     bool waitFor(const std::function<bool()>& done);
-    static QCoro::Task<platform::MethodOutcome> relay(VideoStateTest* self, QString method,
+    static QCoro::Task<platform::MethodOutcome> relay(VideoStateTest* self, std::weak_ptr<bool> alive, QString method,
                                                       nlohmann::ordered_json argument);
 
     platform::PluginRegistrar registrar;
     std::shared_ptr<host::ParlokitPlugin> plugin;
+    // A delayed reply may come after the test: it must not touch the fixture then.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::vector<ChannelEvent> channelEvents;
     int replyDelayMs = 0;
     bool registerRepliesText = false;
