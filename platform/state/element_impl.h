@@ -2,6 +2,7 @@
 
 // Member definitions of detail::Element. Not for use outside platform/state.
 
+#include "platform/async/cancel_scope.h"
 #include "platform/async/spawn.h"
 #include "platform/state/element.h"
 #include "platform/state/provider_core.h"
@@ -56,6 +57,8 @@ template <class S> void Element<S>::build(const S* previous) {
     auto ref = std::make_shared<Ref>(_core, this);
     std::shared_ptr<StateNotifier<S>> made;
     try {
+        // A build's work is its own: it must not join the cancel scope of whatever read it.
+        CancelScope::Activation unscoped(nullptr);
         made = _maker(ref, previous);
         if (!made) {
             throw ProviderError("the factory of provider " + _name + " made no notifier");

@@ -3,6 +3,7 @@
 // Internals: how each kind of provider makes the notifier of one build. Not for use
 // outside platform/state.
 
+#include "platform/async/cancel_scope.h"
 #include "platform/async/spawn.h"
 #include "platform/state/async_value.h"
 #include "platform/state/element.h"
@@ -64,7 +65,7 @@ QCoro::Task<void> runFuture(std::shared_ptr<Ref> ref, std::function<QCoro::Task<
         error = std::current_exception();
     }
     const auto holder = target.lock();
-    if (!holder) {
+    if (!holder || ref->disposed()) {
         co_return; // this build was dropped meanwhile
     }
     if (error) {
@@ -90,6 +91,11 @@ template <class T> struct FutureKind {
                 }
                 auto holder =
                     std::make_shared<StateHolder<AsyncValue<T>>>(AsyncValue<T>::loading(std::move(kept)));
+                // What the factory starts before it first waits (a sleep, a request) ends
+                // with this build instead of outliving its container.
+                auto scope = CancelScope::make();
+                ref->onDispose([scope] { scope->cancel(); });
+                CancelScope::Activation active(scope);
                 spawn(runFuture<T>(ref, factory, holder), ref->logger(), QStringLiteral("future provider"));
                 return std::shared_ptr<StateNotifier<AsyncValue<T>>>(holder);
             };

@@ -85,6 +85,30 @@ QCoro::Task<int> loadToken(Ref& ref) {
 }
 const FutureProvider<int> tokenProvider{"tokenProvider", [](Ref& ref) { return loadToken(ref); }};
 
+// A long sleep that says how it ended.
+std::vector<std::string> sleepEnds;
+QCoro::Task<int> sleepLong(TimerFactory& timers, std::string name) {
+    try {
+        co_await timers.sleepFor(1h);
+    } catch (const CancelledError&) {
+        sleepEnds.push_back(name + " cancelled");
+        throw;
+    }
+    sleepEnds.push_back(name + " woke");
+    co_return 1;
+}
+
+// Starts a sleep of its own when built; first read while another provider is being built.
+const Provider<int> backgroundProvider{"backgroundProvider", [](Ref& ref) {
+                                           spawn(sleepLong(ref.timers(), "background"), ref.logger());
+                                           return 0;
+                                       }};
+const FutureProvider<int> sleepingProvider{
+    "sleepingProvider", [](Ref& ref) {
+        ref.watch(backgroundProvider);
+        return sleepLong(ref.timers(), "future " + std::to_string(ref.watch(sessionProvider)));
+    }};
+
 } // namespace
 
 TEST(Dependencies, AWatchedChangeRebuildsDependentsAfterListeners) {
@@ -284,4 +308,23 @@ TEST(Dependencies, AWaiterIsResumedWithAnErrorWhenItsContainerEnds) {
         f.timers.advance(2000ms); // the dropped loads end without a trace
         EXPECT_TRUE(f.log.errors.isEmpty()) << f.log.errors.join('\n').toStdString();
     }
+}
+
+TEST(Dependencies, AFuturesPendingSleepEndsWithItsBuildButNotWithWhatItRead) {
+    Fixture f;
+    auto container = f.make();
+    sleepEnds.clear();
+    Subscription s = container->listen(sleepingProvider, [](const AsyncValue<int>&) {});
+    container->notifier(sessionProvider).setState(2);
+    EXPECT_EQ(sleepEnds, std::vector<std::string>{"future 1 cancelled"}) << "the rebuilt build stops waiting";
+
+    s = {};
+    container.reset();
+    EXPECT_EQ(sleepEnds, (std::vector<std::string>{"future 1 cancelled", "future 2 cancelled"}))
+        << "the container's end stops the current build";
+
+    // The provider built while the future was being built keeps its own work.
+    f.timers.advance(2h);
+    EXPECT_EQ(sleepEnds.back(), "background woke");
+    EXPECT_TRUE(f.log.errors.isEmpty()) << f.log.errors.join('\n').toStdString();
 }
