@@ -6,9 +6,26 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 
 namespace talvano {
+
+namespace {
+
+// Hidden text shows "*", whatever mask character the platform style would draw.
+class StarMaskStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 LoginTextField::LoginTextField(Options options, const TalvanoLocalizations& texts, SignInWindowResize resize,
                                QWidget* parent)
@@ -32,6 +49,9 @@ LoginTextField::LoginTextField(Options options, const TalvanoLocalizations& text
     _edit = new QLineEdit(this);
     _edit->setObjectName(QStringLiteral("loginFieldEdit"));
     _edit->setAccessibleName(_options.label);
+    auto* mask = new StarMaskStyle;
+    mask->setParent(_edit);
+    _edit->setStyle(mask);
     _edit->setEchoMode(_options.obscure ? QLineEdit::Password : QLineEdit::Normal);
     row->addWidget(_edit, 1);
     if (_options.suffix) {

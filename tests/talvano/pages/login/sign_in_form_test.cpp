@@ -157,9 +157,10 @@ TEST_F(Form, TheEyeButtonShowsATypedPasswordButNeverASavedOne) {
     ASSERT_TRUE(login.eyeButton()->isEnabled());
     login.eyeButton()->click();
     EXPECT_FALSE(login.passwordObscured());
-    EXPECT_EQ(login.passwordField()->edit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(login.passwordField()->edit()->displayText(), "typed");
     login.eyeButton()->click();
     EXPECT_TRUE(login.passwordObscured());
+    EXPECT_EQ(login.passwordField()->edit()->displayText(), "*****") << "hidden as stars on every style";
 }
 
 SavedAuthData record(const char* user, const char* domain, int used, const char* password = "",
