@@ -5,6 +5,7 @@
 #include "fixtures/fake_pbx/demo_domain.h"
 #include "platform/async/qt_timer_factory.h"
 #include "platform/rest/extra_ca.h"
+#include "talvano/models/contact_group.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -135,14 +136,23 @@ TEST_F(DemoDomainTest, GroupsAndUsersDecodeWithNamesInBothScriptsAndKnownPresenc
 
 TEST_F(DemoDomainTest, AddressBooksDecodeWithKnownNumberKinds) {
     signIn(fakepbx::DemoDomain::signInUser, demoPassword);
-    const std::pair<const char*, std::vector<pbxrest::AddressGroup>> books[] = {
-        {"personal", run(api().personalContacts())},
-        {"domain", run(api().domainContacts())},
+    const struct {
+        const char* name;
+        talvano::ContactType type;
+        std::vector<pbxrest::AddressGroup> groups;
+    } books[] = {
+        {"personal", talvano::ContactType::personal, run(api().personalContacts())},
+        {"domain", talvano::ContactType::domain, run(api().domainContacts())},
     };
-    for (const auto& [name, groups] : books) {
+    for (const auto& [name, type, groups] : books) {
         ASSERT_FALSE(groups.empty()) << name;
         for (const auto& group : groups) {
             EXPECT_FALSE(group.contacts.isEmpty()) << name;
+            // The contact book screens build their groups the same way: an entry the
+            // builders refuse would fail the whole book.
+            EXPECT_NO_THROW(talvano::ContactGroup::fromAddressGroup(
+                group, type, QString::fromLatin1(fakepbx::DemoDomain::domainName)))
+                << name << " " << group.name.toStdString();
             for (const auto& contact : group.contacts) {
                 EXPECT_EQ(contact.groupId, group.id) << name << " " << contact.name.toStdString();
                 EXPECT_FALSE(contact.numbers.isEmpty()) << contact.name.toStdString();
