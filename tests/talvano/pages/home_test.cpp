@@ -411,41 +411,21 @@ TEST_F(HomeTest, DomainSettingsOfAnOperatorEndInOneCardAlertOrABrokerRebuild) {
         const char* cardUrl;
         const char* zendraUrl;
         const char* rabbitUrl;
-        QStringList alerts; // each makes the operator ready for calls
+        const char* alert; // each makes the operator ready for calls
         bool rebuilt;
     } cases[] = {
-        {"bus without rabbit URL",
-         2,
-         "https://card",
-         "https://esb",
-         "",
-         {"Error loading card|Rabbit URL was not set in domain settings"},
+        {"bus without rabbit URL", 2, "https://card", "https://esb", "",
+         "Error loading card|Rabbit URL was not set in domain settings", false},
+        {"bus without ESB URL", 2, "https://card", "", "amqps://bus",
+         "Error loading card|Korvel ESB URL was not set in domain settings", false},
+        {"bus without card URL", 2, "", "https://esb", "amqps://bus",
+         "Error loading card|Card URL was not set in domain settings", false},
+        {"card without card URL", 1, "", "", "", "Error loading card|Card URL was not set in domain settings",
          false},
-        {"bus without ESB URL",
-         2,
-         "https://card",
-         "",
-         "amqps://bus",
-         {"Error loading card|Korvel ESB URL was not set in domain settings"},
-         false},
-        {"bus without card URL",
-         2,
-         "",
-         "https://esb",
-         "amqps://bus",
-         {"Error loading card|Card URL was not set in domain settings"},
-         false},
-        {"card without card URL",
-         1,
-         "",
-         "",
-         "",
-         {"Error loading card|Card URL was not set in domain settings"},
-         false},
-        {"card without ESB and bus", 1, "https://card", "", "", {}, true},
-        {"bus complete", 2, "https://card", "https://esb", "amqps://bus", {}, true},
-        {"no operator card", 0, "", "", "", {}, false},
-        {"unknown card type", 3, "", "", "", {}, false},
+        {"card without ESB and bus", 1, "https://card", "", "", nullptr, true},
+        {"bus complete", 2, "https://card", "https://esb", "amqps://bus", nullptr, true},
+        {"no operator card", 0, "", "", "", nullptr, false},
+        {"unknown card type", 3, "", "", "", nullptr, false},
     };
     showHome(true);
     takeAlerts();
@@ -456,8 +436,8 @@ TEST_F(HomeTest, DomainSettingsOfAnOperatorEndInOneCardAlertOrABrokerRebuild) {
         testing::internal::CaptureStdout();
         fetchSettings(cardSettings(c.type, c.cardUrl, c.zendraUrl, c.rabbitUrl));
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(takeAlerts(), c.alerts);
-        EXPECT_EQ(appState().readyForCalls, !c.alerts.isEmpty());
+        EXPECT_EQ(takeAlerts(), c.alert ? QStringList{c.alert} : QStringList{});
+        EXPECT_EQ(appState().readyForCalls, c.alert != nullptr);
         EXPECT_EQ(brokerRebuilds, c.rebuilt ? 1 : 0);
         EXPECT_EQ(out.find(brokerLine) != std::string::npos, c.rebuilt) << out;
     }
@@ -470,34 +450,25 @@ TEST_F(HomeTest, ADomainSettingsFailureMakesTheOperatorReadyAndGoesOnWithTheEarl
     const struct {
         const char* name;
         std::optional<pbxrest::DomainSettings> settings; // none: the fetch fails
-        QStringList alerts;
+        const char* alert;
         int rebuilds;
         bool ready;
     } steps[] = {
-        {"failure without earlier settings", std::nullopt, {}, 0, true},
-        {"complete bus settings",
-         cardSettings(2, "https://card", "https://esb", "amqps://bus"),
-         {},
-         1,
+        {"failure without earlier settings", std::nullopt, nullptr, 0, true},
+        {"complete bus settings", cardSettings(2, "https://card", "https://esb", "amqps://bus"), nullptr, 1,
          false},
-        {"failure with them", std::nullopt, {}, 1, true},
-        {"bus without rabbit URL",
-         cardSettings(2, "https://card", "https://esb", ""),
-         {"Error loading card|Rabbit URL was not set in domain settings"},
-         0,
-         true},
-        {"failure with those",
-         std::nullopt,
-         {"Error loading card|Rabbit URL was not set in domain settings"},
-         0,
-         true},
+        {"failure with them", std::nullopt, nullptr, 1, true},
+        {"bus without rabbit URL", cardSettings(2, "https://card", "https://esb", ""),
+         "Error loading card|Rabbit URL was not set in domain settings", 0, true},
+        {"failure with those", std::nullopt, "Error loading card|Rabbit URL was not set in domain settings",
+         0, true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         app().readyToRecieveCalls(false);
         brokerRebuilds = 0;
         fetchSettings(step.settings, step.settings ? nullptr : failure);
-        EXPECT_EQ(takeAlerts(), step.alerts);
+        EXPECT_EQ(takeAlerts(), step.alert ? QStringList{step.alert} : QStringList{});
         EXPECT_EQ(brokerRebuilds, step.rebuilds);
         EXPECT_EQ(appState().readyForCalls, step.ready);
     }
