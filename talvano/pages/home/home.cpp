@@ -1,7 +1,8 @@
 #include "talvano/pages/home/home.h"
 
-#include "talvano/components/simple_alert.h"
 #include "talvano/components/animations.h"
+#include "talvano/components/simple_alert.h"
+#include "talvano/exceptions/api_returned_zendra_exception.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/window_state_provider.h"
 #include "talvano/pages/app_bar/talvano_app_bar.h"
@@ -18,6 +19,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 namespace talvano {
 
@@ -42,14 +45,25 @@ QWidget* placePane(QWidget& area, QPointer<QWidget>& current, QWidget* next) {
     return next;
 }
 
-void homeInfoAlert(QWidget* window, platform::ProviderContainer& container, const QString& title) {
+void homeAlert(QWidget* window, platform::ProviderContainer& container, AlertType type, const QString& title,
+               const std::optional<QString>& text) {
     const auto icons = container.read(iconStorageProvider);
     if (!icons->isInstalled()) {
         icons->setDesign();
     }
     const auto texts = container.read(localizationsProvider);
-    simpleAlert(window, AlertKit{texts.get(), &icons->x16(), AlertStyle::of(homeDesign(container))}, AlertType::info,
-                title, std::nullopt);
+    simpleAlert(window, AlertKit{texts.get(), &icons->x16(), AlertStyle::of(homeDesign(container))}, type,
+                title, text);
+}
+
+QString zendraFailureText(const std::exception_ptr& error, const TalvanoLocalizations& texts) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiReturnedZendraException& e) {
+        return texts.zendraApiError(e.code);
+    } catch (...) {
+        return texts.zendraNoToken();
+    }
 }
 
 } // namespace
@@ -127,6 +141,11 @@ Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* p
                 QTimer::singleShot(0, this, [go = _navigate] { go(QStringLiteral("/login")); });
             }
         });
+    // Listened, not watched: each fetch's outcome gets its own checks, even one equal to the last.
+    _domainSettings = container.listen(
+        domainSettingsProvider, [this](const DomainSettingsValue& value) { domainSettingsChanged(value); });
+    _zendraToken = container.listen(zendraAuthProvider,
+                                    [this](const ZendraAuthValue& token) { zendraTokenChanged(token); });
     _unread = watchHomeCount(container, container.read(homePaneSlotsProvider).unreadChats,
                              [this](int count) { unreadChanged(count); });
     qApp->installEventFilter(this);
@@ -136,6 +155,8 @@ Home::~Home() {
     qApp->removeEventFilter(this);
     _session = {};
     _unread = {};
+    _domainSettings = {};
+    _zendraToken = {};
     unreadMessageAnimation.stop();
 }
 
@@ -203,7 +224,8 @@ bool Home::onDialKey(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier)) {
         const QString number = _container.read(dialNumberProvider);
         if (number.isEmpty()) {
-            homeInfoAlert(window(), _container, _container.read(localizationsProvider)->emptyNumberError());
+            homeAlert(window(), _container, AlertType::info,
+                      _container.read(localizationsProvider)->emptyNumberError(), std::nullopt);
             return false;
         }
         const auto services = _container.read(appStateServicesProvider);
@@ -244,6 +266,72 @@ void Home::stopAnimation() {
     unreadMessageAnimation.stop();
     _container.notifier(unreadMessagesAnimationProvider).setState(0.0);
     _isAnimating = false;
+}
+
+void Home::zendraTokenChanged(const ZendraAuthValue& token) {
+    if (!_container.read(userProvider).isOperator) {
+        return;
+    }
+    const DomainSettingsValue current = _container.read(domainSettingsProvider);
+    const auto* held = current.valueOrNull();
+    const pbxrest::DomainSettings* settings = held && *held ? &**held : nullptr;
+    if (!settings || settings->s112Type != 2) {
+        // An operator with a card of type 1 is made ready by the operator panel.
+        if (!settings || settings->s112Type != 1) {
+            _container.notifier(appStateControllerProvider).readyToRecieveCalls(true);
+        }
+        return;
+    }
+    const auto texts = _container.read(localizationsProvider);
+    if (token.hasError()) {
+        errorAlertLater(texts->errorDataLoading(), zendraFailureText(token.error(), *texts));
+    } else if (const auto* answer = token.valueOrNull();
+               token.hasData() && *answer && (*answer)->accessToken.isEmpty()) {
+        errorAlertLater(texts->errorDataLoading(), texts->zendraNoToken());
+    }
+}
+
+void Home::domainSettingsChanged(const DomainSettingsValue& value) {
+    if (value.hasError()) {
+        _container.notifier(appStateControllerProvider).readyToRecieveCalls(true);
+    } else if (value.isLoading()) {
+        // The fetch's outcome follows; checking the earlier settings now would alert twice.
+        return;
+    }
+    const auto* held = value.valueOrNull();
+    if (!held || !*held || !_container.read(userProvider).isOperator) {
+        return;
+    }
+    const pbxrest::DomainSettings& settings = **held;
+    if (settings.s112Type != 1 && settings.s112Type != 2) {
+        return;
+    }
+    const bool withBroker = settings.s112Type == 2;
+    const auto texts = _container.read(localizationsProvider);
+    if (settings.s112Url.isEmpty()) {
+        errorAlertLater(texts->errorLoadingCard(), texts->cardUrlNotSet());
+        return;
+    }
+    if (withBroker && settings.zendraUrl.isEmpty()) {
+        errorAlertLater(texts->errorLoadingCard(), texts->zendraUrlNotSet());
+        return;
+    }
+    if (withBroker && settings.rabbitUrl.isEmpty()) {
+        errorAlertLater(texts->errorLoadingCard(), texts->rabbitUrlNotSET());
+        return;
+    }
+    std::cout << "amqpdbgr trying to CREATE with clean connections..." << std::endl;
+    if (const auto& rebuild = _container.read(homePaneSlotsProvider).rebuildOperatorBroker) {
+        rebuild(_container);
+    }
+}
+
+void Home::errorAlertLater(const QString& title, const QString& text) {
+    // Opens outside the change that caused it; never once the page is gone.
+    QTimer::singleShot(0, this, [this, title, text] {
+        _container.notifier(appStateControllerProvider).readyToRecieveCalls(true);
+        homeAlert(window(), _container, AlertType::error, title, text);
+    });
 }
 
 } // namespace talvano

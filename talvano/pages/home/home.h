@@ -6,7 +6,9 @@
 #include "platform/state/state.h"
 #include "platform/state/view_watch.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
+#include "talvano/state/domain_providers.h"
 #include "talvano/state/interface_state_holders.h"
+#include "talvano/state/zendra_auth_provider.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -23,6 +25,8 @@ class TalvanoAppBar;
 // The page of "/" after sign-in, in the left pane: app bar, operator area, menu, number
 // search, the contacts or history list, the active calls and the dial area. Pointer
 // movement below the app bar is presence activity; Enter and Escape act in the dial area.
+// For operators it checks the domain settings and the authentication-service token that
+// the operator card and the message broker need.
 class Home : public QWidget {
 public:
     static constexpr int dialerHeight = 275;
@@ -62,6 +66,10 @@ private:
     void onActivity();
     bool onDialKey(QKeyEvent* event);
     void unreadChanged(int count);
+    void zendraTokenChanged(const ZendraAuthValue& token);
+    void domainSettingsChanged(const DomainSettingsValue& value);
+    // After the current event: ready for calls, then the error alert.
+    void errorAlertLater(const QString& title, const QString& text);
 
     platform::ProviderContainer& _container;
     Navigate _navigate;
@@ -84,6 +92,8 @@ private:
     bool _entered = false;
     platform::Subscription _session;
     platform::Subscription _unread;
+    platform::Subscription _domainSettings;
+    platform::Subscription _zendraToken;
     platform::ViewWatch _watch;
 };
 

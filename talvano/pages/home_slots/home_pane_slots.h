@@ -48,6 +48,9 @@ struct HomePaneSlots {
     // The menu's refresh: load the history tabs' first pages, or fetch the contact books again.
     std::function<void(platform::ProviderContainer&)> refreshHistory;
     std::function<void(platform::ProviderContainer&)> refreshContacts;
+    // The operator's broker connection is made again from new domain settings: close what
+    // is open (ignoring failures) and discard the client so that it is made anew.
+    std::function<void(platform::ProviderContainer&)> rebuildOperatorBroker;
 
     HomeCountWatch missedCalls;   // the history icon's badge
     HomeCountWatch operatorQueue; // the operator's queue count in the menu

@@ -5,6 +5,7 @@
 
 #include "talvano/state/app_state_fixture.h"
 
+#include "talvano/components/alert_dialog.h"
 #include "talvano/components/animations.h"
 #include "talvano/pages/app_bar/talvano_app_bar.h"
 #include "talvano/pages/home/home.h"
@@ -12,13 +13,18 @@
 #include "talvano/pages/home_slots/neutral_pane.h"
 #include "talvano/pages/menu/menu.h"
 #include "talvano/pages/menu/menu_icon.h"
+#include "talvano/state/domain_providers.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
+#include "talvano/state/queued_hop.h"
+#include "talvano/state/zendra_auth_provider.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 
 namespace hometest {
@@ -34,6 +40,21 @@ inline const platform::StateProvider<int> operatorQueueCount{"operatorQueueCount
                                                              [](platform::Ref&) { return 0; }};
 inline const platform::StateProvider<int> unreadChatsCount{"unreadChatsCount",
                                                            [](platform::Ref&) { return 0; }};
+
+// What the next fetch gives: the value, or the failure when one is set. It arrives a turn
+// of the event loop later, as a real fetch's does.
+template <class T> struct Fetch {
+    T value{};
+    std::exception_ptr failure;
+
+    static QCoro::Task<T> run(Fetch fetch) {
+        co_await talvano::QueuedHop{};
+        if (fetch.failure) {
+            std::rethrow_exception(fetch.failure);
+        }
+        co_return fetch.value;
+    }
+};
 
 inline talvano::HomeCountWatch countOf(const platform::StateProvider<int>& provider) {
     return [&provider](platform::ProviderContainer& container, std::function<void(int)> changed) {
@@ -77,12 +98,17 @@ protected:
         s.unreadChats = countOf(unreadChatsCount);
         s.refreshHistory = [this](platform::ProviderContainer&) { refreshed << QStringLiteral("history"); };
         s.refreshContacts = [this](platform::ProviderContainer&) { refreshed << QStringLiteral("contacts"); };
+        s.rebuildOperatorBroker = [this](platform::ProviderContainer&) { ++brokerRebuilds; };
         return s;
     }
 
     // Signed in as `user` of demo.example, engine started, the home screen shown.
     void showHome(bool isOperator = false, const QString& lang = QStringLiteral("en"),
                   std::vector<platform::Override> extra = {}) {
+        extra.push_back(talvano::domainSettingsProvider.overrideWith(
+            [this](platform::Ref&) { return decltype(settingsFetch)::run(settingsFetch); }));
+        extra.push_back(talvano::zendraAuthProvider.overrideWith(
+            [this](platform::Ref&) { return decltype(tokenFetch)::run(tokenFetch); }));
         extra.push_back(
             talvano::homePaneSlotsProvider.overrideWithValue(filledSlots ? *filledSlots : paneSlots()));
         makeContainer(std::move(extra));
@@ -134,6 +160,34 @@ protected:
         return dynamic_cast<talvano::NeutralPane*>(widget);
     }
 
+    // The domain settings or the token fetched again with the given outcome.
+    void fetchSettings(std::optional<pbxrest::DomainSettings> value, std::exception_ptr failure = nullptr) {
+        settingsFetch = {std::move(value), std::move(failure)};
+        container->invalidate(talvano::domainSettingsProvider);
+        settle();
+    }
+    void fetchToken(std::optional<pbxrest::SuccessfulAuthResponse> value,
+                    std::exception_ptr failure = nullptr) {
+        tokenFetch = {std::move(value), std::move(failure)};
+        container->invalidate(talvano::zendraAuthProvider);
+        settle();
+    }
+
+    // Title and text of each open alert ("title|text"); closes them.
+    QStringList takeAlerts() {
+        QStringList out;
+        for (auto* alert : window->findChildren<talvano::AlertDialog*>()) {
+            if (!alert->isVisible())
+                continue;
+            const auto* title = alert->findChild<QLabel*>(QStringLiteral("alertTitle"));
+            const auto* text = alert->findChild<QLabel*>(QStringLiteral("alertText"));
+            out << (title ? title->text() : QString()) + QLatin1Char('|') + (text ? text->text() : QString());
+            alert->close();
+        }
+        settle();
+        return out;
+    }
+
     platform::VirtualTimerFactory& clock() { return fixture.timers; }
 
     std::optional<talvano::HomePaneSlots> filledSlots;
@@ -141,6 +195,9 @@ protected:
     talvano::Home* home = nullptr;
     QStringList navigations;
     QStringList refreshed;
+    int brokerRebuilds = 0;
+    Fetch<std::optional<pbxrest::DomainSettings>> settingsFetch;
+    Fetch<std::optional<pbxrest::SuccessfulAuthResponse>> tokenFetch;
 };
 
 } // namespace hometest

@@ -1,6 +1,7 @@
 #include "home_fixture.h"
 
 #include "talvano/components/alert_dialog.h"
+#include "talvano/exceptions/api_returned_zendra_exception.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/window_state_provider.h"
 #include "talvano/pages/app_bar/glyph_button.h"
@@ -310,8 +311,8 @@ TEST_F(HomeTest, PointerMovementTurnsReadyAwayOperatorsOnlineUnlessDoNotDisturb)
 
 TEST_F(HomeTest, EnterAndEscapeInTheDialArea) {
     showHome();
-    directory->users.push_back(
-        apptest::domainUser(21, QStringLiteral("Bob"), QStringLiteral("demo.example"), QStringLiteral("101")));
+    directory->users.push_back(apptest::domainUser(21, QStringLiteral("Bob"), QStringLiteral("demo.example"),
+                                                   QStringLiteral("101")));
     home->dialArea().setFocus();
     ASSERT_TRUE(home->dialArea().hasFocus());
 
@@ -381,6 +382,173 @@ TEST_F(HomeTest, SignOutGoesToTheSignInPageAndTheSettingsButtonToTheSettings) {
     signIn(nullptr);
     settle();
     EXPECT_EQ(navigations, (QStringList{"/settings", "/login"}));
+}
+
+pbxrest::DomainSettings cardSettings(std::int64_t type, const char* cardUrl, const char* zendraUrl,
+                                     const char* rabbitUrl) {
+    pbxrest::DomainSettings s;
+    s.domainName = QStringLiteral("demo.example");
+    s.s112Type = type;
+    s.s112Url = QString::fromLatin1(cardUrl);
+    s.zendraUrl = QString::fromLatin1(zendraUrl);
+    s.rabbitUrl = QString::fromLatin1(rabbitUrl);
+    return s;
+}
+
+pbxrest::SuccessfulAuthResponse tokenAnswer(const char* token) {
+    pbxrest::SuccessfulAuthResponse answer;
+    answer.accessToken = QString::fromLatin1(token);
+    answer.tokenType = QStringLiteral("bearer");
+    return answer;
+}
+
+const std::string brokerLine = "amqpdbgr trying to CREATE with clean connections...\n";
+
+TEST_F(HomeTest, DomainSettingsOfAnOperatorEndInOneCardAlertOrABrokerRebuild) {
+    const struct {
+        const char* name;
+        std::int64_t type;
+        const char* cardUrl;
+        const char* zendraUrl;
+        const char* rabbitUrl;
+        const char* alert; // each makes the operator ready for calls
+        bool rebuilt;
+    } cases[] = {
+        {"bus without rabbit URL", 2, "https://card", "https://esb", "",
+         "Error loading card|Rabbit URL was not set in domain settings", false},
+        {"bus without ESB URL", 2, "https://card", "", "amqps://bus",
+         "Error loading card|Korvel ESB URL was not set in domain settings", false},
+        {"bus without card URL", 2, "", "https://esb", "amqps://bus",
+         "Error loading card|Card URL was not set in domain settings", false},
+        {"card without card URL", 1, "", "", "", "Error loading card|Card URL was not set in domain settings",
+         false},
+        {"card without ESB and bus", 1, "https://card", "", "", nullptr, true},
+        {"bus complete", 2, "https://card", "https://esb", "amqps://bus", nullptr, true},
+        {"no operator card", 0, "", "", "", nullptr, false},
+        {"unknown card type", 3, "", "", "", nullptr, false},
+    };
+    showHome(true);
+    takeAlerts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().readyToRecieveCalls(false);
+        brokerRebuilds = 0;
+        testing::internal::CaptureStdout();
+        fetchSettings(cardSettings(c.type, c.cardUrl, c.zendraUrl, c.rabbitUrl));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(takeAlerts(), c.alert ? QStringList{c.alert} : QStringList{});
+        EXPECT_EQ(appState().readyForCalls, c.alert != nullptr);
+        EXPECT_EQ(brokerRebuilds, c.rebuilt ? 1 : 0);
+        EXPECT_EQ(out.find(brokerLine) != std::string::npos, c.rebuilt) << out;
+    }
+}
+
+TEST_F(HomeTest, ADomainSettingsFailureMakesTheOperatorReadyAndGoesOnWithTheEarlierSettings) {
+    const auto failure = std::make_exception_ptr(std::runtime_error("settings unreachable"));
+    settingsFetch.failure = failure;
+    showHome(true);
+    const struct {
+        const char* name;
+        std::optional<pbxrest::DomainSettings> settings; // none: the fetch fails
+        const char* alert;
+        int rebuilds;
+        bool ready;
+    } steps[] = {
+        {"failure without earlier settings", std::nullopt, nullptr, 0, true},
+        {"complete bus settings", cardSettings(2, "https://card", "https://esb", "amqps://bus"), nullptr, 1,
+         false},
+        {"failure with them", std::nullopt, nullptr, 1, true},
+        {"bus without rabbit URL", cardSettings(2, "https://card", "https://esb", ""),
+         "Error loading card|Rabbit URL was not set in domain settings", 0, true},
+        {"failure with those", std::nullopt, "Error loading card|Rabbit URL was not set in domain settings",
+         0, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        app().readyToRecieveCalls(false);
+        brokerRebuilds = 0;
+        fetchSettings(step.settings, step.settings ? nullptr : failure);
+        EXPECT_EQ(takeAlerts(), step.alert ? QStringList{step.alert} : QStringList{});
+        EXPECT_EQ(brokerRebuilds, step.rebuilds);
+        EXPECT_EQ(appState().readyForCalls, step.ready);
+    }
+}
+
+TEST_F(HomeTest, TheTokenOfAnOperatorWithTheBusCardEndsInOneAlertWhenItFails) {
+    const auto empty = tokenAnswer("");
+    const auto good = tokenAnswer("eyJ-token");
+    const auto denied = std::make_exception_ptr(talvano::ApiReturnedZendraException(401));
+    const auto unreachable = std::make_exception_ptr(std::runtime_error("no route"));
+    const std::optional<pbxrest::DomainSettings> busCard =
+        cardSettings(2, "https://card", "https://esb", "amqps://bus");
+    const struct {
+        const char* name;
+        std::optional<pbxrest::DomainSettings> settings;
+        std::optional<pbxrest::SuccessfulAuthResponse> token;
+        std::exception_ptr failure;
+        QString alert; // each makes the operator ready for calls
+        bool ready;
+    } cases[] = {
+        {"an empty access token", busCard, empty, nullptr,
+         "Error loading data|No token received from Korvel ESB", true},
+        // Its refetch passes through loading with the empty token still held: one alert only.
+        {"the empty token again", busCard, empty, nullptr,
+         "Error loading data|No token received from Korvel ESB", true},
+        {"refused by the service", busCard, std::nullopt, denied,
+         "Error loading data|Error authenticating in Korvel ESB: status code 401", true},
+        {"unreachable service", busCard, std::nullopt, unreachable,
+         "Error loading data|No token received from Korvel ESB", true},
+        {"a token", busCard, good, nullptr, {}, false},
+        {"no token asked for", busCard, std::nullopt, nullptr, {}, false},
+        {"card without the bus", cardSettings(1, "https://card", "", ""), empty, nullptr, {}, false},
+        {"no operator card", cardSettings(0, "", "", ""), empty, nullptr, {}, true},
+        {"unknown card type", cardSettings(5, "", "", ""), std::nullopt, denied, {}, true},
+        {"no domain settings", std::nullopt, empty, nullptr, {}, true},
+    };
+    showHome(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fetchSettings(c.settings);
+        takeAlerts();
+        app().readyToRecieveCalls(false);
+        fetchToken(c.token, c.failure);
+        EXPECT_EQ(takeAlerts(), c.alert.isEmpty() ? QStringList{} : QStringList{c.alert});
+        EXPECT_EQ(appState().readyForCalls, c.ready);
+    }
+}
+
+TEST_F(HomeTest, NoCardOrBrokerCheckRunsForOtherUsers) {
+    showHome(false);
+    app().readyToRecieveCalls(false);
+    for (const auto& settings :
+         {cardSettings(2, "https://card", "https://esb", ""), cardSettings(1, "", "", ""),
+          cardSettings(2, "https://card", "https://esb", "amqps://bus")}) {
+        fetchSettings(settings);
+        fetchToken(tokenAnswer(""));
+        fetchToken(std::nullopt, std::make_exception_ptr(talvano::ApiReturnedZendraException(401)));
+    }
+    fetchSettings(std::nullopt);
+    fetchToken(tokenAnswer(""));
+    EXPECT_EQ(takeAlerts(), QStringList{});
+    EXPECT_EQ(brokerRebuilds, 0);
+    EXPECT_FALSE(appState().readyForCalls);
+}
+
+TEST_F(HomeTest, ACardAlertDueWhenThePageGoesIsDropped) {
+    showHome(true);
+    app().readyToRecieveCalls(false);
+    // The page goes in the same turn as the settings arrive, before the alert is due.
+    auto leave =
+        container->listen(talvano::domainSettingsProvider, [this](const talvano::DomainSettingsValue& v) {
+            if (v.hasData() && home) {
+                delete home;
+                home = nullptr;
+            }
+        });
+    fetchSettings(cardSettings(2, "https://card", "https://esb", ""));
+    EXPECT_EQ(home, nullptr);
+    EXPECT_EQ(takeAlerts(), QStringList{});
+    EXPECT_FALSE(appState().readyForCalls);
 }
 
 TEST(DetailsPageTest, ShowsTheHeldViewOnBlackAndHandsItBack) {
