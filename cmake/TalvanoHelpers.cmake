@@ -17,7 +17,7 @@ function(talvano_unity target)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TALVANO_UNITY_BATCH_SIZE})
         # GCC takes an included source for a header and then flags a coroutine frame
         # holding a type of that source's anonymous namespace.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
 endfunction()
 

@@ -1,6 +1,8 @@
 // GCC 12 reports copies of the optional campaign inside AppState as maybe uninitialized
 // (a known false positive of its optional payload analysis).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "talvano/state/app_state_notifier.h"
 

@@ -128,9 +128,10 @@ TEST_F(EventChannelTest, ListenerMayCancelItselfDuringDelivery) {
 }
 
 TEST_F(EventChannelTest, ReplacedHandlerRestartsTheStreamForPresentListeners) {
+    // Before the listener: its end cancels the replacement's stream.
+    FakeStream replacement;
     Received received;
     auto a = received.listen(channel);
-    FakeStream replacement;
     channel.setStreamHandler(replacement.handler());
     EXPECT_EQ(stream.cancels, 1);
     EXPECT_EQ(replacement.listens, 1);
@@ -142,13 +143,13 @@ TEST_F(EventChannelTest, ReplacedHandlerRestartsTheStreamForPresentListeners) {
 
 TEST(EventChannel, ChannelNobodyServesDeliversNothingUntilAHandlerComes) {
     PluginRegistrar registrar;
+    FakeStream stream; // before the listener, whose end cancels its stream
     Received received;
     auto a = received.listen(registrar.eventChannel(QStringLiteral("webpane/9/events")));
     channeltest::drain();
     EXPECT_TRUE(received.events.empty());
     EXPECT_TRUE(received.errors.empty());
 
-    FakeStream stream;
     registrar.eventChannel(QStringLiteral("webpane/9/events")).setStreamHandler(stream.handler());
     ASSERT_TRUE(stream.sink);
     stream.sink->success("late");
