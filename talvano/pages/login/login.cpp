@@ -1,8 +1,9 @@
 #include "talvano/pages/login/login.h"
 
 #include "talvano/components/alert_dialog.h"
-#include "talvano/components/simple_alert.h"
 #include "talvano/components/cube_grid_spinner.h"
+#include "talvano/components/simple_alert.h"
+#include "talvano/exceptions/api_exceptions.h"
 #include "talvano/icons/icon_storage.h"
 #include "talvano/icons/svg_image_widget.h"
 #include "talvano/l10n/talvano_localizations.h"
@@ -11,7 +12,6 @@
 #include "talvano/models/jwt_payload.h"
 #include "talvano/pages/login/captcha.h"
 #include "talvano/pages/login/login_text_field.h"
-#include "talvano/exceptions/api_exceptions.h"
 #include "talvano/state/api.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_state_notifier.h"
@@ -97,11 +97,7 @@ Login::Login(platform::ProviderContainer& container, Options options, std::funct
     } else {
         setWindow();
     }
-    loadSavedSignIns();
-
-    const std::optional<SavedAuthData> last =
-        _settingsBox && _authDataBox ? saved_sign_ins::lastCredentials(*_settingsBox, *_authDataBox)
-                                     : std::nullopt;
+    const std::optional<SavedAuthData> last = loadSavedSignIns();
     if (last && !_options.embedded) {
         _remember->setChecked(true);
         bool autoLogin = false;
@@ -345,7 +341,7 @@ void Login::setWindow() {
     window->setPreventClose(true);
 }
 
-void Login::loadSavedSignIns() {
+std::optional<SavedAuthData> Login::loadSavedSignIns() {
     if (_settingsBox) {
         _proxyList = saved_sign_ins::proxies(*_settingsBox);
     }
@@ -353,10 +349,9 @@ void Login::loadSavedSignIns() {
                       [this] { _api = _container.read(apiProvider); });
     if (!_authDataBox) {
         refreshMenus();
-        return;
+        return std::nullopt;
     }
-    const auto last =
-        _settingsBox ? saved_sign_ins::lastCredentials(*_settingsBox, *_authDataBox) : std::nullopt;
+    auto last = _settingsBox ? saved_sign_ins::lastCredentials(*_settingsBox, *_authDataBox) : std::nullopt;
     _savedAuthData = saved_sign_ins::sorted(saved_sign_ins::all(*_authDataBox), last);
     if (!_savedAuthData.empty()) {
         refreshControllers(_savedAuthData.front(), true);
@@ -365,6 +360,7 @@ void Login::loadSavedSignIns() {
         updateUsersInDomain();
     }
     refreshMenus();
+    return last;
 }
 
 void Login::refreshControllers(const SavedAuthData& record, bool initial) {
@@ -580,7 +576,6 @@ platform::OwnedTask Login::attempt(QString domain, QString username, QString pas
                                            _texts->loginUnableToAuthenticateUsingSavedDataCaptchaIsRequired())
                                      : std::nullopt);
         _apiErrors = std::move(marks);
-        _captchaImage = image;
         _captcha->setImage(image);
         validateForm();
         co_return;
@@ -665,10 +660,10 @@ void Login::onRegisterStatus(const QString& status) {
 void Login::simpleAlert(const QString& title, const QString& text) {
     SimpleAlertOptions options;
     options.onOk = [] {}; // OK only closes
-    talvano::simpleAlert(window(),
-                         AlertKit{_texts.get(), &_container.read(iconStorageProvider)->x16(),
-                                  AlertStyle::of(Design::korvel)},
-                         AlertType::error, title, text, std::move(options));
+    talvano::simpleAlert(
+        window(),
+        AlertKit{_texts.get(), &_container.read(iconStorageProvider)->x16(), AlertStyle::of(Design::korvel)},
+        AlertType::error, title, text, std::move(options));
 }
 
 void Login::reloadCaptcha(std::function<void()> done) {
@@ -685,7 +680,6 @@ platform::OwnedTask Login::checkAuth(std::function<void()> done) {
         const pbxrest::AuthData answer = co_await std::move(checking);
         const std::optional<QString> image =
             answer.captchaImage.isEmpty() ? std::nullopt : std::optional<QString>(answer.captchaImage);
-        _captchaImage = image;
         _captcha->setImage(image);
     } catch (const ApiReturnedCodeException&) {
         showError(_texts->apiCaptchaIsRequiredCannotAutologin());

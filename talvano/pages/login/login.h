@@ -91,7 +91,8 @@ private:
     void build();
     void retranslate();
     void setWindow();
-    void loadSavedSignIns();
+    // Fills the menus and the fields from the saved sign-ins; the last one used, if any.
+    std::optional<SavedAuthData> loadSavedSignIns();
     void refreshControllers(const SavedAuthData& record, bool initial = false);
     void updateUsersInDomain();
     void refreshMenus();
@@ -129,7 +130,6 @@ private:
     // The password came from a saved sign-in: it is never revealed.
     bool _passwordFromSaved = false;
     std::optional<QString> _captchaText;
-    std::optional<QString> _captchaImage;
     std::vector<LoginErrorTypes> _apiErrors;
     std::vector<SavedAuthData> _savedAuthData;
     std::vector<SavedAuthData> _domainEntries;
