@@ -69,8 +69,8 @@ std::vector<SavedAuthData> usersInDomain(const std::vector<SavedAuthData>& recor
     return users;
 }
 
-QStringList proxies(const platform::Box& settings) {
-    const platform::StoreValue value = settings.get(proxiesKey);
+QStringList textList(const platform::Box& box, const QString& key) {
+    const platform::StoreValue value = box.get(key);
     QStringList texts;
     if (value.kind() != platform::StoreValue::Kind::list) {
         return texts;
@@ -81,6 +81,10 @@ QStringList proxies(const platform::Box& settings) {
         }
     }
     return texts;
+}
+
+QStringList proxies(const platform::Box& settings) {
+    return textList(settings, proxiesKey);
 }
 
 SavedAuthData recordSignIn(platform::Box& authData, platform::Box& settings, const QString& username,

@@ -34,6 +34,9 @@ std::vector<SavedAuthData> domainEntries(const std::vector<SavedAuthData>& recor
 // The records whose domain is exactly `domain`, in the given order.
 std::vector<SavedAuthData> usersInDomain(const std::vector<SavedAuthData>& records, const QString& domain);
 
+// The texts of the list under `key`: none when absent or not a list, other entries skipped.
+QStringList textList(const platform::Box& box, const QString& key);
+
 // The texts of "proxies" (none when absent or not a list of texts).
 QStringList proxies(const platform::Box& settings);
 

@@ -9,6 +9,7 @@
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/interface_state_holders.h"
+#include "talvano/state/saved_sign_ins.h"
 #include "talvano/state/sign_in_boxes.h"
 #include "talvano/state/user_provider.h"
 
@@ -89,23 +90,6 @@ void subscribe(platform::ProviderContainer& container, SipNotificationType type,
     container.notifier(buddyStorageProvider, type).buddyAction(who, true);
 }
 
-QStringList savedSubscriptions(platform::Box* box, const QString& key) {
-    QStringList entries;
-    if (box == nullptr) {
-        return entries;
-    }
-    const platform::StoreValue value = box->get(key);
-    if (value.kind() != platform::StoreValue::Kind::list) {
-        return entries;
-    }
-    for (const auto& entry : value.toList()) {
-        if (entry.kind() == platform::StoreValue::Kind::text) {
-            entries << entry.toText();
-        }
-    }
-    return entries;
-}
-
 } // namespace
 
 void authAfterSipRegister(platform::ProviderContainer& container) {
@@ -131,7 +115,7 @@ void authAfterSipRegister(platform::ProviderContainer& container) {
     platform::Box* subs = container.read(userSubsBoxProvider);
     for (const auto type : {SipNotificationType::presence, SipNotificationType::dialog}) {
         const QString key = user.fullId() + QStringLiteral("_") + sipNotificationTypeName(type);
-        for (const QString& entry : savedSubscriptions(subs, key)) {
+        for (const QString& entry : subs ? saved_sign_ins::textList(*subs, key) : QStringList()) {
             subscribe(container, type, entry);
         }
     }
