@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <iostream>
 
 namespace talvano {
@@ -274,10 +275,10 @@ void Home::zendraTokenChanged(const ZendraAuthValue& token) {
     }
     const DomainSettingsValue current = _container.read(domainSettingsProvider);
     const auto* held = current.valueOrNull();
-    const pbxrest::DomainSettings* settings = held && *held ? &**held : nullptr;
-    if (!settings || settings->s112Type != 2) {
+    const std::int64_t cardType = held && *held ? (*held)->s112Type : 0;
+    if (cardType != 2) {
         // An operator with a card of type 1 is made ready by the operator panel.
-        if (!settings || settings->s112Type != 1) {
+        if (cardType != 1) {
             _container.notifier(appStateControllerProvider).readyToRecieveCalls(true);
         }
         return;
