@@ -117,6 +117,18 @@ QCoro::Task<QList<ContactGroup>> joinGroups(std::vector<QCoro::Task<QList<Contac
     co_return out;
 }
 
+// The future of every contact book of the family, each watched.
+template <class T>
+std::vector<QCoro::Task<QList<T>>>
+everyBook(platform::Ref& ref, const platform::FutureProviderFamily<QList<T>, ContactType>& family) {
+    std::vector<QCoro::Task<QList<T>>> books;
+    for (const ContactType type : contactBooks) {
+        ref.watch(family(type));
+        books.push_back(ref.future(family(type)));
+    }
+    return books;
+}
+
 QList<Contact> cachedOfType(platform::Ref& ref, ContactType type) {
     QList<Contact> out;
     for (const auto& contact : ref.watch(persistentContactsCacheProvider)) {
@@ -143,12 +155,7 @@ const platform::FutureProvider<QList<Contact>> allContactsProvider{
         if (!ref.watch(authorizationDataProvider)) {
             return emptyContactList<Contact>();
         }
-        std::vector<QCoro::Task<QList<Contact>>> books;
-        for (const ContactType type : contactBooks) {
-            ref.watch(contactsProvider(type));
-            books.push_back(ref.future(contactsProvider(type)));
-        }
-        return joinContacts(std::move(books));
+        return joinContacts(everyBook(ref, contactsProvider));
     }};
 
 const platform::FutureProvider<QList<ContactGroup>> allContactGroupsProvider{
@@ -156,12 +163,7 @@ const platform::FutureProvider<QList<ContactGroup>> allContactGroupsProvider{
         if (!ref.watch(authorizationDataProvider)) {
             return emptyContactList<ContactGroup>();
         }
-        std::vector<QCoro::Task<QList<ContactGroup>>> books;
-        for (const ContactType type : contactBooks) {
-            ref.watch(contactGroupsProvider(type));
-            books.push_back(ref.future(contactGroupsProvider(type)));
-        }
-        return joinGroups(std::move(books));
+        return joinGroups(everyBook(ref, contactGroupsProvider));
     }};
 
 const platform::StateProvider<QList<Contact>> persistentContactsCacheProvider{
