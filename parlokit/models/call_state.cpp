@@ -35,4 +35,17 @@ QString toString(CallState state) {
     return platform::enumText(kCallStateNames, state);
 }
 
+bool isTalking(CallState state) {
+    switch (state) {
+    case CallState::current:
+    case CallState::hold:
+    case CallState::unhold:
+    case CallState::videoReinviting:
+    case CallState::audioReinviting:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace parlokit

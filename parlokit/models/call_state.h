@@ -31,5 +31,7 @@ QString callStateText(CallState state);
 std::optional<CallState> callStateFromText(const QString& text);
 // "CallState.current".
 QString toString(CallState state);
+// Whether the call is connected: talking, held or renegotiating its media.
+bool isTalking(CallState state);
 
 } // namespace parlokit

@@ -32,6 +32,15 @@ RendererStateNotifier::~RendererStateNotifier() {
 
 QCoro::Task<void> RendererStateNotifier::startShowing() {
     bindingTrace(QStringLiteral("VideoRefNotifier: startShowing ") + _rendererId);
+    return queuedShowOrHide(true);
+}
+
+QCoro::Task<void> RendererStateNotifier::stopShowing() {
+    bindingTrace(QStringLiteral("VideoRefNotifier: stopShowing ") + _rendererId);
+    return queuedShowOrHide(false);
+}
+
+QCoro::Task<void> RendererStateNotifier::queuedShowOrHide(bool show) {
     // Queued behind every show or hide asked for before this one.
     auto previous = std::exchange(_last, std::make_shared<Completion>());
     Finish finish{_last};
@@ -41,32 +50,20 @@ QCoro::Task<void> RendererStateNotifier::startShowing() {
         co_return;
     }
     setState(RendererState::loading());
-    auto registering =
-        rendererRegisterTexture(parlokitChannel(_ref.read(pluginRegistrarProvider)), _rendererId);
-    const int64_t textureId = co_await std::move(registering);
-    if (alive.expired()) {
-        co_return;
+    platform::MethodChannel channel = parlokitChannel(_ref.read(pluginRegistrarProvider));
+    if (show) {
+        auto registering = rendererRegisterTexture(std::move(channel), _rendererId);
+        const int64_t textureId = co_await std::move(registering);
+        if (!alive.expired()) {
+            updateRendererConf(textureId);
+        }
+    } else {
+        auto unregistering = rendererUnregisterTexture(std::move(channel), _rendererId);
+        co_await std::move(unregistering);
+        if (!alive.expired()) {
+            setState(RendererState::hidden());
+        }
     }
-    updateRendererConf(textureId);
-}
-
-QCoro::Task<void> RendererStateNotifier::stopShowing() {
-    bindingTrace(QStringLiteral("VideoRefNotifier: stopShowing ") + _rendererId);
-    auto previous = std::exchange(_last, std::make_shared<Completion>());
-    Finish finish{_last};
-    std::weak_ptr<bool> alive = _alive;
-    co_await Wait{previous.get()};
-    if (alive.expired()) {
-        co_return;
-    }
-    setState(RendererState::loading());
-    auto unregistering =
-        rendererUnregisterTexture(parlokitChannel(_ref.read(pluginRegistrarProvider)), _rendererId);
-    co_await std::move(unregistering);
-    if (alive.expired()) {
-        co_return;
-    }
-    setState(RendererState::hidden());
 }
 
 void RendererStateNotifier::updateRendererConf(int64_t textureId) {

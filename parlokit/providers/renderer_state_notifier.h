@@ -38,6 +38,9 @@ public:
     bool busy() const { return !_last->done; }
 
 private:
+    // Waits for the show or hide before it, then shows or hides.
+    QCoro::Task<void> queuedShowOrHide(bool show);
+
     // Completed once the operation that installed it has ended, whatever its outcome.
     struct Completion {
         bool done = false;

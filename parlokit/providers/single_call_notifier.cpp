@@ -17,20 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A renegotiation of the media does not interrupt the talk.
-bool talksForTheClock(CallState state) {
-    switch (state) {
-    case CallState::current:
-    case CallState::hold:
-    case CallState::unhold:
-    case CallState::videoReinviting:
-    case CallState::audioReinviting:
-        return true;
-    default:
-        return false;
-    }
-}
-
 Call initialCall(const QString& callId) {
     AppClientController::client(); // the engine must exist before any state of it
     return Call::fromCallId(callId);
@@ -76,7 +62,7 @@ void SingleCallNotifier::refreshCallDetails(int code, const QString& stateText) 
         onCallTalkEstablished();
     if (callState == CallState::current && !_talkTimer) {
         _talkTimer.emplace(_ref.timers().periodic(1s, [this] { publish([](Call& c) { ++c.talkSecs; }); }));
-    } else if (!talksForTheClock(callState) && _talkTimer) {
+    } else if (!isTalking(callState) && _talkTimer) {
         // Kept, though stopped: a call's clock runs at most once.
         _talkTimer->cancel();
     }

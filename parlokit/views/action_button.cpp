@@ -65,59 +65,11 @@ void ActionButton::showState(ConferenceOrCallLocalState state, bool performing) 
 }
 
 void ActionButton::perform() const {
-    platform::guarded(_container.logger(), toString(_type), [this] { performBuiltIn(); });
+    platform::guarded(_container.logger(), toString(_type), [this] {
+        performBuiltInAction(_container, _type, _id, _isConference.value_or(false));
+    });
     if (_onAction) {
         _onAction(_type);
-    }
-}
-
-void ActionButton::performBuiltIn() const {
-    if (_isConference.value_or(false)) {
-        auto& conference = _container.notifier(conferenceControllerProvider, _id);
-        switch (_type) {
-        case ActionType::microMute:
-            conference.changeAudioTransmittingState();
-            break;
-        case ActionType::videoOn:
-            conference.changeVideoTransmittingState();
-            break;
-        case ActionType::hold:
-            conference.changeHold();
-            break;
-        case ActionType::rec:
-            conference.changeRecording();
-            break;
-        case ActionType::soundMute:
-        case ActionType::transfer:
-        case ActionType::dtmf:
-        case ActionType::desktop:
-        case ActionType::layout:
-            break;
-        }
-        return;
-    }
-    auto& call = _container.notifier(callControllerProvider, _id);
-    switch (_type) {
-    case ActionType::microMute:
-        call.changeAudioTransmittingState();
-        break;
-    case ActionType::soundMute:
-        call.changeAudioReceivingState();
-        break;
-    case ActionType::videoOn:
-        call.changeVideoTransmittingState();
-        break;
-    case ActionType::hold:
-        call.changeHold();
-        break;
-    case ActionType::rec:
-        call.toggleRecording();
-        break;
-    case ActionType::transfer:
-    case ActionType::dtmf:
-    case ActionType::desktop:
-    case ActionType::layout:
-        break;
     }
 }
 

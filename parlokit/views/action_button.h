@@ -49,7 +49,6 @@ public:
 private:
     void bind(bool isConference);
     void showState(ConferenceOrCallLocalState state, bool performing);
-    void performBuiltIn() const;
 
     platform::ProviderContainer& _container;
     platform::ViewWatch _kindWatch;

@@ -1,5 +1,9 @@
 #include "parlokit/views/action_type.h"
 
+#include "parlokit/providers/call_providers.h"
+
+#include "platform/state/provider_container.h"
+
 namespace parlokit {
 
 QString toString(ActionType type) {
@@ -46,6 +50,57 @@ bool isActivated(ActionType type, const ConferenceOrCallLocalState& state) {
         return false;
     }
     return false;
+}
+
+void performBuiltInAction(platform::ProviderContainer& container, ActionType type, const QString& id,
+                          bool isConference) {
+    if (isConference) {
+        auto& conference = container.notifier(conferenceControllerProvider, id);
+        switch (type) {
+        case ActionType::microMute:
+            conference.changeAudioTransmittingState();
+            break;
+        case ActionType::videoOn:
+            conference.changeVideoTransmittingState();
+            break;
+        case ActionType::hold:
+            conference.changeHold();
+            break;
+        case ActionType::rec:
+            conference.changeRecording();
+            break;
+        case ActionType::soundMute:
+        case ActionType::transfer:
+        case ActionType::dtmf:
+        case ActionType::desktop:
+        case ActionType::layout:
+            break;
+        }
+        return;
+    }
+    auto& call = container.notifier(callControllerProvider, id);
+    switch (type) {
+    case ActionType::microMute:
+        call.changeAudioTransmittingState();
+        break;
+    case ActionType::soundMute:
+        call.changeAudioReceivingState();
+        break;
+    case ActionType::videoOn:
+        call.changeVideoTransmittingState();
+        break;
+    case ActionType::hold:
+        call.changeHold();
+        break;
+    case ActionType::rec:
+        call.toggleRecording();
+        break;
+    case ActionType::transfer:
+    case ActionType::dtmf:
+    case ActionType::desktop:
+    case ActionType::layout:
+        break;
+    }
 }
 
 QList<ActionType> callControllerActions(bool isConference, bool isServer) {

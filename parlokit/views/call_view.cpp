@@ -13,23 +13,6 @@
 
 namespace parlokit {
 
-namespace {
-
-bool controlsShownIn(CallState state) {
-    switch (state) {
-    case CallState::current:
-    case CallState::hold:
-    case CallState::unhold:
-    case CallState::audioReinviting:
-    case CallState::videoReinviting:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 CallView::CallView(platform::ProviderContainer& container, CallViewOptions options, QWidget* parent)
     : QWidget(parent), _container(container), _kindWatch(this, container), _watch(this, container),
       _options(std::move(options)), _headerBand(new QWidget(this)), _videoArea(new QWidget(this)),
@@ -101,7 +84,7 @@ void CallView::bind(bool isConference) {
         [](const Call& call) {
             return CallLook{call.isVideoReceiving,
                             call.isVideoSending && call.desktopSharing != CallDesktopSharingMode::local,
-                            controlsShownIn(call.callState)};
+                            isTalking(call.callState)};
         },
         [this](const CallLook& look) { apply(look); });
 }

@@ -17,6 +17,14 @@ QPixmap fitted(const QPixmap& picture, QSize box) {
     return picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+// The camera's own aspect while it shows, else 4:3.
+double previewAspect(bool cameraOn, const RendererState& renderer) {
+    const RendererState::Showing* showing = renderer.showingValue();
+    return cameraOn && showing && showing->w > 0 && showing->h > 0
+               ? static_cast<double>(showing->w) / showing->h
+               : 4.0 / 3.0;
+}
+
 } // namespace
 
 SelfCameraPreview::SelfCameraPreview(platform::ProviderContainer& container, bool cameraOn,
@@ -37,10 +45,7 @@ SelfCameraPreview::SelfCameraPreview(platform::ProviderContainer& container, boo
             if (!_device.isEmpty()) {
                 _rendererWatch.watch(rendererControllerProvider(QStringLiteral("camera://") + _device),
                                      [this](const RendererState& s) {
-                                         const RendererState::Showing* showing = s.showingValue();
-                                         _aspect = _cameraOn && showing && showing->w > 0 && showing->h > 0
-                                                       ? static_cast<double>(showing->w) / showing->h
-                                                       : 4.0 / 3.0;
+                                         _aspect = previewAspect(_cameraOn, s);
                                          place();
                                      });
             }
@@ -56,10 +61,7 @@ void SelfCameraPreview::setCameraOn(bool cameraOn) {
     const RendererState renderer = _device.isEmpty() ? RendererState::hidden()
                                                      : _container.read(rendererControllerProvider,
                                                                        QStringLiteral("camera://") + _device);
-    const RendererState::Showing* showing = renderer.showingValue();
-    _aspect = _cameraOn && showing && showing->w > 0 && showing->h > 0
-                  ? static_cast<double>(showing->w) / showing->h
-                  : 4.0 / 3.0;
+    _aspect = previewAspect(_cameraOn, renderer);
     rebuild();
 }
 

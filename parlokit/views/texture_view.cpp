@@ -20,10 +20,6 @@ std::shared_ptr<platform::TextureRegistry> texturesOf(platform::ProviderContaine
     return registrar ? registrar->textures() : nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // The answer may come after the window and its log are gone, so its outcome is not logged.
 QCoro::Task<void> unregisterQuietly(platform::MethodChannel channel, QString rendererId) {
     try {

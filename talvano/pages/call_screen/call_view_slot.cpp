@@ -17,65 +17,13 @@ namespace {
 
 using parlokit::CallState;
 
-bool showsControls(const parlokit::Call& call) {
-    switch (call.callState) {
-    case CallState::current:
-    case CallState::hold:
-    case CallState::unhold:
-    case CallState::audioReinviting:
-    case CallState::videoReinviting:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The view's own step of an action, before the screen's handler.
 void ownStep(platform::ProviderContainer& container, const QString& id, bool isConference,
              ActionType action) {
-    if (isConference) {
-        auto& conference = container.notifier(parlokit::conferenceControllerProvider, id);
-        switch (action) {
-        case ActionType::microMute:
-            conference.changeAudioTransmittingState();
-            break;
-        case ActionType::videoOn:
-            conference.changeVideoTransmittingState();
-            break;
-        case ActionType::hold:
-            conference.changeHold();
-            break;
-        case ActionType::rec:
-            conference.changeRecording();
-            break;
-        default:
-            break;
-        }
+    if (!isConference && !callRecord(container, id)) {
         return;
     }
-    if (!callRecord(container, id)) {
-        return;
-    }
-    auto& call = container.notifier(parlokit::callControllerProvider, id);
-    switch (action) {
-    case ActionType::microMute:
-        call.changeAudioTransmittingState();
-        break;
-    case ActionType::soundMute:
-        call.changeAudioReceivingState();
-        break;
-    case ActionType::videoOn:
-        call.changeVideoTransmittingState();
-        break;
-    case ActionType::hold:
-        call.changeHold();
-        break;
-    case ActionType::rec:
-        call.toggleRecording();
-        break;
-    default:
-        break;
-    }
+    parlokit::performBuiltInAction(container, action, id, isConference);
 }
 
 // A dark area that fills its place.
@@ -124,8 +72,9 @@ public:
             _watch.watch(parlokit::conferenceControllerProvider(_roles.id),
                          [this](const parlokit::ConferenceState&) { rebuildControls(true); });
         } else if (callRecord(container, _roles.id)) {
-            _watch.watch(parlokit::callControllerProvider(_roles.id),
-                         [this](const parlokit::Call& call) { rebuildControls(showsControls(call)); });
+            _watch.watch(parlokit::callControllerProvider(_roles.id), [this](const parlokit::Call& call) {
+                rebuildControls(parlokit::isTalking(call.callState));
+            });
         } else {
             rebuildControls(false);
         }
@@ -168,7 +117,7 @@ private:
                     roles.onAction(action);
                 }
             };
-            QWidget* button = _roles.builder(_controls, action, isActionActivated(action, state), perform,
+            QWidget* button = _roles.builder(_controls, action, parlokit::isActivated(action, state), perform,
                                              performing, state);
             button->setFixedSize(44, 44);
             _controlRow->addWidget(button);
@@ -197,53 +146,17 @@ QWidget* plainCallView(platform::ProviderContainer& container, const CallViewRol
 
 parlokit::ConferenceOrCallLocalState localStateOf(platform::ProviderContainer& container, const QString& id,
                                                   bool isConference) {
+    if (isConference) {
+        return parlokit::ConferenceOrCallLocalState::fromConference(
+            id, container.read(parlokit::conferenceControllerProvider, id));
+    }
+    if (const auto call = callRecord(container, id)) {
+        return parlokit::ConferenceOrCallLocalState::fromCall(*call);
+    }
     parlokit::ConferenceOrCallLocalState state;
     state.id = id;
-    state.isConference = isConference;
-    if (isConference) {
-        const parlokit::ConferenceState conference =
-            container.read(parlokit::conferenceControllerProvider, id);
-        state.isRecording = conference.isRecording;
-        state.audioMuted = conference.isLocalAudioMuted;
-        state.videoMuted = conference.isLocalVideoMuted;
-        state.hold = conference.hold;
-        state.layout = conference.layout;
-        state.availableLayouts = conference.availableLayouts;
-        state.desktopSharing = conference.desktopSharing;
-        return state;
-    }
     state.availableLayouts = {parlokit::ConferenceLayout::grid};
-    if (const auto call = callRecord(container, id)) {
-        state.isRecording = call->isRecording;
-        state.audioMuted = call->audioMuted;
-        state.videoMuted = !call->isVideoSending;
-        state.audioPlaying = call->audioPlaying;
-        state.hold = call->callState == CallState::hold;
-        state.desktopSharing = call->desktopSharing == parlokit::CallDesktopSharingMode::local;
-    }
     return state;
-}
-
-bool isActionActivated(ActionType action, const parlokit::ConferenceOrCallLocalState& state) {
-    switch (action) {
-    case ActionType::microMute:
-        return state.audioMuted;
-    case ActionType::soundMute:
-        return !state.audioPlaying;
-    case ActionType::videoOn:
-        return !state.videoMuted;
-    case ActionType::hold:
-        return state.hold;
-    case ActionType::rec:
-        return state.isRecording;
-    case ActionType::desktop:
-        return state.desktopSharing;
-    case ActionType::transfer:
-    case ActionType::dtmf:
-    case ActionType::layout:
-        break;
-    }
-    return false;
 }
 
 } // namespace talvano

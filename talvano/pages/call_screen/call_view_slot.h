@@ -52,7 +52,5 @@ QWidget* plainCallView(platform::ProviderContainer& container, const CallViewRol
 // The control buttons' summary of a call or a conference.
 parlokit::ConferenceOrCallLocalState localStateOf(platform::ProviderContainer& container, const QString& id,
                                                   bool isConference);
-// Whether the action's button shows as on, for that summary.
-bool isActionActivated(ActionType action, const parlokit::ConferenceOrCallLocalState& state);
 
 } // namespace talvano

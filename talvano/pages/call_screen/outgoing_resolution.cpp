@@ -23,6 +23,15 @@ std::optional<QString> videoSource(const QString& callId) {
     return it->second;
 }
 
+// "Integrated camera" for "camera://Integrated camera".
+std::optional<QString> deviceOf(const QString& source) {
+    const qsizetype at = source.indexOf(QStringLiteral("://"));
+    if (at < 0) {
+        return std::nullopt;
+    }
+    return source.mid(at + 3);
+}
+
 int widthOf(const QString& resolution) {
     return resolution.section(QLatin1Char('x'), 0, 0).toInt();
 }
@@ -31,14 +40,7 @@ int widthOf(const QString& resolution) {
 
 std::optional<QString> sendingCameraOf(const QString& callId) {
     const auto source = videoSource(callId);
-    if (!source) {
-        return std::nullopt;
-    }
-    const qsizetype at = source->indexOf(QStringLiteral("://"));
-    if (at < 0) {
-        return std::nullopt;
-    }
-    return source->mid(at + 3);
+    return source ? deviceOf(*source) : std::nullopt;
 }
 
 QStringList outgoingResolutions(const QString& callId) {
@@ -62,8 +64,8 @@ QStringList outgoingResolutions(const QString& callId) {
 
 void chooseOutgoingResolution(const QString& callId, const QString& resolution) {
     const auto source = videoSource(callId);
-    const auto device = sendingCameraOf(callId);
-    if (!source || !device) {
+    const auto device = source ? deviceOf(*source) : std::nullopt;
+    if (!device) {
         return;
     }
     auto settings = parlokit::VideoController::getSettings(*device);
