@@ -14,6 +14,7 @@
 #include "parlokit/providers/account_providers.h"
 #include "parlokit/providers/call_providers.h"
 #include "platform/parlo/parlosim.h"
+#include "support/idle_video_notifier.h"
 #include "talvano/pages/active_calls/active_calls_expansion_panel.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
@@ -25,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -35,15 +35,6 @@ namespace screens {
 
 namespace {
 
-class IdleVideo final : public parlokit::VideoNotifier {
-public:
-    void startCapture(const QString&) override {}
-    void stopCapture(const QString&) override {}
-    void decodingStarted(const QString&, const QString&, int, int, bool) override {}
-    void decodingStopped(const QString&, const QString&, bool) override {}
-    void deviceAdded(const QString&) override {}
-};
-
 // One engine stand-in and one main-window state for every call screen of the run: the
 // engine starts once per process. Each screen first ends the calls of the one before.
 struct CallDemo {
@@ -51,12 +42,10 @@ struct CallDemo {
     platform::NullLogger log;
     platform::VirtualTimerFactory timers{log};
     std::unique_ptr<platform::ProviderContainer> container;
-    IdleVideo video;
+    testsupport::IdleVideoNotifier video;
 
     CallDemo() {
-        QFile file(folder.path() + QStringLiteral("/sip.yaml"));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(R"(
+        (void)testsupport::writeEngineScenario(folder.path(), R"(
 engine:
   manualClock: true
   waitTimeoutMs: 10
@@ -66,8 +55,6 @@ registration:
 farEnds:
   default: {action: answer, ringAfterMs: 60, answerAfterMs: 120}
 )");
-        }
-        file.close();
         container = std::make_unique<platform::ProviderContainer>(log, timers);
         parlokit::AppClientController::init();
         (void)parlokit::AppClientController::start(folder.path());
@@ -161,7 +148,6 @@ farEnds:
 };
 
 CallDemo* demoInstance = nullptr;
-
 
 CallDemo& demo() {
     if (!demoInstance) {

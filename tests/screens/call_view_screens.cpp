@@ -18,16 +18,15 @@
 #include "parlokit/views/video_surface.h"
 
 #include "platform/parlo/parlosim.h"
+#include "platform/state/state.h"
+#include "screen_engine.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
 #include "talvano/pages/call_screen/video_call_view.h"
 #include "talvano/state/call_details_providers.h"
 #include "talvano/state/localizations_provider.h"
-#include "screen_engine.h"
-#include "platform/state/state.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -63,9 +62,7 @@ public:
     ~VideoCallHolder() override {
         delete view.data(); // gone already when the window deleted it first
         container.reset();
-        parlosim_reset();
-        parlokit::LibraryContext::shutdown();
-        parlokit::AppClientControllerTestAccess::reset();
+        testsupport::resetEngineStandIn();
     }
 
     QTemporaryDir folder;
@@ -96,12 +93,9 @@ void videoCallViewScreen(ScreenContext& context) {
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto holder = std::make_unique<VideoCallHolder>(nullptr);
-    QFile file(holder->folder.path() + QStringLiteral("/sip.yaml"));
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!testsupport::writeEngineScenario(holder->folder.path(), videoScenario)) {
         return;
     }
-    file.write(videoScenario);
-    file.close();
     endCallDemo();
     parlosim_reset();
     holder->plugin = host::ParlokitPlugin::registerWithRegistrar(holder->registrar);
@@ -110,7 +104,8 @@ void videoCallViewScreen(ScreenContext& context) {
         std::vector<platform::Override>{
             parlokit::pluginRegistrarProvider.overrideWithValue(
                 static_cast<const platform::PluginRegistrar*>(&holder->registrar)),
-            talvano::callViewFactoryProvider.overrideWithValue(talvano::CallViewFactory(talvano::videoCallView))});
+            talvano::callViewFactoryProvider.overrideWithValue(
+                talvano::CallViewFactory(talvano::videoCallView))});
     platform::ProviderContainer& container = *holder->container;
 
     parlokit::AppClientController::init();
@@ -139,11 +134,12 @@ void videoCallViewScreen(ScreenContext& context) {
     runUntil([&] { return container.read(parlokit::callControllerProvider, callId).isVideoReceiving; }, 3000);
 
     container.read(talvano::localizationsProvider)->load(talvano::AppLocale{context.lang, {}, {}});
-    talvano::CallDetails far = talvano::CallDetails::unknown(QStringLiteral("600"), QStringLiteral("demo.example"));
+    talvano::CallDetails far =
+        talvano::CallDetails::unknown(QStringLiteral("600"), QStringLiteral("demo.example"));
     far.contact.id = 42;
     far.contact.contactType = talvano::ContactType::domainUsers;
-    far.contact.displayName =
-        context.lang == QStringLiteral("ru") ? QStringLiteral("Анна Петрова") : QStringLiteral("Anna Petrova");
+    far.contact.displayName = context.lang == QStringLiteral("ru") ? QStringLiteral("Анна Петрова")
+                                                                   : QStringLiteral("Anna Petrova");
     container.notifier(talvano::callDetailsProvider, callId).setState(far);
     // What the details pane shows: the call screen, with the video call view in its slot.
     auto* screen = new talvano::DetailedCallControl(container, context.window);

@@ -1,13 +1,6 @@
 #pragma once
 
-#include "parlokit/bindings/app_client_controller.h"
-
-namespace parlokit {
-// The engine's client is one per process; the screens start and end it more than once.
-struct AppClientControllerTestAccess {
-    static void reset() { AppClientController::clientSlot().reset(); }
-};
-} // namespace parlokit
+#include "support/engine_stand_in.h"
 
 namespace screens {
 

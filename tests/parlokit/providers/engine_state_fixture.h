@@ -8,6 +8,7 @@
 #include "platform/async/virtual_timer_factory.h"
 #include "platform/log/logger.h"
 #include "platform/state/provider_container.h"
+#include "support/idle_video_notifier.h"
 
 #include <QString>
 
@@ -29,14 +30,7 @@ struct AppClientControllerTestAccess {
 namespace statetest {
 
 // The video listener the engine start needs; video state is not under test here.
-class IdleVideoNotifier final : public parlokit::VideoNotifier {
-public:
-    void startCapture(const QString&) override {}
-    void stopCapture(const QString&) override {}
-    void decodingStarted(const QString&, const QString&, int, int, bool) override {}
-    void decodingStopped(const QString&, const QString&, bool) override {}
-    void deviceAdded(const QString&) override {}
-};
+using IdleVideoNotifier = testsupport::IdleVideoNotifier;
 
 // The engine stand-in on a manual clock behind the real binding, with the state holders of one
 // container as its listeners; the container's timers run in virtual time.

@@ -28,15 +28,7 @@ class CallRoutingTest : public AppStateTest {
 protected:
     void SetUp() override {
         AppStateTest::SetUp();
-        pbxrest::User user;
-        user.pin = QStringLiteral("7001");
-        userSettings = user;
-        directory->users = {apptest::domainUser(42, QStringLiteral("Ann"), QStringLiteral("demo.example"),
-                                                QStringLiteral("201"))};
-        makeContainer();
-        signIn();
-        (void)testsupport::runTask(container->future(talvano::userSettingsProvider));
-        startRegistered();
+        startSignedInWithAnn();
     }
     std::optional<CallEstablishedOperation> pending(const QString& id) {
         return container->notifier(parlokit::callControllerProvider, id).establishedOperation();

@@ -12,6 +12,7 @@
 #include "parlokit/providers/account_providers.h"
 #include "parlokit/providers/call_providers.h"
 #include "platform/parlo/parlosim.h"
+#include "support/engine_stand_in.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
 #include "talvano/state/app_devices_notifier.h"
@@ -30,13 +31,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace parlokit {
-// Lets the tests start the engine more than once per process.
-struct AppClientControllerTestAccess {
-    static void reset() { AppClientController::clientSlot().reset(); }
-};
-} // namespace parlokit
 
 namespace apptest {
 
@@ -151,9 +145,7 @@ protected:
     void SetUp() override {
         parlosim_reset();
         engineFolder = testsupport::freshDir(QStringLiteral("engine"));
-        QFile file(engineFolder + QStringLiteral("/sip.yaml"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"(
+        ASSERT_TRUE(testsupport::writeEngineScenario(engineFolder, R"(
 engine:
   manualClock: true
   waitTimeoutMs: 10
@@ -166,8 +158,7 @@ devices:
   video: ["Integrated camera", "USB camera"]
 farEnds:
   default: {action: answer, ringAfterMs: 100, answerAfterMs: 300}
-)");
-        file.close();
+)"));
         instance = std::make_shared<talvano::EngineInstance>();
         instance->appStorage.appData = engineFolder;
         devicesBox = &fixture.store->openBox(QStringLiteral("user_devs"));
@@ -179,9 +170,7 @@ farEnds:
 
     void TearDown() override {
         container.reset();
-        parlosim_reset();
-        parlokit::LibraryContext::shutdown();
-        parlokit::AppClientControllerTestAccess::reset();
+        testsupport::resetEngineStandIn();
     }
 
     // The container as the shell makes it; extra overrides go first.
@@ -200,9 +189,7 @@ farEnds:
     // A fresh container and a fresh engine (not started).
     void restart(std::vector<platform::Override> extra = {}) {
         container.reset();
-        parlosim_reset();
-        parlokit::LibraryContext::shutdown();
-        parlokit::AppClientControllerTestAccess::reset();
+        testsupport::resetEngineStandIn();
         instance->authData.reset(); // a main window starts signed out
         makeContainer(std::move(extra));
     }
@@ -230,6 +217,19 @@ farEnds:
         }));
     }
 
+    // Signed in as a user with PIN 7001 and Ann (201) in the directory, the account registered.
+    void startSignedInWithAnn() {
+        pbxrest::User user;
+        user.pin = QStringLiteral("7001");
+        userSettings = user;
+        directory->users = {
+            domainUser(42, QStringLiteral("Ann"), QStringLiteral("demo.example"), QStringLiteral("201"))};
+        makeContainer();
+        signIn();
+        (void)testsupport::runTask(container->future(talvano::userSettingsProvider));
+        startRegistered();
+    }
+
     bool advanceUntil(const std::function<bool()>& done, int maxEngineMs = 5000) {
         for (int elapsed = 0; elapsed <= maxEngineMs; elapsed += 20) {
             if (done())
@@ -242,20 +242,9 @@ farEnds:
     }
 
 public:
-    static nlohmann::json command(const nlohmann::json& c) {
-        char* reply = parlosim_command(c.dump().c_str());
-        auto out = nlohmann::json::parse(reply);
-        parlosim_free(reply);
-        return out;
-    }
+    static nlohmann::json command(const nlohmann::json& c) { return testsupport::engineCommand(c); }
     static std::vector<nlohmann::json> entriesOf(const std::string& op) {
-        std::vector<nlohmann::json> out;
-        const nlohmann::json journal = command({{"cmd", "journal"}});
-        for (const auto& e : journal["entries"]) {
-            if (e.value("op", std::string()) == op)
-                out.push_back(e);
-        }
-        return out;
+        return testsupport::engineJournal(op);
     }
 
 protected:

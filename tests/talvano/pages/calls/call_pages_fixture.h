@@ -14,7 +14,6 @@
 #include "talvano/state/call_details_providers.h"
 #include "talvano/state/interface_state_holders.h"
 
-#include <QFile>
 #include <QTest>
 #include <QWidget>
 
@@ -33,9 +32,7 @@ protected:
     void SetUp() override {
         AppStateTest::SetUp();
         talvano::setInstantAnimations(true);
-        QFile file(engineFolder + QStringLiteral("/sip.yaml"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(R"(
+        ASSERT_TRUE(testsupport::writeEngineScenario(engineFolder, R"(
 engine:
   manualClock: true
   waitTimeoutMs: 10
@@ -50,17 +47,8 @@ devices:
 farEnds:
   default: {action: answer, ringAfterMs: 100, answerAfterMs: 300}
   "600": {action: answer, ringAfterMs: 100, answerAfterMs: 300, video: true}
-)");
-        file.close();
-        pbxrest::User user;
-        user.pin = QStringLiteral("7001");
-        userSettings = user;
-        directory->users = {apptest::domainUser(42, QStringLiteral("Ann"), QStringLiteral("demo.example"),
-                                                QStringLiteral("201"))};
-        makeContainer();
-        signIn();
-        (void)testsupport::runTask(container->future(talvano::userSettingsProvider));
-        startRegistered();
+)"));
+        startSignedInWithAnn();
         window = std::make_unique<QWidget>();
         window->resize(800, 700);
         window->show();

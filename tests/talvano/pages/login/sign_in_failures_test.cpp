@@ -12,7 +12,22 @@
 namespace signintest {
 namespace {
 
-using Failures = SignInTest;
+class Failures : public SignInTest {
+protected:
+    // A manual attempt against a domain that asks for a captcha, in a window small enough to
+    // grow; `before` is the window's height ahead of the attempt.
+    void attemptUntilCaptcha(const char* answer, int& before) {
+        server.setCaptchaRequired(true);
+        server.setCaptchaAnswer(answer);
+        controller.setSize(QSize(360, 550));
+        auto& login = openPage();
+        before = controller.size().height();
+        fillForm(QStringLiteral("demo"), password());
+        clickLogin();
+        ASSERT_TRUE(waitUntil([&] { return !login.loading(); }));
+        settle(2000ms);
+    }
+};
 
 QString pngDataText() {
     QImage image(20, 10, QImage::Format_RGB32);
@@ -130,15 +145,9 @@ TEST_F(Failures, ARedirectStartsTheAttemptAgainAtTheNewHostWithoutAToast) {
 }
 
 TEST_F(Failures, ACaptchaAppearsGrowsTheWindowAndIsSentWithTheNextAttempt) {
-    server.setCaptchaRequired(true);
-    server.setCaptchaAnswer("4711");
-    controller.setSize(QSize(360, 550));
-    auto& login = openPage();
-    const int before = controller.size().height();
-    fillForm(QStringLiteral("demo"), password());
-    clickLogin();
-    ASSERT_TRUE(waitUntil([&] { return !login.loading(); }));
-    settle(2000ms);
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(attemptUntilCaptcha("4711", before));
+    auto& login = *page;
 
     EXPECT_TRUE(toasts.isEmpty()) << "a manual attempt shows no toast for a captcha";
     ASSERT_TRUE(login.captcha()->isShown());
@@ -169,15 +178,9 @@ TEST_F(Failures, ACaptchaAppearsGrowsTheWindowAndIsSentWithTheNextAttempt) {
 }
 
 TEST_F(Failures, TheCaptchaHintShowsUntilTheFirstKeystrokeAndAnAnswerWithoutPictureHidesTheBlock) {
-    server.setCaptchaRequired(true);
-    server.setCaptchaAnswer("1234");
-    controller.setSize(QSize(360, 550));
-    auto& login = openPage();
-    const int before = controller.size().height();
-    fillForm(QStringLiteral("demo"), password());
-    clickLogin();
-    ASSERT_TRUE(waitUntil([&] { return !login.loading(); }));
-    settle(2000ms);
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(attemptUntilCaptcha("1234", before));
+    auto& login = *page;
     ASSERT_TRUE(login.captcha()->isShown());
     type(login.captcha()->field(), QStringLiteral("9"));
     settle();

@@ -11,6 +11,7 @@
 #include "platform/state/state.h"
 #include "platform/store/store.h"
 #include "platform/windows/window_controller.h"
+#include "support/engine_stand_in.h"
 #include "support/test_env.h"
 #include "talvano/components/alert_dialog.h"
 #include "talvano/components/animations.h"
@@ -36,7 +37,6 @@
 #include "talvano/state/sign_in_boxes.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -51,13 +51,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace parlokit {
-// Lets the tests start the engine more than once per process.
-struct AppClientControllerTestAccess {
-    static void reset() { AppClientController::clientSlot().reset(); }
-};
-} // namespace parlokit
 
 namespace signintest {
 
@@ -119,9 +112,7 @@ protected:
         page.reset();
         overlay.reset();
         container.reset();
-        parlosim_reset();
-        parlokit::LibraryContext::shutdown();
-        parlokit::AppClientControllerTestAccess::reset();
+        testsupport::resetEngineStandIn();
         // No secret that went over the wire reaches the log.
         const QString all = log.lines.join(QLatin1Char('\n'));
         EXPECT_FALSE(all.contains(qs(server.password()))) << "the password is logged";
@@ -133,9 +124,7 @@ protected:
     }
 
     void writeScenario(const char* text) {
-        QFile file(engineFolder + QStringLiteral("/sip.yaml"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
+        ASSERT_TRUE(testsupport::writeEngineScenario(engineFolder, text));
     }
 
     void openStore() {
@@ -190,9 +179,7 @@ protected:
         page.reset();
         overlay.reset();
         container.reset();
-        parlosim_reset();
-        parlokit::LibraryContext::shutdown();
-        parlokit::AppClientControllerTestAccess::reset();
+        testsupport::resetEngineStandIn();
         instance->authData.reset(); // the app state mirrors the session into the context
     }
 
@@ -282,21 +269,9 @@ protected:
         return texts;
     }
 
-    static nlohmann::json command(const nlohmann::json& c) {
-        char* reply = parlosim_command(c.dump().c_str());
-        auto out = nlohmann::json::parse(reply);
-        parlosim_free(reply);
-        return out;
-    }
+    static nlohmann::json command(const nlohmann::json& c) { return testsupport::engineCommand(c); }
     static std::vector<nlohmann::json> entriesOf(const std::string& op) {
-        std::vector<nlohmann::json> out;
-        const nlohmann::json journal = command({{"cmd", "journal"}});
-        for (const auto& e : journal["entries"]) {
-            if (e.value("op", std::string()) == op) {
-                out.push_back(e);
-            }
-        }
-        return out;
+        return testsupport::engineJournal(op);
     }
 
     CapturingLogger log;
