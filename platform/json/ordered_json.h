@@ -65,41 +65,42 @@ template <JsonEnum E> E enumFromJson(const Json* value, std::optional<E> fallbac
         throw JsonDecodeError(value ? "is null" : "is missing");
     }
     using Table = std::remove_cvref_t<decltype(table)>;
+    // Whether the value has the wire's JSON type, and the member it names if any.
+    bool wireType = false;
+    std::optional<E> member;
     if constexpr (Table::integerWire) {
-        if (value->is_number_integer()) {
-            const bool fits = !value->is_number_unsigned() ||
-                              value->template get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
-            if (fits) {
-                const auto number = value->template get<std::int64_t>();
-                for (const auto& entry : table.entries)
-                    if (entry.wire == number)
-                        return entry.member;
-            }
-            if (table.unknown)
-                return *table.unknown;
-            throw JsonDecodeError("is not a member of " + std::string(table.name));
-        }
-        if (table.unknown)
-            return fallback ? *fallback : *table.unknown;
-        throw JsonDecodeError(detail::jsonTypeMismatch("an integer", *value));
+        wireType = value->is_number_integer();
+        const bool fits =
+            wireType && (!value->is_number_unsigned() ||
+                         value->template get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
+        if (fits)
+            member = enumFromWire(table, value->template get<std::int64_t>());
     } else {
-        if (value->is_string()) {
+        wireType = value->is_string();
+        if (wireType) {
             const auto& text = value->template get_ref<const std::string&>();
             for (const auto& entry : table.entries) {
                 const bool equal = table.match == EnumMatch::ignoreCase
                                        ? detail::equalsIgnoringCase(text, entry.wire)
                                        : text == entry.wire;
-                if (equal)
-                    return entry.member;
+                if (equal) {
+                    member = entry.member;
+                    break;
+                }
             }
-            if (table.unknown)
-                return *table.unknown;
-            throw JsonDecodeError("is not a member of " + std::string(table.name));
         }
+    }
+    if (member)
+        return *member;
+    if (!wireType) {
         if (table.unknown)
             return fallback ? *fallback : *table.unknown;
-        throw JsonDecodeError(detail::jsonTypeMismatch("a string", *value));
+        throw JsonDecodeError(
+            detail::jsonTypeMismatch(Table::integerWire ? "an integer" : "a string", *value));
     }
+    if (table.unknown)
+        return *table.unknown;
+    throw JsonDecodeError("is not a member of " + std::string(table.name));
 }
 
 template <JsonEnum E> E enumFromJson(const Json& value, std::optional<E> fallback) {

@@ -12,16 +12,24 @@
 
 namespace talvano {
 
+namespace {
+
+void runOnClick(QPushButton* button, std::function<void()> action) {
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
+        if (action) {
+            action();
+        }
+    });
+}
+
+} // namespace
+
 AppButton::AppButton(std::function<void()> action, QWidget* parent)
     : QPushButton(QStringLiteral("X"), parent) {
     setObjectName(QStringLiteral("appButton"));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton#appButton { padding: 16px; }"));
-    connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
-        if (action) {
-            action();
-        }
-    });
+    runOnClick(this, std::move(action));
 }
 
 ReloadButton::ReloadButton(std::function<void()> action, const icons::x16x16& icons,
@@ -33,11 +41,7 @@ ReloadButton::ReloadButton(std::function<void()> action, const icons::x16x16& ic
     setStyleSheet(QStringLiteral("QPushButton#reloadButton { background: %1; color: white; border: none; "
                                  "border-radius: 4px; padding: 8px 16px; }")
                       .arg(primary.name()));
-    connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
-        if (action) {
-            action();
-        }
-    });
+    runOnClick(this, std::move(action));
 }
 
 CopyIcon::CopyIcon(QString text, QWidget* parent)

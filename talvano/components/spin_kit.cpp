@@ -1,50 +1,20 @@
 #include "talvano/components/spin_kit.h"
 
-#include "talvano/components/animations.h"
-
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include <cmath>
 
 namespace talvano {
 
 SpinKit::SpinKit(Kind kind, QColor color, int size, int periodMs, QWidget* parent, qreal strokeWidth)
-    : QWidget(parent), _kind(kind), _color(color), _size(size), _stroke(strokeWidth),
-      _loop(new QVariantAnimation(this)) {
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    _loop->setStartValue(0.0);
-    _loop->setEndValue(1.0);
-    _loop->setDuration(periodMs);
-    _loop->setLoopCount(-1);
-    connect(_loop, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        _phase = value.toReal();
-        update();
-    });
-}
-
-int SpinKit::periodMs() const {
-    return _loop->duration();
-}
-
-void SpinKit::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!instantAnimations()) {
-        _loop->start();
-    }
-}
-
-void SpinKit::hideEvent(QHideEvent* event) {
-    _loop->stop();
-    QWidget::hideEvent(event);
-}
+    : LoopingSpinner(QSize(size, size), periodMs, 0.3, parent), _kind(kind), _color(color), _size(size),
+      _stroke(strokeWidth) {}
 
 void SpinKit::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal phase = instantAnimations() ? 0.3 : _phase;
+    const qreal phase = this->phase();
     const QRectF box(0, 0, _size, _size);
     const QPointF centre = box.center();
     switch (_kind) {

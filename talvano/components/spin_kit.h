@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "talvano/components/looping_spinner.h"
 
-class QVariantAnimation;
+#include <QColor>
 
 namespace talvano {
 
 // The small looping progress pictures of the call views. Each runs only while shown and
 // stands still on one fixed frame while animations are instant.
-class SpinKit : public QWidget {
+class SpinKit : public LoopingSpinner {
     Q_OBJECT
 public:
     enum class Kind {
@@ -25,21 +24,17 @@ public:
 
     Kind kind() const { return _kind; }
     QColor color() const { return _color; }
-    int periodMs() const;
+    int periodMs() const { return loopPeriodMs(); }
     QSize sizeHint() const override { return {_size, _size}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     Kind _kind;
     QColor _color;
     int _size;
     qreal _stroke;
-    QVariantAnimation* _loop;
-    qreal _phase = 0.0;
 };
 
 } // namespace talvano

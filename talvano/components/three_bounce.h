@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "talvano/components/looping_spinner.h"
 
-class QVariantAnimation;
+#include <QColor>
 
 namespace talvano {
 
 // Three dots, 15 high, that grow and shrink one after the other in a 1400 ms loop; one
 // fixed frame while animations are instant.
-class ThreeBounce : public QWidget {
+class ThreeBounce : public LoopingSpinner {
     Q_OBJECT
 public:
     static constexpr int dotSize = 15;
@@ -22,13 +21,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QColor _color;
-    QVariantAnimation* _loop;
-    qreal _phase = 0.0;
 };
 
 } // namespace talvano

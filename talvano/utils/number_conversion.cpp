@@ -57,8 +57,8 @@ QString toGuiUri(const QString& address) {
 
 bool isSafeCallTarget(const QString& target) {
     for (const QChar c : target) {
-        if (c.category() == QChar::Other_Control || c.isSpace() || c.category() == QChar::Separator_Line ||
-            c.category() == QChar::Separator_Paragraph) {
+        // isSpace() takes in the line and paragraph separators.
+        if (c.category() == QChar::Other_Control || c.isSpace()) {
             return false;
         }
     }

@@ -173,7 +173,8 @@ ActiveCallTile::ActiveCallTile(platform::ProviderContainer& container, QString c
     row->addWidget(_name);
     row->addWidget(_dot);
     row->addStretch();
-    const auto call = callRecord(container, _callId).value_or(parlokit::Call{});
+    const auto record = callRecord(container, _callId);
+    const auto call = record.value_or(parlokit::Call{});
     _actions = new TileActions(container, call, this);
     row->addWidget(_actions);
     _blink.setInterval(500);
@@ -185,7 +186,7 @@ ActiveCallTile::ActiveCallTile(platform::ProviderContainer& container, QString c
     });
     _dot->setStyleSheet(QStringLiteral("color: %1;").arg(kit.colors.warning().name()));
     _watch.watch(callDetailsProvider(_callId), [this](const CallDetails& d) { showDetails(d); });
-    if (callRecord(container, _callId)) {
+    if (record) {
         _watch.watch(parlokit::callControllerProvider(_callId),
                      [this](const parlokit::Call& c) { showCall(c); });
     } else {
@@ -234,7 +235,10 @@ void ActiveCallTile::showCall(const parlokit::Call& call) {
                                                : kit.colors.primary();
     _dot->setVisible(call.isRecording);
     if (call.isRecording && !instantAnimations()) {
-        _blink.start();
+        // Every update of the call lands here; a running blink keeps its beat.
+        if (!_blink.isActive()) {
+            _blink.start();
+        }
     } else {
         _blink.stop();
     }

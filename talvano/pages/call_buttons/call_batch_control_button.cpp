@@ -79,17 +79,13 @@ void CallBatchControlButton::onActiveCalls(const QStringList& active) {
 void CallBatchControlButton::bindCall(const std::optional<QString>& id) {
     _callWatch.clear();
     _target = id;
-    _targetState.reset();
     setDisabled(true);
     if (!id || !callRecord(_container, *id)) {
         return;
     }
     _callWatch.watch(
         parlokit::callControllerProvider(*id), [](const parlokit::Call& c) { return c.callState; },
-        [this](const parlokit::CallState& state) {
-            _targetState = state;
-            setDisabled(state != parlokit::CallState::incoming);
-        });
+        [this](const parlokit::CallState& state) { setDisabled(state != parlokit::CallState::incoming); });
 }
 
 void CallBatchControlButton::setDisabled(bool disabled) {

@@ -58,7 +58,6 @@ private:
     std::optional<QString> _callId;
     SvgGenImage _picture;
     std::optional<QString> _target;
-    std::optional<parlokit::CallState> _targetState;
     bool _disabled = true;
     std::unique_ptr<WidgetScreenContext> _screen;
     platform::ViewWatch _watch{this, _container};

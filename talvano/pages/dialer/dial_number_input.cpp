@@ -12,6 +12,16 @@
 
 namespace talvano {
 
+namespace {
+
+// Only copies are taken; any other offered action is refused but the event still counts as handled.
+void acceptDialDragAsCopy(QDragMoveEvent* event) {
+    event->setDropAction(event->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction);
+    event->accept();
+}
+
+} // namespace
+
 DialNumberField::DialNumberField(QColor neutral, QColor alert, QWidget* parent)
     : QLineEdit(parent), _neutral(neutral), _alert(alert) {
     setAcceptDrops(true);
@@ -33,26 +43,14 @@ void DialNumberField::setDragOver(bool over) {
 void DialNumberField::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasText()) {
         setDragOver(true);
-        if (event->possibleActions() & Qt::CopyAction) {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        } else {
-            event->setDropAction(Qt::IgnoreAction);
-            event->accept();
-        }
+        acceptDialDragAsCopy(event);
         return;
     }
     event->ignore();
 }
 
 void DialNumberField::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->possibleActions() & Qt::CopyAction) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-    }
+    acceptDialDragAsCopy(event);
 }
 
 void DialNumberField::dragLeaveEvent(QDragLeaveEvent* event) {

@@ -5,24 +5,15 @@
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/interface_state_holders.h"
+#include "talvano/utils/color_helpers.h"
 
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace talvano {
 
 namespace {
-
-// The colour with its HSL lightness lowered by 0.3.
-QColor darkerBy(const QColor& color, qreal amount) {
-    QColor hsl = color.toHsl();
-    hsl.setHslF(hsl.hslHueF(), hsl.hslSaturationF(), std::clamp(hsl.lightnessF() - amount, 0.0, 1.0),
-                hsl.alphaF());
-    return hsl.toRgb();
-}
 
 const platform::StateProvider<int>& holderOf(bool speaker) {
     return speaker ? outputVolumeProvider : inputVolumeProvider;
@@ -72,7 +63,7 @@ void VolumeControl::showLevel(int level) {
     const bool on = level != 0;
     const SvgGenImage picture = _speaker ? (on ? kit.icons.x24().audioOn() : kit.icons.x24().audioOff())
                                          : (on ? kit.icons.x24().microOn() : kit.icons.x24().microOff());
-    _iconColor = darkerBy(on ? kit.colors.primary() : kit.colors.alert(), 0.3);
+    _iconColor = shiftLightness(on ? kit.colors.primary() : kit.colors.alert(), -0.3f).toRgb();
     _icon->setIcon(picture.icon(_iconColor, QSize(24, 24)));
     _text->setText(QString::number(level) + QStringLiteral(" %"));
     _slider->setActiveColor(_iconColor);
