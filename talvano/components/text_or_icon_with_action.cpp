@@ -44,11 +44,7 @@ TextOrIconWithAction::TextOrIconWithAction(platform::ProviderContainer& containe
         throw std::invalid_argument("Either text or icon must not be null");
     }
     _current = _args.color;
-    const auto storage = _container.read(designStorageProvider);
-    if (!storage->isInstalled()) {
-        storage->setDesign();
-    }
-    const Design design = storage->colors().design();
+    const Design design = installedDesign(_container)->colors().design();
     _body = new TexOrActionBody(_args.text, _args.icon, _args.size, _args.query, _current, design, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

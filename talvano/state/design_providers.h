@@ -14,4 +14,9 @@ extern const platform::Provider<std::shared_ptr<IconStorage>> iconStorageProvide
 
 extern const platform::Provider<std::shared_ptr<DesignStorage>> designStorageProvider;
 
+// The storages, with the current design installed first when no theme build has run yet
+// (a view made before the window's theme, as in tests and offscreen renders).
+std::shared_ptr<IconStorage> installedIcons(platform::ProviderContainer& container);
+std::shared_ptr<DesignStorage> installedDesign(platform::ProviderContainer& container);
+
 } // namespace talvano

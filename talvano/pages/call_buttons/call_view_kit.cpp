@@ -11,14 +11,8 @@
 namespace talvano {
 
 CallViewKit callViewKit(platform::ProviderContainer& container) {
-    auto design = container.read(designStorageProvider);
-    auto icons = container.read(iconStorageProvider);
-    if (!design->isInstalled()) {
-        design->setDesign();
-    }
-    if (!icons->isInstalled()) {
-        icons->setDesign();
-    }
+    const auto design = installedDesign(container);
+    const auto icons = installedIcons(container);
     // The storages live as long as the container.
     return CallViewKit{design->colors().design(), design->colors(), *icons,
                        container.read(localizationsProvider)};
@@ -60,8 +54,9 @@ void WidgetScreenContext::simpleAlert(AlertType type, const QString& title, cons
         return;
     }
     const CallViewKit kit = callViewKit(_container);
-    talvano::simpleAlert(_view->window(), AlertKit{_texts.get(), &kit.icons.x16(), AlertStyle::of(kit.design)}, type,
-                         title, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+    talvano::simpleAlert(_view->window(),
+                         AlertKit{_texts.get(), &kit.icons.x16(), AlertStyle::of(kit.design)}, type, title,
+                         text.isEmpty() ? std::nullopt : std::optional<QString>(text));
 }
 
 } // namespace talvano

@@ -48,10 +48,7 @@ QWidget* placePane(QWidget& area, QPointer<QWidget>& current, QWidget* next) {
 
 void homeAlert(QWidget* window, platform::ProviderContainer& container, AlertType type, const QString& title,
                const std::optional<QString>& text) {
-    const auto icons = container.read(iconStorageProvider);
-    if (!icons->isInstalled()) {
-        icons->setDesign();
-    }
+    const auto icons = installedIcons(container);
     const auto texts = container.read(localizationsProvider);
     simpleAlert(window, AlertKit{texts.get(), &icons->x16(), AlertStyle::of(homeDesign(container))}, type,
                 title, text);

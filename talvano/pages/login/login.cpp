@@ -147,10 +147,7 @@ void Login::build() {
     column->setSpacing(0);
     _pages->addWidget(content);
 
-    const auto icons = _container.read(iconStorageProvider);
-    if (!icons->isInstalled()) {
-        icons->setDesign();
-    }
+    const auto icons = installedIcons(_container);
     const TalvanoLocalizations& texts = *_texts;
 
     if (!_options.embedded) {

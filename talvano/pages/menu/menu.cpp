@@ -19,11 +19,7 @@ namespace talvano {
 namespace {
 
 const IconStorage& iconsOf(platform::ProviderContainer& container) {
-    const auto icons = container.read(iconStorageProvider);
-    if (!icons->isInstalled()) {
-        icons->setDesign();
-    }
-    return *icons;
+    return *installedIcons(container);
 }
 
 } // namespace
