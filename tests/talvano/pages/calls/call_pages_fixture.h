@@ -73,6 +73,9 @@ farEnds:
                                     {"video", false}});
         const QString id = QString::fromStdString(reply.value("callId", std::string()));
         EXPECT_TRUE(waitForState(id, parlokit::CallState::incoming));
+        // The screens key on the active-call list, which the engine reports apart from the state.
+        EXPECT_TRUE(waitFor(
+            [&] { return container->read(parlokit::appCallStateProvider).activeCalls.contains(id); }));
         return id;
     }
     parlokit::Call call(const QString& id) { return container->read(parlokit::callControllerProvider, id); }
