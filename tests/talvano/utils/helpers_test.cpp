@@ -8,12 +8,16 @@
 #include "talvano/utils/user_state_helpers.h"
 #include "talvano/utils/validate_if_empty.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -326,6 +330,74 @@ TEST(NumberConversion, ToGuiUriEdgeCases) {
     };
     for (const auto& [address, shown] : cases)
         EXPECT_EQ(talvano::toGuiUri(unescape(address)), unescape(shown)) << address;
+}
+
+// The rules of toGuiUri as regular expressions, to compare the scans with.
+QString toGuiUriByPatterns(const QString& address, bool* quoted) {
+    static const QRegularExpression afterSip(QStringLiteral("^.*sip:(.+)@"));
+    static const QRegularExpression beforeAt(QStringLiteral("^(.+)@"));
+    static const QRegularExpression quotedName(QStringLiteral("\"(.+)\".+<sip:"));
+    const auto group1 = [](const QString& text, const QRegularExpression& pattern) -> std::optional<QString> {
+        const auto match = pattern.match(text);
+        return match.hasMatch() ? std::optional<QString>(match.captured(1)) : std::nullopt;
+    };
+    const bool hasSip = address.contains(QLatin1String("sip:"));
+    QString candidate = group1(address, hasSip ? afterSip : beforeAt).value_or(address);
+    if (candidate == QLatin1String("__callback")) {
+        if (auto name = group1(address, quotedName)) {
+            if (name->startsWith(QLatin1Char('8')))
+                name->remove(0, 1);
+            candidate = *name;
+            *quoted = true;
+        }
+    }
+    return candidate.remove(QLatin1String("sip:"));
+}
+
+TEST(NumberConversion, ToGuiUriGivesWhatItsPatternsGiveOnShortAddresses) {
+    // Short texts of the pieces the rules look at, around a call-back address half the time:
+    // every placement of lines, quotes, "<sip:" and "@".
+    const QString pieces[] = {QStringLiteral("\""),  QStringLiteral("<sip:"), QStringLiteral("sip:"),
+                              QStringLiteral("@"),   QStringLiteral("\n"),    QStringLiteral("x"),
+                              QStringLiteral("8"),   QStringLiteral("<"),     QStringLiteral("__callback"),
+                              QStringLiteral("\"8"), QStringLiteral("\" <")};
+    std::mt19937 random(20);
+    std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> length(0, 6);
+    const auto some = [&](bool withAt) {
+        QString text;
+        for (int n = length(random); n > 0; --n) {
+            const QString& p = pieces[piece(random)];
+            if (withAt || p != QLatin1String("@"))
+                text += p;
+        }
+        return text;
+    };
+    int quotedNames = 0;
+    for (int i = 0; i < 50000; ++i) {
+        QString address = some(true);
+        if (random() % 2)
+            address += QStringLiteral("sip:__callback@") + some(false);
+        bool quoted = false;
+        const QString expected = toGuiUriByPatterns(address, &quoted);
+        ASSERT_EQ(talvano::toGuiUri(address), expected) << address.toStdString();
+        quotedNames += quoted;
+    }
+    EXPECT_GT(quotedNames, 200) << "the addresses reach the quoted-name rule";
+}
+
+TEST(NumberConversion, ToGuiUriOfAnAddressWithManyQuotesTakesLinearTime) {
+    // Every quote after the call-back address starts a search for "<sip:" that fails.
+    const auto convert = [](int quotes) {
+        const QString address = QStringLiteral("\"<sip:__callback@dom>") + QString(quotes, QLatin1Char('"'));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(talvano::toGuiUri(address), QStringLiteral("__callback"));
+        return clock.elapsed();
+    };
+    (void)convert(16000);
+    // Patterns that backtrack take seconds for this on any machine; a scan takes about a millisecond.
+    EXPECT_LT(convert(64000), 500);
 }
 
 TEST(NumberConversion, CallTargetsWithControlCharactersOrSpacesAreUnsafe) {
