@@ -12,9 +12,27 @@ bool matches(const QString& text, const char* pattern) {
     return QRegularExpression(QLatin1String(pattern)).match(text).hasMatch();
 }
 
+// An unpaired surrogate (pasted from a broken source) makes every pattern fail and would turn
+// into "?" on the way to the engine; it becomes U+FFFD, so the rules still apply to the rest.
+QString wellFormed(const QString& text) {
+    if (text.isValidUtf16()) {
+        return text;
+    }
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (out[i].isSurrogate()) {
+            out[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
-QString toSipUri(const QString& number, const QString& domainName) {
+QString toSipUri(const QString& typed, const QString& domainName) {
+    const QString number = wellFormed(typed);
     const QString sip = QStringLiteral("sip:");
     const QString at = QStringLiteral("@");
     if (matches(number, "^sip:(.+@.+)")) {

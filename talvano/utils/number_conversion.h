@@ -4,7 +4,8 @@
 
 namespace talvano {
 
-// A typed or stored number as a SIP address of the domain.
+// A typed or stored number as a SIP address of the domain. An unpaired surrogate in the number
+// is read as U+FFFD.
 QString toSipUri(const QString& number, const QString& domainName);
 
 // An address the engine reports as the text the screens show and look contacts up by.
@@ -13,5 +14,6 @@ QString toGuiUri(const QString& address);
 // Whether a call or transfer target may go to the engine: no control character (CR, LF, NUL...)
 // and no white space, which could start another header line of the SIP request.
 bool isSafeCallTarget(const QString& target);
+
 
 } // namespace talvano

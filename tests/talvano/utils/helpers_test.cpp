@@ -400,6 +400,30 @@ TEST(NumberConversion, ToGuiUriOfAnAddressWithManyQuotesTakesLinearTime) {
     EXPECT_LT(convert(64000), 500);
 }
 
+TEST(NumberConversion, UnpairedSurrogatesAreReadAsReplacementCharactersSoTheRulesStillApply) {
+    const QString low(QChar(0xDC00));
+    const QString high(QChar(0xD800));
+    const QString replaced(QChar(QChar::ReplacementCharacter));
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("100@") + low + QStringLiteral("x"),
+         QStringLiteral("sip:100@") + replaced + QStringLiteral("x")},
+        {QStringLiteral("sip:100@") + high, QStringLiteral("sip:100@") + replaced},
+        {QStringLiteral("sip:") + low, QStringLiteral("sip:") + replaced + QStringLiteral("@dom")},
+        {QStringLiteral("100") + high + QStringLiteral("@"),
+         QStringLiteral("sip:100") + replaced + QStringLiteral("@dom")},
+        {high, QStringLiteral("sip:") + replaced + QStringLiteral("@dom")},
+        {low + high + QStringLiteral("@x"),
+         QStringLiteral("sip:") + replaced + replaced + QStringLiteral("@x")},
+        {QStringLiteral("100@") + pair, QStringLiteral("sip:100@") + pair},
+    };
+    for (const auto& [number, uri] : cases) {
+        const QString converted = talvano::toSipUri(number, QStringLiteral("dom"));
+        EXPECT_EQ(converted, uri) << number.toStdString();
+        EXPECT_TRUE(converted.isValidUtf16()) << number.toStdString();
+    }
+}
+
 TEST(NumberConversion, CallTargetsWithControlCharactersOrSpacesAreUnsafe) {
     const std::pair<QString, bool> cases[] = {
         {QStringLiteral("100"), true},
