@@ -225,7 +225,8 @@ QString AppStateNotifier::placeCall(const CallDetails& details, ScreenContext* c
         }
         return QStringLiteral("-1");
     }
-    if (!isSafeCallTarget(details.number.number)) {
+    const std::optional<QString> target = callTargetUri(details.number.number, domainName());
+    if (!target) {
         failedCall(context, QStringLiteral("the target holds a control character or a space"));
         return QStringLiteral("-1");
     }
@@ -235,8 +236,7 @@ QString AppStateNotifier::placeCall(const CallDetails& details, ScreenContext* c
     std::optional<QString> failure;
     try {
         activeBefore = _ref.read(parlokit::appCallStateProvider).activeCalls;
-        callId = parlokit::CallController::placeCallWithMedia(
-            parlokit::fixedAccountId(), toSipUri(details.number.number, domainName()), media);
+        callId = parlokit::CallController::placeCallWithMedia(parlokit::fixedAccountId(), *target, media);
     } catch (...) {
         failure = platform::exceptionText(std::current_exception());
     }

@@ -128,6 +128,15 @@ QString toGuiUri(const QString& address) {
     return candidate.remove(QLatin1String("sip:"));
 }
 
+std::optional<QString> callTargetUri(const QString& number, const QString& domainName) {
+    // The domain is the session's claim, not checked anywhere before: check what goes out.
+    QString uri = toSipUri(number, domainName);
+    if (!isSafeCallTarget(uri)) {
+        return std::nullopt;
+    }
+    return uri;
+}
+
 bool isSafeCallTarget(const QString& target) {
     for (const QChar c : target) {
         // isSpace() takes in the line and paragraph separators.

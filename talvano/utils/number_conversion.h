@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace talvano {
 
 // A typed or stored number as a SIP address of the domain. An unpaired surrogate in the number
@@ -15,5 +17,8 @@ QString toGuiUri(const QString& address);
 // and no white space, which could start another header line of the SIP request.
 bool isSafeCallTarget(const QString& target);
 
+// toSipUri's address of a number for a call or transfer, or none when the address as a whole
+// (the number and the domain appended to it) is not a safe call target.
+std::optional<QString> callTargetUri(const QString& number, const QString& domainName);
 
 } // namespace talvano

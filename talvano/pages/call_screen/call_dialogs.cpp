@@ -66,17 +66,17 @@ AlertDialog* openTransferDialog(QWidget* window, platform::ProviderContainer& co
                 error->show();
                 return;
             }
-            // Typed or pasted line breaks must not become SIP header lines.
-            if (!isSafeCallTarget(number)) {
+            // Typed or pasted line breaks, or any in the domain, must not become SIP header lines.
+            const std::optional<QString> target = callTargetUri(number, signedInDomainName(container));
+            if (!target) {
                 error->setText(refusedText);
                 error->show();
                 return;
             }
-            const QString target = toSipUri(number, signedInDomainName(container));
             if (*dialog) {
                 (*dialog)->close();
             }
-            (void)parlokit::CallController::transfer(parlokit::fixedAccountId(), callId, target);
+            (void)parlokit::CallController::transfer(parlokit::fixedAccountId(), callId, *target);
         },
         kit.texts->transferBlind());
     blind->setObjectName(QStringLiteral("blindTransfer"));

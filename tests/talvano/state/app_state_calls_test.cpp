@@ -81,6 +81,39 @@ TEST_F(CallRoutingTest, TargetsWithControlCharactersOrSpacesNeverReachTheEngine)
         << "a plain number still goes out";
 }
 
+TEST_F(CallRoutingTest, ASessionDomainThatCouldStartAnotherHeaderLineNeverReachesTheEngine) {
+    struct Case {
+        const char* name;
+        QString domain;
+    };
+    const Case cases[] = {
+        {"CR LF and a header", QStringLiteral("demo.example\r\nX: y")},
+        {"a line feed at the end", QStringLiteral("demo.example\n")},
+        {"NUL", QStringLiteral("demo.example") + QChar(0) + QStringLiteral("x")},
+        {"a space", QStringLiteral("demo .example")},
+        {"a line separator", QString::fromUtf16(u"demo.example\u2028x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(apptest::session(QStringLiteral("100"), c.domain));
+        for (const char* number : {"300", "sip:300", "300@"}) {
+            screen.alerts.clear();
+            EXPECT_EQ(app().placeCall(dial(QString::fromLatin1(number)), &screen), "-1") << number;
+            ASSERT_EQ(screen.alerts.size(), 1u) << number;
+            EXPECT_EQ(screen.alerts[0].type, talvano::AlertType::error);
+            EXPECT_EQ(screen.alerts[0].title, "Error making call");
+        }
+    }
+    EXPECT_TRUE(placedUris().isEmpty()) << "no engine call";
+    EXPECT_TRUE(container->read(talvano::lastCallDetailsProvider).empty());
+
+    // What is checked is the address that goes out: one that names its domain takes none from the session.
+    EXPECT_NE(app().placeCall(dial(QStringLiteral("sip:300@demo.example")), &screen), "-1");
+    signIn(apptest::session());
+    EXPECT_NE(app().placeCall(dial(QStringLiteral("301")), &screen), "-1");
+    EXPECT_EQ(placedUris(), (QStringList{"sip:300@demo.example", "sip:301@demo.example"}));
+}
+
 TEST_F(CallRoutingTest, BuddySubscriptionsToggleInTheEngineAndInTheSet) {
     auto& presence =
         container->notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::presence));

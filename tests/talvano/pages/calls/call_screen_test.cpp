@@ -156,6 +156,33 @@ TEST_F(CallScreenTest, BlindTransferNeedsANumberAndGoesToItsSipAddress) {
     EXPECT_EQ(screen->body()->transferNumber(), "");
 }
 
+TEST_F(CallScreenTest, BlindTransferRefusesASessionDomainThatCouldStartAnotherHeaderLine) {
+    (void)talkingCall(QStringLiteral("301"));
+    auto* screen = makeScreen();
+    const QString domains[] = {QStringLiteral("demo.example\r\nVia: x"),
+                               QStringLiteral("demo.example") + QChar(0), QStringLiteral("demo example")};
+    for (const QString& domain : domains) {
+        SCOPED_TRACE(domain.toStdString());
+        signIn(apptest::session(QStringLiteral("100"), domain));
+        pump();
+        ASSERT_NE(screen->body(), nullptr);
+        screen->body()->onAction(talvano::ActionType::transfer);
+        QPointer<talvano::AlertDialog> dialog(openDialog());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("transferNumberField")),
+                         QStringLiteral("101"));
+        QTest::mouseClick(dialogButton(dialog, "blindTransfer"), Qt::LeftButton);
+        EXPECT_EQ(count("CallController.transfer"), 0u);
+        EXPECT_EQ(openDialog(), dialog) << "the dialog stays open";
+        auto* error = dialog->findChild<QLabel*>(QStringLiteral("transferNumberError"));
+        EXPECT_TRUE(error->isVisibleTo(dialog));
+        EXPECT_EQ(error->text(), "Error making call");
+        dialog->close();
+        (void)QTest::qWaitFor([&] { return dialog.isNull(); }, 1000);
+        ASSERT_TRUE(dialog.isNull());
+    }
+}
+
 TEST_F(CallScreenTest, AttendedTransferKeepsTheCallAndNumberOnly) {
     const QString id = talkingCall(QStringLiteral("301"));
     auto* screen = makeScreen();
