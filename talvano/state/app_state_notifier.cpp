@@ -240,15 +240,9 @@ QString AppStateNotifier::placeCall(const CallDetails& details, ScreenContext* c
     } catch (...) {
         failure = platform::exceptionText(std::current_exception());
     }
-    const auto appendToLastCalls = [&] {
-        auto& last = _ref.notifier(lastCallDetailsProvider);
-        LastCallDetails placed = last.state();
-        placed.emplace_back(QDateTime::currentDateTime(), details);
-        last.setState(std::move(placed));
-    };
     if (failure || callId.isEmpty()) {
-        // No call to keep details for: storing them under "" would mix up later calls.
-        appendToLastCalls();
+        // No call to keep details for: storing them under "" would mix up later calls, and a call
+        // that never started is no recent call.
         failedCall(context, failure.value_or(QStringLiteral("the engine gave no call id")));
         return QStringLiteral("-1");
     }
@@ -264,7 +258,10 @@ QString AppStateNotifier::placeCall(const CallDetails& details, ScreenContext* c
                              std::current_exception());
     }
     _ref.notifier(callDetailsProvider, callId).setState(details);
-    appendToLastCalls();
+    auto& last = _ref.notifier(lastCallDetailsProvider);
+    LastCallDetails placed = last.state();
+    placed.emplace_back(QDateTime::currentDateTime(), details);
+    last.setState(std::move(placed));
     return callId;
 }
 

@@ -191,20 +191,21 @@ TEST_F(CallRoutingTest, LoneVideoCallTurnsOnVideoOnceTalking) {
     EXPECT_EQ(pending(id), CallEstablishedOperation::turnOnVideo);
 }
 
-TEST_F(CallRoutingTest, EngineGivingNoCallIsAnErrorNotACallUnderAnEmptyId) {
+TEST_F(CallRoutingTest, EngineGivingNoCallIsAnErrorNotACallUnderAnEmptyIdNorARecentCall) {
     struct Case {
         const char* name;
-        bool withoutAccount; // the engine answers "" for an account it does not have
+        const char* fault; // armed in the engine; none: the engine answers "" for an account it lacks
     };
-    const Case cases[] = {{"empty call id", true}, {"engine text unreadable", false}};
+    const Case cases[] = {{"engine text unreadable: the binding throws", "nullText"},
+                          {"empty call id", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.withoutAccount) {
+        if (!c.fault) {
             restart();
             signIn();
             ASSERT_EQ(app().initParlo(), talvano::ParloLoadStatus::active);
         } else {
-            ASSERT_TRUE(command({{"cmd", "fault"}, {"name", "nullText"}, {"count", 1}})["ok"].get<bool>());
+            ASSERT_TRUE(command({{"cmd", "fault"}, {"name", c.fault}, {"count", 1}})["ok"].get<bool>());
         }
         screen.alerts.clear();
         const std::size_t before = container->read(talvano::lastCallDetailsProvider).size();
@@ -217,8 +218,8 @@ TEST_F(CallRoutingTest, EngineGivingNoCallIsAnErrorNotACallUnderAnEmptyId) {
         EXPECT_EQ(entriesOf("CallController.placeCallWithMedia").size(), asked + 1) << "the engine was asked";
         EXPECT_FALSE(container->contains(talvano::callDetailsProvider(QString())));
         EXPECT_FALSE(container->contains(parlokit::callControllerProvider(QString())));
-        EXPECT_EQ(container->read(talvano::lastCallDetailsProvider).size(), before + 1)
-            << "the attempt is still recent";
+        EXPECT_EQ(container->read(talvano::lastCallDetailsProvider).size(), before)
+            << "a call that never started is no recent call";
     }
 }
 
