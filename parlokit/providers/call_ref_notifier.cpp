@@ -7,8 +7,8 @@
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/call_providers.h"
 #include "parlokit/providers/media_lists.h"
-
-#include <nlohmann/json.hpp>
+#include "platform/json/json_parse_error.h"
+#include "platform/json/json_text.h"
 
 namespace parlokit {
 
@@ -65,7 +65,14 @@ void CallRefNotifier::incomingMessage(const QString&, const QString& callId, con
     const auto it = body.find(QStringLiteral("application/encoderStatus+json"));
     if (it == body.end())
         return;
-    const auto parsed = nlohmann::json::parse(it->second.toStdString(), nullptr, false);
+    // The far end writes this text: its nesting is bounded like every other outside text.
+    const platform::Json parsed = [&] {
+        try {
+            return platform::parseJson(it->second);
+        } catch (const platform::JsonParseError&) {
+            return platform::Json();
+        }
+    }();
     if (!parsed.is_object())
         throw FormatError("encoder status is not a JSON object");
     const auto stateIt = parsed.find("state");

@@ -1,5 +1,6 @@
 #include "talvano/state/api_executor.h"
 
+#include "platform/json/json_text.h"
 #include "platform/rest/rest_error.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/authorization_data_provider.h"
@@ -27,7 +28,8 @@ QByteArray bearer(const QString& token) {
 // User and domain id named by the token of a sign-in answer; none when it has none.
 std::optional<std::pair<std::int64_t, std::int64_t>> signedInUser(const QString& answer) {
     try {
-        const auto json = platform::Json::parse(answer.toStdString());
+        // The answer's nesting is bounded before anything walks it.
+        const auto json = platform::parseJson(answer);
         const auto token = json.find("token");
         if (token == json.end() || !token->is_string()) {
             return std::nullopt;

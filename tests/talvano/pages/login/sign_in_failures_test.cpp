@@ -73,6 +73,19 @@ TEST_F(Failures, EachKindOfFailureShowsItsToastAndLeavesTheFormUsable) {
              return QStringLiteral("System error during authentication, please contact developer");
          },
          "loginform: system error: "},
+        {"an answer nested far deeper than any real one",
+         [](fakepbx::FakePbxServer& s) {
+             const std::size_t depth = 55000;
+             s.script("POST", "/webapi/auth",
+                      fakepbx::ScriptedAnswer::json(200, "{\"x\":" + std::string(depth, '[') +
+                                                             std::string(depth, ']') + ",\"token\":\"t\"}"));
+         },
+         // An answer that cannot be decoded fails the request like any other.
+         [this](SignInTest&) {
+             return QStringLiteral("Error connecting to ") +
+                    container->read(talvano::vatsApiEndpointProvider);
+         },
+         "ApiExecutor 'auth firstEntry"},
         {"field errors",
          [](fakepbx::FakePbxServer& s) {
              s.script("POST", "/webapi/auth",
