@@ -32,19 +32,36 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 } // namespace
 
 RestClient::RestClient(Logger& log, std::optional<QSslCertificate> extraCaCertificate, QObject* parent)
-    : QObject(parent), _log(log), _network(new QNetworkAccessManager(this)) {
-    _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    _ssl = QSslConfiguration::defaultConfiguration();
-    _ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (extraCaCertificate) {
-        if (extraCaCertificate->isNull()) {
-            _log.debug(QStringLiteral("rest client: the extra CA certificate is empty and is not used"));
-        } else {
-            auto cas = _ssl.caCertificates();
-            cas.append(*extraCaCertificate);
-            _ssl.setCaCertificates(cas);
-        }
+    : QObject(parent), _log(log) {
+    if (extraCaCertificate && extraCaCertificate->isNull()) {
+        _log.debug(QStringLiteral("rest client: the extra CA certificate is empty and is not used"));
+    } else {
+        _extraCa = std::move(extraCaCertificate);
     }
+}
+
+// Made at the first request: loading the TLS library and the trusted authorities is start-up
+// work that can wait.
+QNetworkAccessManager& RestClient::network() {
+    if (!_network) {
+        _network = new QNetworkAccessManager(this);
+        _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *_network;
+}
+
+const QSslConfiguration& RestClient::ssl() {
+    if (!_ssl) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (_extraCa) {
+            auto cas = ssl.caCertificates();
+            cas.append(*_extraCa);
+            ssl.setCaCertificates(cas);
+        }
+        _ssl = std::move(ssl);
+    }
+    return *_ssl;
 }
 
 RestClient::~RestClient() {
@@ -134,7 +151,7 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request, std::shared_
     wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     wire.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    wire.setSslConfiguration(_ssl);
+    wire.setSslConfiguration(ssl());
     QList<QByteArray> names;
     for (const auto& [name, value] : request.headers.entries()) {
         if (!names.contains(name.toLower())) {
@@ -149,23 +166,23 @@ QCoro::Task<RestResponse> RestClient::transmit(RestRequest request, std::shared_
     QNetworkReply* raw = nullptr;
     switch (request.method) {
     case HttpMethod::get:
-        raw = _network->get(wire);
+        raw = network().get(wire);
         break;
     case HttpMethod::post:
-        raw = _network->post(wire, body);
+        raw = network().post(wire, body);
         break;
     case HttpMethod::put:
-        raw = _network->put(wire, body);
+        raw = network().put(wire, body);
         break;
     case HttpMethod::del:
-        raw = request.hasBody() ? _network->sendCustomRequest(wire, "DELETE", body)
-                                : _network->deleteResource(wire);
+        raw = request.hasBody() ? network().sendCustomRequest(wire, "DELETE", body)
+                                : network().deleteResource(wire);
         break;
     case HttpMethod::head:
-        raw = _network->head(wire);
+        raw = network().head(wire);
         break;
     case HttpMethod::patch:
-        raw = _network->sendCustomRequest(wire, "PATCH", body);
+        raw = network().sendCustomRequest(wire, "PATCH", body);
         break;
     }
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);

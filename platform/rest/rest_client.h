@@ -67,9 +67,13 @@ private:
     QCoro::Task<RestResponse> transmit(RestRequest request, std::shared_ptr<CancelScope> scope);
     RestRequest intercept(RestRequest request, const std::vector<RequestInterceptor>& chain) const;
 
+    QNetworkAccessManager& network();
+    const QSslConfiguration& ssl();
+
     Logger& _log;
-    QNetworkAccessManager* _network;
-    QSslConfiguration _ssl;
+    std::optional<QSslCertificate> _extraCa;
+    QNetworkAccessManager* _network = nullptr;
+    std::optional<QSslConfiguration> _ssl;
     std::chrono::milliseconds _timeout = defaultTimeout;
     TimerFactory* _timers = nullptr;
     std::vector<RequestInterceptor> _requestInterceptors;

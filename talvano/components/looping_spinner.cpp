@@ -2,41 +2,51 @@
 
 #include "talvano/components/animations.h"
 
-#include <QVariantAnimation>
+#include <algorithm>
 
 namespace talvano {
 
 LoopingSpinner::LoopingSpinner(QSize size, int periodMs, qreal stillPhase, QWidget* parent)
-    : QWidget(parent), _loop(new QVariantAnimation(this)), _stillPhase(stillPhase) {
+    : QWidget(parent), _periodMs(std::max(1, periodMs)), _stillPhase(stillPhase) {
     setFixedSize(size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    _loop->setStartValue(0.0);
-    _loop->setEndValue(1.0);
-    _loop->setDuration(periodMs);
-    _loop->setLoopCount(-1);
-    connect(_loop, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        _phase = value.toReal();
-        update();
-    });
+    _frames.setSingleShot(true);
+    connect(&_frames, &QTimer::timeout, this, &LoopingSpinner::frame);
 }
 
-int LoopingSpinner::loopPeriodMs() const {
-    return _loop->duration();
+void LoopingSpinner::frame() {
+    // This picture's own rectangle and nothing else.
+    update();
+    scheduleNext();
+}
+
+void LoopingSpinner::scheduleNext() {
+    const qreal now = phase();
+    const qreal still = std::clamp(stillUntil(now), now, 1.0);
+    const int wait = static_cast<int>((still - now) * _periodMs);
+    _frames.start(std::max(frameIntervalMs, wait));
 }
 
 qreal LoopingSpinner::phase() const {
-    return instantAnimations() ? _stillPhase : _phase;
+    if (instantAnimations()) {
+        return _stillPhase;
+    }
+    if (!_clock.isValid()) {
+        return 0.0;
+    }
+    return static_cast<qreal>(_clock.elapsed() % _periodMs) / _periodMs;
 }
 
 void LoopingSpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!instantAnimations()) {
-        _loop->start();
+        _clock.start();
+        scheduleNext();
     }
 }
 
 void LoopingSpinner::hideEvent(QHideEvent* event) {
-    _loop->stop();
+    _frames.stop();
     QWidget::hideEvent(event);
 }
 

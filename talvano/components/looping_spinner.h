@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
-
-class QVariantAnimation;
 
 namespace talvano {
 
@@ -11,20 +11,36 @@ namespace talvano {
 // picture stands still on one fixed frame.
 class LoopingSpinner : public QWidget {
     Q_OBJECT
+public:
+    // Time between two frames: 20 a second look smooth at these sizes and cost a fraction of
+    // repainting at the display's rate.
+    static constexpr int frameIntervalMs = 50;
+
+    // Whether frames are being drawn: only while shown and animations are not instant.
+    bool isAnimating() const { return _frames.isActive(); }
+
 protected:
     LoopingSpinner(QSize size, int periodMs, qreal stillPhase, QWidget* parent);
 
-    int loopPeriodMs() const;
-    // Where the loop is now, in [0, 1]; the fixed frame while animations are instant.
+    int loopPeriodMs() const { return _periodMs; }
+    // Where the loop is now, in [0, 1); the fixed frame while animations are instant.
     qreal phase() const;
+
+    // The phase up to which the picture drawn at `phase` stays as it is; no frame is drawn
+    // before it. By default every phase draws a new picture.
+    virtual qreal stillUntil(qreal phase) const { return phase; }
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QVariantAnimation* _loop;
+    void frame();
+    void scheduleNext();
+
+    QTimer _frames;
+    QElapsedTimer _clock;
+    int _periodMs;
     qreal _stillPhase;
-    qreal _phase = 0.0;
 };
 
 } // namespace talvano

@@ -11,6 +11,11 @@ SpinKit::SpinKit(Kind kind, QColor color, int size, int periodMs, QWidget* paren
     : LoopingSpinner(QSize(size, size), periodMs, 0.3, parent), _kind(kind), _color(color), _size(size),
       _stroke(strokeWidth) {}
 
+qreal SpinKit::stillUntil(qreal phase) const {
+    // The hourglass stands upright for the first half of its loop, then turns over.
+    return _kind == Kind::hourglass && phase < 0.5 ? 0.5 : phase;
+}
+
 void SpinKit::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

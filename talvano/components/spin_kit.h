@@ -29,6 +29,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    qreal stillUntil(qreal phase) const override;
 
 private:
     Kind _kind;

@@ -3,6 +3,7 @@
 #include "screen_registry.h"
 
 #include "talvano/components/animations.h"
+#include "talvano/components/typeface.h"
 #include "talvano/styles/design.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
             for (const QString& lang : {QStringLiteral("en"), QStringLiteral("ru")}) {
                 talvano::TalvanoLocalizations l10n;
                 l10n.load(talvano::AppLocale{lang, {}, {}});
+                talvano::applyDesignTypeface(design);
                 QWidget window;
                 window.setAttribute(Qt::WA_DontShowOnScreen);
                 window.resize(screen.size);

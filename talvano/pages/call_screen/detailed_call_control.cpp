@@ -3,6 +3,7 @@
 #include "parlokit/providers/call_providers.h"
 #include "talvano/components/alert_dialog.h"
 #include "talvano/components/spin_kit.h"
+#include "talvano/components/waiting_card.h"
 #include "talvano/icons/svg_image_widget.h"
 #include "talvano/pages/active_calls/active_call_tile.h"
 #include "talvano/pages/active_calls/call_state_badge.h"
@@ -15,7 +16,6 @@
 #include "talvano/state/call_details_providers.h"
 #include "talvano/state/engine_instance_provider.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -364,28 +364,12 @@ void DetailedCallControlBody::shareDesktop() {
 }
 
 DetailedCallControl::DetailedCallControl(platform::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container), _waiting(new QFrame(this)) {
+    : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("detailedCallControl"));
     const CallViewKit kit = callViewKit(container);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    _waiting->setObjectName(QStringLiteral("waitingCard"));
-    _waiting->setStyleSheet(QStringLiteral("QFrame#waitingCard { background: white; border-radius: 6px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(_waiting);
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 110));
-    _waiting->setGraphicsEffect(shadow);
-    auto* card = new QVBoxLayout(_waiting);
-    card->setContentsMargins(16, 20, 16, 20);
-    card->setSpacing(10);
-    card->addWidget(new SpinKit(SpinKit::Kind::hourglass, kit.colors.primary(), 50, 2400, _waiting), 0,
-                    Qt::AlignHCenter);
-    auto* text = new QLabel(kit.texts->ConferenceWaitingAnotherParticipants(), _waiting);
-    text->setObjectName(QStringLiteral("waitingText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    card->addWidget(text);
+    _waiting = new WaitingCard(kit.texts->ConferenceWaitingAnotherParticipants(), kit.colors.primary(), this);
     _watch.watch(
         parlokit::appCallStateProvider,
         [](const parlokit::AppCallState& s) -> std::optional<QString> {

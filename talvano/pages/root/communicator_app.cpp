@@ -1,5 +1,6 @@
 #include "talvano/pages/root/communicator_app.h"
 
+#include "talvano/components/typeface.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/main_window/system_tray_provider.h"
 #include "talvano/pages/root/find_call_id.h"
@@ -54,6 +55,7 @@ void CommunicatorApp::build() {
         _container.read(iconStorageProvider)->setDesign();
         _container.read(designStorageProvider)->setDesign();
     }
+    applyDesignTypeface(_container.read(designStorageProvider)->textStyles().design());
     _localizations->forWindow(main ? TalvanoLocalizations::Window::main
                                    : TalvanoLocalizations::Window::secondary,
                               main ? _container.read(langCodeProvider) : std::nullopt);

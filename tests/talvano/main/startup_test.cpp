@@ -30,10 +30,15 @@
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/window_link_provider.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
@@ -441,6 +446,28 @@ TEST(MainStartup, TheRealRootViewStartsAtTheSignInRouteUnderItsOverlay) {
     EXPECT_EQ(overlay->geometry(), root->rect());
     services.dismissLoading();
     EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST(MainStartup, EveryTextOfTheSignInPageDrawsInTheDesignsTypeface) {
+    Process p(testsupport::freshDir(QStringLiteral("support")), QStringLiteral("1.0.0"),
+              [](AppHooks& hooks) { hooks.rootView = nullptr; });
+    QWidget* window = p.hub->window(0);
+    ASSERT_NE(window, nullptr);
+    QStringList texts;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool text = qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                          qobject_cast<QAbstractButton*>(widget);
+        if (!text || !widget->isVisibleTo(window)) {
+            continue;
+        }
+        texts << QString::fromLatin1(widget->metaObject()->className());
+        EXPECT_EQ(QFontInfo(widget->font()).family(), QStringLiteral("Inter"))
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("QLineEdit"))) << texts.join(QLatin1Char(' ')).toStdString();
+    // Windows of their own, such as menus and dialogs, draw in it too.
+    QMenu menu(window);
+    EXPECT_EQ(QFontInfo(menu.font()).family(), QStringLiteral("Inter"));
 }
 
 TEST(SubWindowStartup, AdoptsTheHandedInContextAndSession) {

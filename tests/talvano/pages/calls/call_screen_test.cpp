@@ -3,10 +3,13 @@
 #include "call_pages_fixture.h"
 
 #include "talvano/components/alert_dialog.h"
+#include "talvano/components/spin_kit.h"
 #include "talvano/pages/active_calls/dtmf_panel.h"
 #include "talvano/pages/call_buttons/call_batch_control_button.h"
 #include "talvano/pages/call_screen/call_view_slot.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
+
+#include <QPaintEvent>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +76,64 @@ TEST_F(CallScreenTest, ShowsTheConferenceElseTheEarliestCallElseTheWaitingCard) 
     pump();
     EXPECT_EQ(screen->body(), nullptr);
     EXPECT_TRUE(screen->waitingCard()->isVisible());
+}
+
+// Records the region of every paint event of the widgets it watches.
+class PaintLog : public QObject {
+public:
+    QList<std::pair<QWidget*, QRegion>> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            paints.append({static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region()});
+        }
+        return false;
+    }
+};
+
+TEST_F(CallScreenTest, TheWaitingSpinnerRepaintsOnlyItselfAndStopsWhenHidden) {
+    talvano::setInstantAnimations(false);
+    auto* screen = makeScreen();
+    QWidget* card = screen->waitingCard();
+    ASSERT_TRUE(card->isVisible());
+    auto* spinner = card->findChild<talvano::SpinKit*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isAnimating());
+    QTest::qWait(100);
+
+    // Every widget that may be painted under or around the spinner.
+    PaintLog log;
+    QList<QWidget*> watched{screen, card};
+    for (QWidget* child : screen->findChildren<QWidget*>())
+        watched << child;
+    for (QWidget* w : watched)
+        w->installEventFilter(&log);
+    // Past the first half of the loop, in which the hourglass stands still.
+    QTest::qWait(1500);
+    for (QWidget* w : watched)
+        w->removeEventFilter(&log);
+
+    int spinnerFrames = 0;
+    const QRect spinnerOnScreen(spinner->mapTo(screen, QPoint(0, 0)), spinner->size());
+    for (const auto& [widget, region] : log.paints) {
+        spinnerFrames += widget == spinner ? 1 : 0;
+        const QRegion onScreen = region.translated(widget->mapTo(screen, QPoint(0, 0)));
+        EXPECT_TRUE(onScreen.subtracted(QRegion(spinnerOnScreen)).isEmpty())
+            << widget->metaObject()->className() << " repainted " << onScreen.boundingRect().width() << "x"
+            << onScreen.boundingRect().height() << " for a spinner of " << spinner->width() << "x"
+            << spinner->height();
+    }
+    EXPECT_GE(spinnerFrames, 2) << "the spinner animates";
+
+    screen->hide();
+    EXPECT_FALSE(spinner->isAnimating()) << "a closed pane stops it";
+    screen->show();
+    EXPECT_TRUE(spinner->isAnimating());
+    (void)talkingCall(QStringLiteral("301"));
+    pump();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(spinner->isAnimating()) << "the card hides with a call";
 }
 
 TEST_F(CallScreenTest, IncomingCallOffersBothAnswersUntilAnswered) {
