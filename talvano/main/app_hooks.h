@@ -77,6 +77,8 @@ struct AppHooks {
     // file below the application-support folder (outside the store) as fallback.
     std::function<std::unique_ptr<platform::StoreKeyProvider>(const AppData& folders, platform::Logger& log)>
         storeKeys;
+    // Whether the desktop shows tray icons; Qt's answer when unset.
+    std::function<bool()> systemTrayAvailable;
     // Ends the process for a start-up that cannot go on; when unset, leaves the event
     // loop with this status.
     std::function<void(int status)> exit;

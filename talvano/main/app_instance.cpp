@@ -9,11 +9,13 @@
 #include "platform/json/json_text.h"
 #include "platform/store/keychain_key_provider.h"
 #include "talvano/components/loading_overlay.h"
+#include "talvano/icons/application_icon.h"
+#include "talvano/icons/asset_resources.h"
 #include "talvano/main/detect_window_type.h"
 #include "talvano/main/main_store.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/min_window_height.h"
-#include "talvano/main_window/system_tray.h"
+#include "talvano/main_window/system_tray_provider.h"
 #include "talvano/models/new_engine_request.h"
 #include "talvano/pages/active_calls/active_calls_expansion_panel.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
@@ -21,14 +23,15 @@
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
-#include "talvano/state/interface_state_holders.h"
 #include "talvano/pages/root/root_view_hooks.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
+#include "talvano/state/contact_sources.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/settings_hooks.h"
 #include "talvano/state/settings_providers.h"
@@ -40,6 +43,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -248,6 +252,12 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
         self->_windowController =
             std::make_unique<platform::WindowController>(*window, platform::mainWindowId);
     }
+    // Only appExit ends the program: closing the last shown window (a chat, say, while the
+    // main window sits in the tray) must not skip the engine's exit and the store's close.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The desktop entry's icon, for every window of the process.
+    ensureAssetResources();
+    QGuiApplication::setWindowIcon(QIcon(assetResourcePath(applicationIconAsset)));
     self->finish(self->mainOverrides(), nullptr);
 
     // The main window: 360 x 550, centred on the primary display, shown and focused.
@@ -341,6 +351,10 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         return QDir::homePath();
     }}));
     overrides.push_back(mainWindowControllerProvider.overrideWithValue(_windowController.get()));
+    overrides.push_back(minWindowHeightProvider.overrideWithValue(_engineInstance->minWindowHeight));
+    if (_hooks->systemTrayAvailable) {
+        overrides.push_back(systemTrayAvailableProvider.overrideWithValue(_hooks->systemTrayAvailable));
+    }
     overrides.push_back(homePaneSlotsProvider.overrideWith([](platform::Ref&) {
         HomePaneSlots panes;
         panes.dialer = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
@@ -348,6 +362,12 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         };
         panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
             return new ActiveCallsExpansionPanel(c, parent);
+        };
+        // The three contact books are fetched again; the lists follow them.
+        panes.refreshContacts = [](platform::ProviderContainer& c) {
+            c.invalidate(domainUserContactGroupsProvider);
+            c.invalidate(personalContactGroupsProvider);
+            c.invalidate(domainContactGroupsProvider);
         };
         return panes;
     }));

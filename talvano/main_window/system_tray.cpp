@@ -32,7 +32,7 @@ SystemTray::SystemTray(platform::Ref& ref, const TalvanoLocalizations& texts) : 
     connect(&_icon, &QSystemTrayIcon::activated, this, &SystemTray::onActivated);
     // The menu opens on a right click by itself once it is the icon's context menu.
     _icon.setContextMenu(&_menu);
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!_ref.read(systemTrayAvailableProvider)()) {
         _ref.logger().warning(QStringLiteral("the desktop has no system tray; the tray icon is not shown"));
         return;
     }
@@ -41,6 +41,10 @@ SystemTray::SystemTray(platform::Ref& ref, const TalvanoLocalizations& texts) : 
 
 SystemTray::~SystemTray() {
     _icon.setContextMenu(nullptr);
+}
+
+bool SystemTray::canBringBack() const {
+    return isShown() && _ref.read(systemTrayAvailableProvider)();
 }
 
 void SystemTray::retranslate(const TalvanoLocalizations& texts) {

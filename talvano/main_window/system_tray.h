@@ -29,6 +29,8 @@ public:
     ~SystemTray() override;
 
     bool isShown() const { return _icon.isVisible(); }
+    // The icon is on the desktop's tray now, so its "Show" can bring a hidden window back.
+    bool canBringBack() const;
     QSystemTrayIcon& icon() { return _icon; }
     QMenu& menu() { return _menu; }
     QAction& showAction() { return *_show; }

@@ -2,6 +2,7 @@
 
 #include "talvano/main_window/app_exit.h"
 #include "talvano/main_window/main_window_hooks.h"
+#include "talvano/main_window/system_tray_provider.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/engine_instance_provider.h"
 #include "talvano/state/interface_state_holders.h"
@@ -77,7 +78,13 @@ void WindowStateNotifier::onWindowEvent(platform::WindowEvent event) {
 
 void WindowStateNotifier::onWindowClose() {
     if (_ref.read(authorizationDataProvider)) {
-        _window.hide();
+        // Hidden, the window comes back only through the tray; without one it would be lost
+        // with the account still registered, so it goes to the taskbar instead.
+        if (_ref.read(systemTrayProvider)->canBringBack()) {
+            _window.hide();
+        } else {
+            _window.minimize();
+        }
     } else {
         appExit(_ref);
     }

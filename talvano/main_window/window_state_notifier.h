@@ -19,7 +19,8 @@
 namespace talvano {
 
 // The main window's state and geometry steps. Turns the close button into "hide" while
-// signed in (and into the end of the application while signed out). UI thread only.
+// signed in ("minimise" where no tray can bring the window back), and into the end of the
+// application while signed out. UI thread only.
 class WindowStateNotifier : public platform::StateNotifier<WindowState> {
 public:
     // Between two queued relative height changes.

@@ -14,11 +14,12 @@ using platform::RouteTransition;
 
 Route settingsSection(platform::ProviderContainer& container, const char* section) {
     const QString name = QString::fromLatin1(section);
-    return Route{routes::settings + QLatin1Char('/') + name,
-                 QStringLiteral("settings-") + name,
-                 [&container, name](platform::Router&) { return settingsPage(container, name); },
-                 RouteTransition::slideLeftToRight(settingsTransitionDuration),
-                 {}};
+    return Route{
+        routes::settings + QLatin1Char('/') + name,
+        QStringLiteral("settings-") + name,
+        [&container, name](platform::Router& router) { return settingsPage(container, router, name); },
+        RouteTransition::slideLeftToRight(settingsTransitionDuration),
+        {}};
 }
 
 } // namespace
@@ -45,9 +46,10 @@ std::vector<platform::RouteGroup> getRoutes(platform::ProviderContainer& contain
     for (const char* section : {"common", "audio", "codecs", "notifications", "about"}) {
         sections.push_back(settingsSection(container, section));
     }
-    Route settings{routes::settings, std::nullopt,
-                   [&container](platform::Router&) { return settingsPage(container, std::nullopt); },
-                   RouteTransition::slideLeftToRight(settingsTransitionDuration), std::move(sections)};
+    Route settings{
+        routes::settings, std::nullopt,
+        [&container](platform::Router& router) { return settingsPage(container, router, std::nullopt); },
+        RouteTransition::slideLeftToRight(settingsTransitionDuration), std::move(sections)};
     Route home{routes::home,
                std::nullopt,
                [&container](platform::Router& router) { return homePage(container, router); },

@@ -4,9 +4,11 @@
 #include "talvano/main_window/window_state_provider.h"
 #include "talvano/pages/home/details_page.h"
 #include "talvano/pages/home/home.h"
+#include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/login/login.h"
 #include "talvano/pages/placeholders/route_placeholder_page.h"
 #include "talvano/routes/get_routes.h"
+#include "talvano/styles/palette.h"
 
 #include "platform/router/router.h"
 
@@ -31,9 +33,13 @@ std::unique_ptr<QWidget> homePage(platform::ProviderContainer& container, platfo
     return std::make_unique<Home>(container, [&router](const QString& path) { router.navigate(path); });
 }
 
-std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer&, std::optional<QString> section) {
-    return std::make_unique<RoutePlaceholderPage>(section ? QStringLiteral("Settings: ") + *section
-                                                          : QStringLiteral("Settings"));
+std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer& container, platform::Router& router,
+                                      std::optional<QString> section) {
+    // Later, not inside the page's own click: going back deletes the page.
+    auto back = [&router] { QTimer::singleShot(0, &router, [&router] { router.pop(); }); };
+    return std::make_unique<RoutePlaceholderPage>(
+        section ? QStringLiteral("Settings: ") + *section : QStringLiteral("Settings"),
+        palette::primary.colorFor(homeDesign(container)), std::move(back));
 }
 
 std::unique_ptr<QWidget> detailsPage(platform::ProviderContainer& container) {

@@ -24,7 +24,9 @@ std::unique_ptr<QWidget> loginPage(platform::ProviderContainer& container,
                                    platform::Router* router = nullptr);
 std::unique_ptr<QWidget> homePage(platform::ProviderContainer& container, platform::Router& router);
 // `section`: "common", "audio", "codecs", "notifications", "about", or none for the menu.
-std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer& container, std::optional<QString> section);
+// Its back arrow goes up one level (from a section to the menu, from the menu home).
+std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer& container, platform::Router& router,
+                                      std::optional<QString> section);
 std::unique_ptr<QWidget> detailsPage(platform::ProviderContainer& container);
 
 } // namespace talvano

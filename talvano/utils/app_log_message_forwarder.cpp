@@ -27,7 +27,21 @@ std::mutex targetMutex;
 Target* target = nullptr;
 thread_local bool insideHandler = false;
 
-void forward(QtMsgType, const QMessageLogContext&, const QString& message) {
+// Warnings and worse are the toolkit's error reports; debug and info stay debug lines.
+platform::LogLevel levelOf(QtMsgType type) {
+    switch (type) {
+    case QtDebugMsg:
+    case QtInfoMsg:
+        return platform::LogLevel::debug;
+    case QtWarningMsg:
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        break;
+    }
+    return platform::LogLevel::error;
+}
+
+void forward(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (insideHandler) {
         // A message raised while forwarding another one: no second round.
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -35,14 +49,20 @@ void forward(QtMsgType, const QMessageLogContext&, const QString& message) {
     }
     insideHandler = true;
     platform::Logger* direct = nullptr;
+    QtMessageHandler previous = nullptr;
+    const platform::LogLevel level = levelOf(type);
+    QString text;
     try {
+        // As Qt itself would print it: with its category (and, where built in, file and line).
+        text = qFormatLogMessage(type, context, message);
         std::lock_guard lock(targetMutex);
         if (target != nullptr) {
+            previous = target->previous;
             if (QThread::currentThread() == target->thread) {
                 direct = target->log;
             } else {
                 QMetaObject::invokeMethod(
-                    target->context.get(), [log = target->log, message] { log->debug(message); },
+                    target->context.get(), [log = target->log, level, text] { log->log(level, text); },
                     Qt::QueuedConnection);
             }
         }
@@ -50,9 +70,15 @@ void forward(QtMsgType, const QMessageLogContext&, const QString& message) {
     }
     if (direct != nullptr) {
         try {
-            direct->debug(message);
+            direct->log(level, text);
         } catch (...) {
         }
+    }
+    // Then Qt's own output (standard error), as without us.
+    if (previous != nullptr) {
+        previous(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
     insideHandler = false;
 }

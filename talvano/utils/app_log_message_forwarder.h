@@ -5,7 +5,8 @@
 namespace talvano {
 
 // Feeds Qt's own messages (qDebug, qWarning, ... of Qt and the libraries)
-// into a log at debug level, message text only. Qt's message handler is
+// into a log, warnings and worse at error level, and then hands each to the
+// handler that was installed before (Qt's default writes to standard error). Qt's message handler is
 // process-wide, so the host makes one, for the main instance's log, and at
 // most one exists at a time; destroying it puts the previous handler back.
 // Messages from other threads are carried over to the thread that made the

@@ -4,6 +4,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "talvano/main_window/main_window_hooks.h"
+#include "talvano/main_window/system_tray_provider.h"
 #include "talvano/main_window/window_state_provider.h"
 #include "talvano/state/authorization_data_provider.h"
 
@@ -14,7 +15,9 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace mainwindowtest {
 
@@ -32,21 +35,26 @@ public:
 // A shown main window with its controller, and a container wired to it the way the shell
 // wires it; the end of the application is recorded instead of run.
 struct MainWindowFixture {
-    explicit MainWindowFixture(std::shared_ptr<talvano::EngineInstance> instance = nullptr) {
+    // `trayAvailable`: what the desktop says of its tray; Qt's answer (none offscreen) when unset.
+    explicit MainWindowFixture(std::shared_ptr<talvano::EngineInstance> instance = nullptr,
+                               std::optional<bool> trayAvailable = std::nullopt) {
         controller.setSize(QSize(360, 550));
         controller.show();
-        container = std::make_unique<platform::ProviderContainer>(
-            log, timers,
-            std::vector<platform::Override>{
-                talvano::mainWindowControllerProvider.overrideWithValue(&controller),
-                talvano::engineInstanceProvider.overrideWithValue(instance),
-                talvano::appExitHooksProvider.overrideWithValue(talvano::AppExitHooks{
-                    [this] { steps << QStringLiteral("flushLog"); },
-                    [this] { steps << QStringLiteral("closeStore"); },
-                    [this](int status) { steps << QStringLiteral("exit %1").arg(status); }}),
-                talvano::homeScreenHooksProvider.overrideWithValue(
-                    talvano::HomeScreenHooks{[this] { steps << QStringLiteral("call screen"); }}),
-            });
+        std::vector<platform::Override> overrides{
+            talvano::mainWindowControllerProvider.overrideWithValue(&controller),
+            talvano::engineInstanceProvider.overrideWithValue(instance),
+            talvano::appExitHooksProvider.overrideWithValue(talvano::AppExitHooks{
+                [this] { steps << QStringLiteral("flushLog"); },
+                [this] { steps << QStringLiteral("closeStore"); },
+                [this](int status) { steps << QStringLiteral("exit %1").arg(status); }}),
+            talvano::homeScreenHooksProvider.overrideWithValue(
+                talvano::HomeScreenHooks{[this] { steps << QStringLiteral("call screen"); }}),
+        };
+        if (trayAvailable) {
+            overrides.push_back(talvano::systemTrayAvailableProvider.overrideWithValue(
+                std::function<bool()>([available = *trayAvailable] { return available; })));
+        }
+        container = std::make_unique<platform::ProviderContainer>(log, timers, overrides);
     }
     ~MainWindowFixture() { container.reset(); }
 

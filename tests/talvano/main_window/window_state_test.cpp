@@ -15,13 +15,28 @@ using talvano::WindowSizeAction;
 
 namespace {
 
-TEST(WindowStateTest, TheCloseButtonHidesWhileSignedInAndEndsTheApplicationWhileSignedOut) {
-    for (const bool signedIn : {true, false}) {
-        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
-        MainWindowFixture f;
+// Signed in, the close button hides the window only where the tray's "Show" can bring it
+// back; on a desktop without a tray it minimises it instead, so it is never lost.
+TEST(WindowStateTest, TheCloseButtonHidesOrMinimisesWhileSignedInAndEndsTheApplicationWhileSignedOut) {
+    enum class After { hidden, minimised, ended };
+    const struct {
+        const char* what;
+        bool signedIn;
+        std::optional<bool> tray;
+        After after;
+    } cases[] = {
+        {"signed in, with a tray", true, true, After::hidden},
+        {"signed in, without a tray", true, false, After::minimised},
+        {"signed in, offscreen (Qt says no tray)", true, std::nullopt, After::minimised},
+        {"signed out, with a tray", false, true, After::ended},
+        {"signed out, without a tray", false, false, After::ended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowFixture f(nullptr, c.tray);
         (void)f.state();
         EXPECT_TRUE(f.controller.isPreventClose()) << "turned on when the holder is made";
-        if (signedIn) {
+        if (c.signedIn) {
             f.signIn();
         }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
@@ -31,12 +46,22 @@ TEST(WindowStateTest, TheCloseButtonHidesWhileSignedInAndEndsTheApplicationWhile
         QCoreApplication::sendEvent(&f.window, &click);
 
         EXPECT_FALSE(click.isAccepted()) << "the window itself never closes";
-        EXPECT_FALSE(f.window.isVisible());
-        EXPECT_EQ(f.state().latestEvent, QStringLiteral("hide")) << "the hide followed the close";
-        if (signedIn) {
+        switch (c.after) {
+        case After::hidden:
+            EXPECT_FALSE(f.window.isVisible());
+            EXPECT_EQ(f.state().latestEvent, QStringLiteral("hide")) << "the hide followed the close";
             EXPECT_TRUE(f.steps.isEmpty()) << f.steps.join(',').toStdString();
-        } else {
+            break;
+        case After::minimised:
+            EXPECT_TRUE(f.window.isVisible()) << "still on the taskbar";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.state().isMinimized; }, 2000));
+            EXPECT_TRUE(f.controller.isMinimized());
+            EXPECT_TRUE(f.steps.isEmpty()) << f.steps.join(',').toStdString();
+            break;
+        case After::ended:
+            EXPECT_FALSE(f.window.isVisible());
             EXPECT_EQ(f.steps, (QStringList{"flushLog", "closeStore", "exit 0"}));
+            break;
         }
     }
 }

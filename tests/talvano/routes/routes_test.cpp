@@ -10,6 +10,7 @@
 #include "platform/async/virtual_timer_factory.h"
 #include "platform/router/router.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,40 @@ TEST(RoutesTest, TheDetailsPaneFollowsItsHolder) {
     QTest::qWait(1);
     EXPECT_EQ(screen->detailsPage(), nullptr);
     EXPECT_FALSE(screen->divider().isVisible());
+}
+
+// The settings pages are placeholders for now: from every page a signed-in user can reach,
+// the back arrows lead home again (each one level up).
+TEST(RoutesTest, FromEveryPageTheBackArrowsLeadHome) {
+    for (const QString& path : everyPath) {
+        SCOPED_TRACE(path.toStdString());
+        Fixture f;
+        f.container.read(talvano::designStorageProvider)->setDesign();
+        ASSERT_EQ(f.router->start(talvano::routes::initial), NavigationOutcome::entered);
+        f.signIn();
+        ASSERT_EQ(f.router->navigate(QStringLiteral("/")), NavigationOutcome::entered);
+        f.router->navigate(path);
+        f.router->view().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.router->view()));
+        QStringList visited{f.router->location()};
+        // Bounded: the deepest page is two levels above home.
+        for (int step = 0; step < 3 && f.router->location() != QStringLiteral("/"); ++step) {
+            auto* page = dynamic_cast<talvano::RoutePlaceholderPage*>(f.router->currentPage());
+            ASSERT_NE(page, nullptr) << "a page other than home must be a placeholder with a way back";
+            QAbstractButton* back = page->backButton();
+            ASSERT_NE(back, nullptr) << "no way back from " << f.router->location().toStdString();
+            ASSERT_TRUE(back->isVisible());
+            EXPECT_GE(back->width(), 32);
+            QTest::mouseClick(back, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.router->location() != visited.back(); }, 2000));
+            visited << f.router->location();
+        }
+        EXPECT_EQ(f.router->location(), QStringLiteral("/")) << visited.join(" -> ").toStdString();
+        EXPECT_EQ(f.shownTitle(), QStringLiteral("Home"));
+        if (path.startsWith(QStringLiteral("/settings/"))) {
+            EXPECT_EQ(visited, (QStringList{path, "/settings", "/"})) << "one level at a time";
+        }
+    }
 }
 
 } // namespace

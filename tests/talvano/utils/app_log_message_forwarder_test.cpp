@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,12 +30,16 @@ void drain() {
     loop.exec();
 }
 
+Q_LOGGING_CATEGORY(lcCategorised, "talvano.test")
+
 QStringList seenByOuterHandler;
 void outerHandler(QtMsgType, const QMessageLogContext&, const QString& message) {
     seenByOuterHandler.append(message);
 }
 
-TEST(AppLogMessageForwarder, QtMessagesReachTheLogAtDebugLevelWhileInstalled) {
+// Warnings and worse are the toolkit's error reports: logged at error level, and every
+// message still reaches the handler that was there before (Qt's default: standard error).
+TEST(AppLogMessageForwarder, QtMessagesReachTheLogAndThenThePreviousHandlerWhileInstalled) {
     const QString folder = testsupport::freshDir(QStringLiteral("logs"));
     logtest::StdoutCapture quiet;
     auto log = talvano::initLogger(WindowType::chat, folder, {});
@@ -47,6 +52,8 @@ TEST(AppLogMessageForwarder, QtMessagesReachTheLogAtDebugLevelWhileInstalled) {
 
         qDebug("plain debug");
         qWarning("a warning from a library");
+        qCritical("a critical report");
+        qCWarning(lcCategorised, "with a category");
         std::thread worker([] { qWarning("from a worker thread"); });
         worker.join();
         EXPECT_FALSE(readText(file).contains(QStringLiteral("worker"))); // carried over, not written there
@@ -57,15 +64,25 @@ TEST(AppLogMessageForwarder, QtMessagesReachTheLogAtDebugLevelWhileInstalled) {
     quiet.finish();
 
     const QString text = readText(file);
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\[D\\] TIME: \\S+ plain debug$"),
-                                                 QRegularExpression::MultilineOption)));
-    EXPECT_TRUE(
-        text.contains(QRegularExpression(QStringLiteral("^\\[D\\] TIME: \\S+ a warning from a library$"),
-                                         QRegularExpression::MultilineOption)));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\[D\\] TIME: \\S+ from a worker thread$"),
-                                                 QRegularExpression::MultilineOption)));
+    const struct {
+        const char* level;
+        const char* line;
+    } lines[] = {
+        {"D", "plain debug"},          {"E", "a warning from a library"},
+        {"E", "a critical report"},    {"E", "talvano.test: with a category"},
+        {"E", "from a worker thread"},
+    };
+    for (const auto& l : lines) {
+        const QString pattern =
+            QStringLiteral("^\\[%1\\] TIME: \\S+ %2$")
+                .arg(QLatin1String(l.level), QRegularExpression::escape(QString::fromLatin1(l.line)));
+        EXPECT_TRUE(text.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)))
+            << l.line << "\n"
+            << text.toStdString();
+    }
     EXPECT_FALSE(text.contains(QStringLiteral("after removal")));
-    EXPECT_EQ(seenByOuterHandler, QStringList{QStringLiteral("after removal")});
+    EXPECT_EQ(seenByOuterHandler, (QStringList{"plain debug", "a warning from a library", "a critical report",
+                                               "with a category", "from a worker thread", "after removal"}));
 }
 
 TEST(AppLogMessageForwarder, MessageQueuedFromAnotherThreadIsDroppedWhenTheForwarderGoes) {
