@@ -21,7 +21,6 @@
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
-#include "talvano/state/interface_state_holders.h"
 #include "talvano/pages/root/root_view_hooks.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
@@ -29,8 +28,10 @@
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/settings_hooks.h"
+#include "talvano/state/settings_keys.h"
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/sign_in_boxes.h"
 #include "talvano/state/window_link_provider.h"
@@ -218,6 +219,11 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
     }
     self->_store = std::move(store);
     platform::Box& settings = *self->_store->box(QStringLiteral("settings"));
+    // The host given at start is kept: later starts without it sign in to the same PBX.
+    if (self->_hooks->pbxHost && !settings.put(settings_keys::apiHost, *self->_hooks->pbxHost)) {
+        self->fail(1, QStringLiteral("error while storing the PBX API host"));
+        co_return false;
+    }
 
     // Never stored back: without the setting every start has a new id.
     const platform::StoreValue storedId = settings.get(QStringLiteral("device_id"));
