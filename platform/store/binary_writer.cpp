@@ -12,7 +12,6 @@ namespace platform {
 
 namespace {
 constexpr int maxWriteDepth = 64;
-constexpr std::int64_t maxExactWritableInteger = std::int64_t{1} << 53;
 } // namespace
 
 void BinaryWriter::writeByte(std::uint8_t value) {
@@ -37,7 +36,7 @@ void BinaryWriter::writeDouble(double value) {
 }
 
 void BinaryWriter::writeIntegerAsDouble(std::int64_t value) {
-    if (value > maxExactWritableInteger || value < -maxExactWritableInteger) {
+    if (value > maxExactInteger || value < -maxExactInteger) {
         throw StoreError(QStringLiteral("Integers beyond 2^53 cannot be stored exactly."));
     }
     writeDouble(static_cast<double>(value));

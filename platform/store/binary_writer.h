@@ -16,6 +16,9 @@ class AdapterRegistry;
 // Every write that cannot be represented throws StoreError.
 class BinaryWriter {
 public:
+    // The largest magnitude of a whole number that is stored exactly.
+    static constexpr std::int64_t maxExactInteger = std::int64_t{1} << 53;
+
     explicit BinaryWriter(const AdapterRegistry& adapters) : _adapters(adapters) {}
 
     void writeByte(std::uint8_t value);

@@ -2,6 +2,7 @@
 
 #include "talvano/components/cube_grid_spinner.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,6 +50,7 @@ LoadingOverlay::LoadingOverlay(QWidget* window, platform::TimerFactory& timers)
     if (window) {
         window->installEventFilter(this);
     }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
     hide();
 }
 
@@ -69,7 +71,12 @@ void LoadingOverlay::dismiss() {
     if (!isVisible()) {
         return;
     }
+    const bool hadFocus = hasFocus();
     hide();
+    if (hadFocus && _focusAfterwards && _focusAfterwards->isVisible() && _focusAfterwards->isEnabled()) {
+        _focusAfterwards->setFocus(Qt::OtherFocusReason);
+    }
+    _focusAfterwards.clear();
     emit dismissed();
 }
 
@@ -84,9 +91,49 @@ void LoadingOverlay::present(Mode mode, const QString& text) {
     _label->setText(text);
     _label->setVisible(!text.isEmpty());
     fitToWindow();
+    if (!isVisible()) {
+        QWidget* focused = QApplication::focusWidget();
+        _focusAfterwards = focused && focused != this && isBeneath(focused) ? focused : nullptr;
+    }
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+}
+
+bool LoadingOverlay::isBeneath(const QWidget* widget) const {
+    const QWidget* window = parentWidget();
+    if (!window || !widget) {
+        return false;
+    }
+    // The child of the window that holds the widget; other windows are not beneath.
+    const QWidget* top = widget;
+    while (top && top->parentWidget() != window) {
+        if (top->isWindow()) {
+            return false;
+        }
+        top = top->parentWidget();
+    }
+    if (!top || top == this) {
+        return false;
+    }
+    // Siblings are stacked in the order of the window's children; raise() puts one last.
+    const QObjectList& stacked = window->children();
+    return stacked.indexOf(top) < stacked.indexOf(this);
+}
+
+void LoadingOverlay::onFocusChanged(QWidget* now) {
+    if (isVisible() && now && now != this && isBeneath(now)) {
+        // Asked for while the overlay shows: that widget gets the focus once it goes.
+        _focusAfterwards = now;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool LoadingOverlay::focusNextPrevChild(bool next) {
+    if (isVisible()) {
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void LoadingOverlay::fitToWindow() {

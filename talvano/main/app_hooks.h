@@ -71,6 +71,9 @@ struct AppHooks {
     // One more certificate authority the PBX clients trust besides the system's (the
     // demo PBX's); none when unset.
     std::optional<QSslCertificate> pbxCaCertificate;
+    // The PBX API host ("host" or "host:port") written into the main window's settings at
+    // start; the stored setting is left as it is when unset.
+    std::optional<QString> pbxHost;
     // The package version text, also the key marked in "settings".
     QString version;
     // Source of the key of "auth_data"; when unset, the desktop keyring with a key

@@ -34,6 +34,7 @@
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/settings_hooks.h"
+#include "talvano/state/settings_keys.h"
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/sign_in_boxes.h"
 #include "talvano/state/window_link_provider.h"
@@ -222,6 +223,11 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
     }
     self->_store = std::move(store);
     platform::Box& settings = *self->_store->box(QStringLiteral("settings"));
+    // The host given at start is kept: later starts without it sign in to the same PBX.
+    if (self->_hooks->pbxHost && !settings.put(settings_keys::apiHost, *self->_hooks->pbxHost)) {
+        self->fail(1, QStringLiteral("error while storing the PBX API host"));
+        co_return false;
+    }
 
     // Never stored back: without the setting every start has a new id.
     const platform::StoreValue storedId = settings.get(QStringLiteral("device_id"));

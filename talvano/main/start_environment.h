@@ -14,6 +14,17 @@ inline const QString profileFolderVariable = QStringLiteral("TALVANO_PROFILE_DIR
 // TALVANO_PBX_CA_FILE: a PEM file with one certificate authority that the PBX
 // clients trust besides the system's; certificates are checked either way.
 inline const QString pbxCaFileVariable = QStringLiteral("TALVANO_PBX_CA_FILE");
+// TALVANO_PBX_HOST: the PBX's host name or address, with an optional port ("host" or
+// "host:port"); stored as the PBX API host setting at start.
+inline const QString pbxHostVariable = QStringLiteral("TALVANO_PBX_HOST");
+
+// The host as the PBX API's base address takes it, or a short reason why the text is
+// not "host" or "host:port" (a scheme, a path, blanks, a bad port).
+struct CheckedPbxHost {
+    QString host;
+    QString problem; // empty when the host can be used
+};
+CheckedPbxHost checkPbxHost(const QString& text);
 
 // Fills what the hooks leave unset from the variables above. Throws
 // std::runtime_error naming the variable when its value cannot be used.

@@ -1,5 +1,6 @@
 #include "talvano/state/saved_sign_ins.h"
 
+#include "platform/store/binary_writer.h"
 #include "platform/store/store_error.h"
 
 #include <algorithm>
@@ -100,7 +101,11 @@ SavedAuthData recordSignIn(platform::Box& authData, platform::Box& settings, con
     SavedAuthData record;
     if (found) {
         record = *found;
-        record.used += 1;
+        // The count stops at the largest number the store keeps exactly: a user who got
+        // there can still sign in.
+        record.used = record.used < platform::BinaryWriter::maxExactInteger
+                          ? record.used + 1
+                          : platform::BinaryWriter::maxExactInteger;
     } else {
         record.username = username;
         record.domain = domain;
@@ -110,7 +115,13 @@ SavedAuthData recordSignIn(platform::Box& authData, platform::Box& settings, con
 
     SavedAuthData stored = record;
     stored.key.reset();
-    if (!record.key) {
+    // The record first: a refused write leaves "last_credentials" as it was.
+    if (record.key) {
+        if (!authData.put(platform::StoreKey(static_cast<long long>(*record.key)),
+                          platform::StoreValue::record(stored))) {
+            throw platform::StoreError(QStringLiteral("the saved sign-in cannot be stored"));
+        }
+    } else {
         const auto key = authData.add(platform::StoreValue::record(stored));
         if (!key) {
             throw platform::StoreError(QStringLiteral("the saved sign-in cannot be added"));
@@ -122,10 +133,6 @@ SavedAuthData recordSignIn(platform::Box& authData, platform::Box& settings, con
                  : settings.put(lastCredentialsKey, platform::StoreValue());
     if (!settingsWritten) {
         throw platform::StoreError(QStringLiteral("the last credentials cannot be written"));
-    }
-    if (!authData.put(platform::StoreKey(static_cast<long long>(*record.key)),
-                      platform::StoreValue::record(stored))) {
-        throw platform::StoreError(QStringLiteral("the saved sign-in cannot be stored"));
     }
     return record;
 }

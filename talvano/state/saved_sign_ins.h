@@ -41,9 +41,9 @@ QStringList textList(const platform::Box& box, const QString& key);
 QStringList proxies(const platform::Box& settings);
 
 // A successful sign-in: the first record with this user name and domain counts one more
-// use (or a new one is added), takes the proxy and keeps the password only when `remember`
-// is set; "last_credentials" then names it when `remember` is set and is cleared otherwise.
-// Throws platform::StoreError when a write fails.
+// use, up to the largest integer the store keeps (or a new one is added), takes the proxy and keeps the
+// password only when `remember` is set; "last_credentials" then names it when `remember` is set and is
+// cleared otherwise. Throws platform::StoreError when a write fails.
 SavedAuthData recordSignIn(platform::Box& authData, platform::Box& settings, const QString& username,
                            const QString& domain, const QString& password, const QString& proxy,
                            bool remember);

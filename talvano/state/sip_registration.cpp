@@ -52,7 +52,12 @@ parlokit::StringMap sipAccountDetails(parlokit::StringMap details, const QString
 void performSipRegister(platform::ProviderContainer& container, const QString& username,
                         const QString& domain, const QString& password, const QString& hash,
                         const QString& proxy) {
-    container.notifier(appStateControllerProvider).ensureThatParloIsRunning();
+    auto& app = container.notifier(appStateControllerProvider);
+    app.ensureThatParloIsRunning();
+    // An engine that failed to start would take the account and never answer.
+    if (app.state().parloLoadStatus != ParloLoadStatus::active) {
+        throw EngineNotRunningError();
+    }
     container.logger().debug(QStringLiteral("performing sip register"));
 
     const parlokit::StringMap details =

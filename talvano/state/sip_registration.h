@@ -27,6 +27,12 @@ public:
     QString codec;
 };
 
+// The SIP engine did not start (or stopped): there is nothing to register with.
+class EngineNotRunningError : public std::runtime_error {
+public:
+    EngineNotRunningError() : std::runtime_error("the SIP engine is not running") {}
+};
+
 // The engine's account template for "SIP" filled with the user's account.
 parlokit::StringMap sipAccountDetails(parlokit::StringMap accountTemplate, const QString& username,
                                       const QString& domain, const QString& password, const QString& hash,
@@ -34,7 +40,8 @@ parlokit::StringMap sipAccountDetails(parlokit::StringMap accountTemplate, const
 
 // Replaces the application's engine account with the user's and sends REGISTER; the outcome
 // arrives on the registration status stream. Starts the engine first when needed. Throws
-// MissingCodecError (nothing registered) or what the engine's calls throw.
+// EngineNotRunningError when it does not run, MissingCodecError (nothing registered) or what
+// the engine's calls throw.
 void performSipRegister(platform::ProviderContainer& container, const QString& username,
                         const QString& domain, const QString& password, const QString& hash,
                         const QString& proxy);

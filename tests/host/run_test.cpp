@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -134,4 +135,56 @@ TEST(Run, StartsSignedOutAtTheSignInRouteIdlesAndEndsThroughAppExit) {
     // The store was closed: the next start may take it.
     platform::NullLogger nothing;
     EXPECT_NO_THROW(platform::Store::open(support + QStringLiteral("/persist"), nothing));
+}
+
+TEST(Run, TheHostOfTheEnvironmentBecomesThePbxApiHostSettingAndABadOneStopsTheStart) {
+    const struct {
+        const char* value;
+        const char* stored; // nullptr: the start stops
+    } cases[] = {
+        {"pbx.example.test:8443", "pbx.example.test:8443"},
+        {"https://pbx.example.test", nullptr},
+        {"pbx.example.test/webapi", nullptr},
+        {"pbx example.test", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString support = testsupport::freshDir(QStringLiteral("support"));
+        talvano::AppHooks hooks;
+        hooks.applicationSupport = support;
+        hooks.storeKeys = [](const talvano::AppData& folders, platform::Logger& log) {
+            return std::make_unique<platform::KeyFileProvider>(folders.appData + QStringLiteral("/keys/k"),
+                                                               log);
+        };
+        hooks.exit = [](int status) { QCoreApplication::exit(status); };
+        qputenv("TALVANO_PBX_HOST", c.value);
+        // Once the sign-in page is up, the program has read its start environment.
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        bool signInShown = false;
+        poll.callOnTimeout([&] {
+            QWidget* window = mainWindow();
+            auto* root = window ? window->findChild<talvano::CommunicatorApp*>() : nullptr;
+            signInShown = root && root->router() && root->router()->location() == QStringLiteral("/login");
+            if (signInShown || waited.elapsed() > 20000) {
+                poll.stop();
+                QCoreApplication::exit(signInShown ? 0 : 3);
+            }
+        });
+        poll.start(20);
+        const int status = talvano::runTalvano({QStringLiteral("talvano")}, std::move(hooks));
+        qunsetenv("TALVANO_PBX_HOST");
+        if (!c.stored) {
+            EXPECT_EQ(status, 2);
+            EXPECT_FALSE(signInShown);
+            EXPECT_FALSE(QFileInfo::exists(support + QStringLiteral("/persist"))) << "nothing was made";
+            continue;
+        }
+        ASSERT_EQ(status, 0);
+        platform::NullLogger log;
+        auto store = platform::Store::open(support + QStringLiteral("/persist"), log);
+        EXPECT_EQ(store->openBox(QStringLiteral("settings")).get(QStringLiteral("apiHost")).toText(),
+                  QString::fromLatin1(c.stored));
+    }
 }

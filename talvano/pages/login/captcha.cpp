@@ -91,7 +91,9 @@ void Captcha::setImage(const std::optional<QString>& image) {
     }
     _image = image;
     updateCaptcha(image);
-    if (!image && _isShown) {
+    // Also within the show delay: the window was grown as soon as the picture came.
+    if (!image && (_isShown || _showTimer.isActive())) {
+        _showTimer.cancel();
         _isShown = false;
         if (_resize) {
             _resize(WindowSizeAction::shrink, windowGrowth);

@@ -30,6 +30,7 @@
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/providers/account_providers.h"
 #include "pbxrest/vats_api/sign_in_models.h"
+#include "platform/async/spawn.h"
 #include "platform/json/json_text.h"
 
 #include <QCheckBox>
@@ -70,11 +71,27 @@ QString serverFieldName(LoginErrorTypes type) {
     return QStringLiteral("endpoint");
 }
 
-QToolButton* menuButton(const QString& objectName) {
+// The end controls of the fields: dark while they can be used, a grey that still shows
+// while they cannot.
+const QColor suffixColor(0x55, 0x55, 0x55);
+const QColor disabledSuffixColor(0x99, 0x99, 0x99);
+
+QIcon suffixIcon(const SvgGenImage& image) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(image.pixmap(suffixColor, BoxFit::contain, 16, 16, false, ratio), QIcon::Normal);
+        icon.addPixmap(image.pixmap(disabledSuffixColor, BoxFit::contain, 16, 16, false, ratio),
+                       QIcon::Disabled);
+    }
+    return icon;
+}
+
+QToolButton* menuButton(const QString& objectName, const QIcon& arrow) {
     auto* button = new QToolButton();
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setArrowType(Qt::DownArrow);
+    button->setIcon(arrow);
+    button->setIconSize(QSize(16, 16));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(new QMenu(button));
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
@@ -197,14 +214,15 @@ void Login::build() {
         };
     }
 
-    _domainMenu = menuButton(QStringLiteral("loginDomainMenu"));
+    const QIcon arrow = suffixIcon(icons->x16().tickDown());
+    _domainMenu = menuButton(QStringLiteral("loginDomainMenu"), arrow);
     _domain = new LoginTextField(LoginTextField::Options{texts.loginDomain(), true, false, _domainMenu,
                                                          [this] {
                                                              return validateApiError(LoginErrorTypes::domain,
                                                                                      _texts->loginDomain());
                                                          }},
                                  texts, resize, form);
-    _usernameMenu = menuButton(QStringLiteral("loginUsernameMenu"));
+    _usernameMenu = menuButton(QStringLiteral("loginUsernameMenu"), arrow);
     _username = new LoginTextField(
         LoginTextField::Options{
             texts.loginUsername(), true, false, _usernameMenu,
@@ -213,12 +231,13 @@ void Login::build() {
     _eye = new QToolButton();
     _eye->setObjectName(QStringLiteral("loginPasswordEye"));
     _eye->setAutoRaise(true);
+    _eye->setIconSize(QSize(16, 16));
     _password = new LoginTextField(
         LoginTextField::Options{
             texts.loginPassword(), true, true, _eye,
             [this] { return validateApiError(LoginErrorTypes::password, _texts->loginPassword()); }},
         texts, resize, form);
-    _proxyMenu = menuButton(QStringLiteral("loginProxyMenu"));
+    _proxyMenu = menuButton(QStringLiteral("loginProxyMenu"), arrow);
     _proxy = new LoginTextField(
         LoginTextField::Options{texts.loginProxyField(), false, false, _proxyMenu, {}}, texts, resize, form);
     for (LoginTextField* field : {_domain, _username, _password, _proxy}) {
@@ -465,8 +484,7 @@ void Login::refreshEye() {
     _password->setObscure(obscured);
     const auto icons = _container.read(iconStorageProvider);
     if (icons->isInstalled()) {
-        _eye->setIcon((obscured ? icons->x16().eyeOpened() : icons->x16().eyeClosed())
-                          .icon(std::nullopt, QSize(16, 16)));
+        _eye->setIcon(suffixIcon(obscured ? icons->x16().eyeOpened() : icons->x16().eyeClosed()));
     }
     _eye->setEnabled(!_passwordFromSaved);
 }
@@ -485,6 +503,7 @@ void Login::startLoading() {
 }
 
 void Login::showError(const std::optional<QString>& text) {
+    endSessionLocally();
     _loading = false;
     _autoLoginPending = false;
     _buttonSpinner->hide();
@@ -497,6 +516,21 @@ void Login::showError(const std::optional<QString>& text) {
     if (text && services.showLoadingError) {
         services.showLoadingError(*text);
     }
+}
+
+void Login::endSessionLocally() {
+    if (!_sessionPending) {
+        return;
+    }
+    _sessionPending = false;
+    if (!_container.read(authorizationDataProvider)) {
+        return;
+    }
+    _container.logger().info(QStringLiteral("loginform: the sign-in did not complete, ending its session"));
+    // The session goes at once (token refresh, close handling, router); the engine's
+    // account is switched off after it.
+    platform::spawn(_container.notifier(appStateControllerProvider).logout(), _container.logger(),
+                    QStringLiteral("loginform: ending the session"));
 }
 
 void Login::auth() {
@@ -518,6 +552,13 @@ void Login::auth() {
     _autovalidate = true;
     const bool valid = validateForm();
     if (!valid && !_autoLoginPending) {
+        return;
+    }
+    // Without a host every request would go to "https:///webapi": say what to set instead.
+    if (_container.read(endpointProvider).trimmed().isEmpty()) {
+        _container.logger().warning(QStringLiteral("loginform: no PBX API host is set"));
+        showError(std::nullopt);
+        simpleAlert(_texts->attention(), _texts->loginPbxHostMissing());
         return;
     }
     startLoading();
@@ -548,6 +589,7 @@ platform::OwnedTask Login::attempt(QString domain, QString username, QString pas
         session->token = answer->token;
         session->refreshToken = answer->refreshToken;
         _container.notifier(authorizationDataProvider).setState(session);
+        _sessionPending = true;
 
         if (_authDataBox && _settingsBox) {
             saved_sign_ins::recordSignIn(*_authDataBox, *_settingsBox, username, domain, password, proxy,
@@ -633,6 +675,7 @@ void Login::onRegisterStatus(const QString& status) {
     const RegisterStatusOutcome outcome = registerStatusOutcome(status, *_texts);
     switch (outcome.kind) {
     case RegisterStatusOutcome::Kind::registered: {
+        _sessionPending = false;
         platform::guarded(_container.logger(), QStringLiteral("loginform: after sip register"),
                           [this] { authAfterSipRegister(_container); });
         showError(std::nullopt);

@@ -103,6 +103,8 @@ private:
     void onFieldEdited();
     void startLoading();
     void showError(const std::optional<QString>& text);
+    // Ends the session this page's attempt stored and the registration has not completed.
+    void endSessionLocally();
     void refreshPage();
     void refreshEye();
     void listenToRegistration();
@@ -129,6 +131,9 @@ private:
     bool _obscurePassword = true;
     // The password came from a saved sign-in: it is never revealed.
     bool _passwordFromSaved = false;
+    // An attempt of this page stored a session that no "REGISTERED" has completed yet: a
+    // failure from here on must not leave it behind the form.
+    bool _sessionPending = false;
     std::optional<QString> _captchaText;
     std::vector<LoginErrorTypes> _apiErrors;
     std::vector<SavedAuthData> _savedAuthData;

@@ -4,7 +4,7 @@
 #include "talvano/styles/palette.h"
 #include "talvano/utils/validate_if_empty.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QProxyStyle>
 #include <QVBoxLayout>
@@ -43,9 +43,6 @@ LoginTextField::LoginTextField(Options options, const TalvanoLocalizations& text
     _label->setStyleSheet(QStringLiteral("color: #888888; font-size: 11px;"));
     column->addWidget(_label);
 
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
     _edit = new QLineEdit(this);
     _edit->setObjectName(QStringLiteral("loginFieldEdit"));
     _edit->setAccessibleName(_options.label);
@@ -53,13 +50,16 @@ LoginTextField::LoginTextField(Options options, const TalvanoLocalizations& text
     mask->setParent(_edit);
     _edit->setStyle(mask);
     _edit->setEchoMode(_options.obscure ? QLineEdit::Password : QLineEdit::Normal);
-    row->addWidget(_edit, 1);
+    column->addWidget(_edit);
     if (_options.suffix) {
-        _options.suffix->setParent(this);
-        row->addWidget(_options.suffix);
+        // Inside the box at its end; the text stops short of it.
+        _options.suffix->setParent(_edit);
+        _options.suffix->setFixedSize(suffixSize, suffixSize);
+        _options.suffix->setCursor(Qt::ArrowCursor);
+        _edit->setTextMargins(0, 0, suffixSize + suffixInset, 0);
+        _edit->installEventFilter(this);
+        placeSuffix();
     }
-    column->addLayout(row);
-
     _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("loginFieldError"));
     _error->setTextFormat(Qt::PlainText);
@@ -70,6 +70,21 @@ LoginTextField::LoginTextField(Options options, const TalvanoLocalizations& text
     column->addWidget(_error);
 
     connect(_edit, &QLineEdit::returnPressed, this, &LoginTextField::submitted);
+}
+
+bool LoginTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _edit && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        placeSuffix();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginTextField::placeSuffix() {
+    if (QWidget* suffix = _options.suffix) {
+        suffix->move(_edit->width() - suffixInset - suffix->width(),
+                     (_edit->height() - suffix->height()) / 2);
+        suffix->raise();
+    }
 }
 
 void LoginTextField::setLabel(const QString& label) {

@@ -26,12 +26,15 @@ class LoginTextField : public QWidget {
 public:
     static constexpr int fieldWidth = 280;
     static constexpr int errorGrowth = 20;
+    // The end control sits inside the box, this square, this far from its right edge.
+    static constexpr int suffixSize = 24;
+    static constexpr int suffixInset = 4;
 
     struct Options {
         QString label;
         bool validate = false;
         bool obscure = false;
-        QWidget* suffix = nullptr; // the field takes it over
+        QWidget* suffix = nullptr; // the field takes it over and puts it inside the box
         std::function<std::optional<QString>()> validator;
     };
 
@@ -39,6 +42,7 @@ public:
                    QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return _edit; }
+    QWidget* suffix() const { return _options.suffix; }
     QString text() const { return _edit->text(); }
     void setText(const QString& text) { _edit->setText(text); }
 
@@ -58,8 +62,12 @@ public:
 signals:
     void submitted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshErrorLine();
+    void placeSuffix();
 
     Options _options;
     const TalvanoLocalizations& _texts;

@@ -661,6 +661,72 @@ TEST(StartEnvironment, AnUnusableValueNamesItsVariable) {
     }
 }
 
+TEST(StartEnvironment, ThePbxHostIsAHostOrHostAndPortAndAnythingElseIsRefusedInOneLine) {
+    const struct {
+        const char* value;
+        const char* host; // nullptr: refused
+    } cases[] = {
+        {"pbx.example.com", "pbx.example.com"},
+        {"pbx.example.com:8443", "pbx.example.com:8443"},
+        {"PBX-1.example.com.", "PBX-1.example.com."},
+        {"127.0.0.1:50443", "127.0.0.1:50443"},
+        {"[::1]:8443", "[::1]:8443"},
+        {"\u0430\u0442\u0441.example", "xn--80a8ac.example"},
+        {"", nullptr},
+        {"https://pbx.example.com", nullptr},
+        {"pbx.example.com/webapi", nullptr},
+        {"pbx.example.com?x=1", nullptr},
+        {"user@pbx.example.com", nullptr},
+        {" pbx.example.com", nullptr},
+        {"pbx.example.com\n", nullptr},
+        {"pbx.example.com:", nullptr},
+        {"pbx.example.com:0", nullptr},
+        {"pbx.example.com:65536", nullptr},
+        {"pbx.example.com:http", nullptr},
+        {"::1", nullptr},
+        {"[::1", nullptr},
+        {"[pbx.example.com]:80", nullptr},
+        {"-pbx.example.com", nullptr},
+        {"pbx..example.com", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        QProcessEnvironment env;
+        env.insert(talvano::pbxHostVariable, value);
+        AppHooks hooks;
+        try {
+            talvano::applyStartEnvironment(hooks, env);
+            ASSERT_NE(c.host, nullptr) << c.value << " accepted";
+            EXPECT_EQ(hooks.pbxHost, QString::fromUtf8(c.host)) << c.value;
+        } catch (const std::runtime_error& e) {
+            ASSERT_EQ(c.host, nullptr) << c.value << " refused: " << e.what();
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.startsWith(talvano::pbxHostVariable + QStringLiteral(": "))) << e.what();
+            EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << e.what();
+            EXPECT_FALSE(hooks.pbxHost);
+        }
+    }
+    // Unset, the setting is left as it is.
+    AppHooks hooks;
+    talvano::applyStartEnvironment(hooks, QProcessEnvironment());
+    EXPECT_FALSE(hooks.pbxHost);
+}
+
+TEST(MainStartup, TheGivenPbxHostIsStoredAsTheApiHostSettingAndKept) {
+    const QString support = testsupport::freshDir(QStringLiteral("support"));
+    {
+        Process p(support, QStringLiteral("1.0.0"),
+                  [](AppHooks& hooks) { hooks.pbxHost = QStringLiteral("pbx.example.test:8443"); });
+        EXPECT_EQ(p.settings().get(QStringLiteral("apiHost")).toText(),
+                  QStringLiteral("pbx.example.test:8443"));
+        talvano::appExit(*p.main().container());
+    }
+    Process again(support);
+    EXPECT_EQ(again.settings().get(QStringLiteral("apiHost")).toText(),
+              QStringLiteral("pbx.example.test:8443"))
+        << "a later start without the variable keeps the host";
+}
+
 TEST(MainStartup, TheGivenCaIsTheOneThePbxClientsTrust) {
     const auto authority = fakepbx::TestCertificates::create("Hooks CA");
     for (const bool given : {false, true}) {

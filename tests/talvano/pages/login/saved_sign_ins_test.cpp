@@ -3,6 +3,7 @@
 
 #include "platform/async/virtual_timer_factory.h"
 #include "platform/store/binary_reader.h"
+#include "platform/store/binary_writer.h"
 #include "platform/store/store.h"
 #include "platform/store/store_error.h"
 #include "support/test_env.h"
@@ -95,6 +96,44 @@ TEST_F(SavedSignInsTest, LastCredentialsNameOnlyARecordThatExists) {
     // The broker password shares the encrypted box under a text key; it is no sign-in.
     authData->put(QStringLiteral("brokerPassword"), QStringLiteral("secret"));
     EXPECT_EQ(saved::all(*authData).size(), 1u);
+}
+
+TEST_F(SavedSignInsTest, AUseCountAtTheStoresLargestIntegerStaysThereAndTheSignInIsRecorded) {
+    // WHEN the count cannot grow any more THEN every later sign-in still records its record
+    // and its last credentials instead of failing half-way.
+    constexpr std::int64_t largest = platform::BinaryWriter::maxExactInteger;
+    const struct {
+        const char* name;
+        std::int64_t used;
+        std::int64_t after;
+    } cases[] = {
+        {"below the largest", largest - 1, largest},
+        {"at the largest", largest, largest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        authData->clear();
+        settings->deleteKey(saved::lastCredentialsKey);
+        SavedAuthData r;
+        r.username = QStringLiteral("demo");
+        r.domain = QStringLiteral("demo.vats.test");
+        r.used = c.used;
+        const auto key = authData->add(platform::StoreValue::record(r));
+        ASSERT_TRUE(key);
+        for (int signIn = 0; signIn < 2; ++signIn) {
+            SavedAuthData recorded;
+            ASSERT_NO_THROW(recorded = saved::recordSignIn(*authData, *settings, r.username, r.domain,
+                                                           QStringLiteral("pw"), QString(), true));
+            EXPECT_EQ(recorded.key, *key);
+        }
+        const auto stored = saved::all(*authData);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].used, c.after);
+        EXPECT_EQ(stored[0].password, QStringLiteral("pw"));
+        const auto last = saved::lastCredentials(*settings, *authData);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->key, *key);
+    }
 }
 
 } // namespace

@@ -231,6 +231,28 @@ TEST_F(Failures, TheSameCaptchaPictureAgainNeitherResizesNorReloads) {
     EXPECT_EQ(controller.size().height(), before);
 }
 
+TEST_F(Failures, ACaptchaThatGoesWithinItsShowDelayGivesTheWindowBack) {
+    // WHEN the picture goes before its block came into view THEN the 175 px go with it,
+    // and a later picture grows the window once more.
+    controller.setSize(QSize(360, 550));
+    auto& login = openPage();
+    const int before = controller.size().height();
+    login.captcha()->setImage(pngDataText());
+    settle(100ms); // half the show delay
+    ASSERT_FALSE(login.captcha()->isShown());
+    EXPECT_EQ(controller.size().height(), before + 175) << "grown at once";
+    login.captcha()->setImage(std::nullopt);
+    settle();
+    EXPECT_FALSE(login.captcha()->isShown());
+    EXPECT_FALSE(login.captcha()->isVisible());
+    EXPECT_EQ(controller.size().height(), before);
+
+    login.captcha()->setImage(pngDataText());
+    settle();
+    EXPECT_TRUE(login.captcha()->isShown());
+    EXPECT_EQ(controller.size().height(), before + 175);
+}
+
 TEST_F(Failures, ACaptchaReloadThatFailsWithAnAnswerShowsTheToast) {
     server.script("GET", "/webapi/auth", fakepbx::ScriptedAnswer::json(403, "{}"));
     server.setCaptchaRequired(true);
