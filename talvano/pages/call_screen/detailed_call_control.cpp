@@ -145,7 +145,11 @@ QWidget* DetailedCallControlBody::makeHeader(QWidget* parent) {
     settings->setPopupMode(QToolButton::InstantPopup);
     settings->setStyleSheet(
         QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
-    settings->setIcon(kit.icons.x16().mainMenuSettings().icon(QColor(Qt::white), QSize(18, 18)));
+    const SvgGenImage gear = kit.icons.x16().mainMenuSettings();
+    QIcon icon = gear.icon(QColor(Qt::white), QSize(18, 18));
+    // Off while there is nothing to choose, and it shows.
+    icon.addPixmap(gear.pixmap(QColor(255, 255, 255, 90), BoxFit::contain, 18, 18), QIcon::Disabled);
+    settings->setIcon(icon);
     settings->setMenu(_settings);
     row->addWidget(settings);
     _settingsButton = settings;
