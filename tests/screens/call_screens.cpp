@@ -4,6 +4,7 @@
 #include "call_screens.h"
 #include "screen_engine.h"
 
+#include "host/plugins/parlokit/parlokit_plugin.h"
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/call_controller.h"
 #include "parlokit/bindings/configuration_controller.h"
@@ -13,11 +14,12 @@
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
 #include "parlokit/providers/call_providers.h"
+#include "parlokit/providers/video_providers.h"
 #include "platform/parlo/parlosim.h"
-#include "support/idle_video_notifier.h"
 #include "talvano/pages/active_calls/active_calls_expansion_panel.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
+#include "talvano/pages/call_screen/video_call_view.h"
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/state/call_details_providers.h"
 #include "talvano/state/interface_state_holders.h"
@@ -36,13 +38,15 @@ namespace screens {
 namespace {
 
 // One engine stand-in and one main-window state for every call screen of the run: the
-// engine starts once per process. Each screen first ends the calls of the one before.
+// engine starts once per process. Each screen first ends the calls of the one before. The
+// call screen gets the application's video call view and the video plug-in.
 struct CallDemo {
     QTemporaryDir folder;
     platform::NullLogger log;
     platform::VirtualTimerFactory timers{log};
+    platform::PluginRegistrar registrar;
+    std::shared_ptr<host::ParlokitPlugin> plugin = host::ParlokitPlugin::registerWithRegistrar(registrar);
     std::unique_ptr<platform::ProviderContainer> container;
-    testsupport::IdleVideoNotifier video;
 
     CallDemo() {
         (void)testsupport::writeEngineScenario(folder.path(), R"(
@@ -52,16 +56,23 @@ engine:
   answerDelayMs: 20
 registration:
   delayMs: 20
+devices:
+  video: ["Integrated camera"]
 farEnds:
   default: {action: answer, ringAfterMs: 60, answerAfterMs: 120}
 )");
-        container = std::make_unique<platform::ProviderContainer>(log, timers);
+        container = std::make_unique<platform::ProviderContainer>(
+            log, timers,
+            std::vector<platform::Override>{parlokit::pluginRegistrarProvider.overrideWithValue(
+                                                static_cast<const platform::PluginRegistrar*>(&registrar)),
+                                            talvano::callViewFactoryProvider.overrideWithValue(
+                                                talvano::CallViewFactory(talvano::videoCallView))});
         parlokit::AppClientController::init();
         (void)parlokit::AppClientController::start(folder.path());
         parlokit::AppClientController::loadNotifiers(container->notifier(parlokit::appCallStateProvider),
                                                      container->notifier(parlokit::appConfStateProvider),
                                                      container->notifier(parlokit::appPresenceStateProvider),
-                                                     video);
+                                                     container->notifier(parlokit::appVideoStateProvider));
         auto& conf = container->notifier(parlokit::appConfStateProvider);
         parlokit::StringMap details =
             parlokit::ConfigurationController::getAccountTemplate(QStringLiteral("SIP"));

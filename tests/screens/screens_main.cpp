@@ -15,8 +15,10 @@
 
 namespace {
 
+// Enough turns for layouts that settle in steps (a call view's camera preview takes its
+// width only after its first resize).
 void settle() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QEventLoop loop;
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
         loop.exec();
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     talvano::setInstantAnimations(true);
+    // The video views read the switch from the environment: fading pictures stand in place.
+    qputenv("TALVANO_INSTANT_ANIMATIONS", "1");
     platform::NullLogger log;
     platform::VirtualTimerFactory timers(log);
     int written = 0;

@@ -9,6 +9,7 @@
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/state/call_details_providers.h"
 #include "talvano/utils/color_helpers.h"
+#include "talvano/utils/contact_icon.h"
 #include "talvano/utils/format_helpers.h"
 
 #include <QHBoxLayout>
@@ -43,23 +44,6 @@ void clearLayout(QLayout* layout) {
 }
 
 } // namespace
-
-SvgGenImage contactKindIcon(const Contact& contact, const IconStorage& icons) {
-    switch (contact.contactType) {
-    case ContactType::domainUsers:
-    case ContactType::online:
-    case ContactType::fav:
-        return icons.x16().userMono();
-    case ContactType::group:
-        return icons.x16().userGroup();
-    case ContactType::domain:
-    case ContactType::personal:
-        return icons.x16().addressbook();
-    case ContactType::unknown:
-        break;
-    }
-    return icons.x16().numberUnknown();
-}
 
 TileActions::TileActions(platform::ProviderContainer& container, const parlokit::Call& call, QWidget* parent)
     : QWidget(parent), _container(container), _icons(new QWidget(this)), _slot(new QWidget(this)) {
@@ -197,9 +181,12 @@ ActiveCallTile::ActiveCallTile(platform::ProviderContainer& container, QString c
 void ActiveCallTile::showDetails(const CallDetails& details) {
     const CallViewKit kit = callViewKit(_container);
     delete _kind;
-    _kind = contactKindIcon(details.contact, kit.icons)
-                .svg(kit.colors.text(), BoxFit::contain, 16, 16, false, this);
-    static_cast<QHBoxLayout*>(layout())->insertWidget(0, _kind);
+    _kind = nullptr;
+    if (const auto kind = getContactIconInternal(details.contact.contactType, kit.icons.x16())) {
+        _kind = kind->svg(kit.colors.text(), BoxFit::contain, 16, 16, false, this);
+        _kind->setObjectName(QStringLiteral("tileContactKind"));
+        static_cast<QHBoxLayout*>(layout())->insertWidget(0, _kind);
+    }
     if (isUnknownContact(details.contact)) {
         _name->setText(details.number.number);
         _name->setToolTip(QString());

@@ -18,9 +18,6 @@ class QToolButton;
 
 namespace talvano {
 
-// The picture of a contact's kind.
-SvgGenImage contactKindIcon(const Contact& contact, const IconStorage& icons);
-
 // The right-hand side of an active-call row: state icons, the talk time (or the bouncing
 // dots until the call talks), answer while it rings in, and hang-up.
 class TileActions : public QWidget {
@@ -62,6 +59,8 @@ public:
     bool showsRecordingDot() const;
     QColor recordingDotColor() const;
     TileActions* actions() const { return _actions; }
+    // The picture of the contact's kind; none while the kind has none.
+    QWidget* contactKind() const { return _kind; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

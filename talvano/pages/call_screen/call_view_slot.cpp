@@ -85,9 +85,14 @@ private:
         const auto state = localStateOf(_container, _roles.id, _roles.isConference);
         const auto call = _roles.isConference ? std::nullopt : callRecord(_container, _roles.id);
         const bool reinviting = call && call->callState == CallState::videoReinviting;
-        if (_shown == shown && state == _state && reinviting == _reinviting && _controlRow->count() > 0) {
+        // The same buttons in the same order as the video call view.
+        const bool hosted = _roles.isConference &&
+                            _container.read(parlokit::conferenceControllerProvider, _roles.id).isServer;
+        if (_shown == shown && state == _state && reinviting == _reinviting && hosted == _hosted &&
+            _controlRow->count() > 0) {
             return;
         }
+        _hosted = hosted;
         _shown = shown;
         _state = state;
         _reinviting = reinviting;
@@ -100,13 +105,7 @@ private:
             return;
         }
         _controlRow->addStretch();
-        QList<ActionType> actions{ActionType::microMute, ActionType::soundMute, ActionType::videoOn,
-                                  ActionType::hold,      ActionType::rec,       ActionType::transfer,
-                                  ActionType::dtmf,      ActionType::desktop};
-        if (_roles.isConference) {
-            actions.removeAll(ActionType::soundMute);
-            actions << ActionType::layout;
-        }
+        const QList<ActionType> actions = parlokit::callControllerActions(_roles.isConference, hosted);
         for (const ActionType action : actions) {
             const bool performing = action == ActionType::videoOn && reinviting;
             auto perform = [this, action] {
@@ -132,6 +131,7 @@ private:
     parlokit::ConferenceOrCallLocalState _state;
     bool _shown = false;
     bool _reinviting = false;
+    bool _hosted = false;
     platform::ViewWatch _watch{this, _container};
 };
 

@@ -5,12 +5,10 @@
 #include "talvano/components/spin_kit.h"
 #include "talvano/components/waiting_card.h"
 #include "talvano/icons/svg_image_widget.h"
-#include "talvano/pages/active_calls/active_call_tile.h"
-#include "talvano/pages/active_calls/call_state_badge.h"
-#include "talvano/pages/call_buttons/call_batch_control_button.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/pages/call_buttons/single_call_control_button.h"
 #include "talvano/pages/call_screen/call_dialogs.h"
+#include "talvano/pages/call_screen/call_information_column.h"
 #include "talvano/pages/call_screen/call_view_slot.h"
 #include "talvano/pages/call_screen/outgoing_resolution.h"
 #include "talvano/state/call_details_providers.h"
@@ -27,51 +25,6 @@
 #include <cmath>
 
 namespace talvano {
-
-namespace {
-
-const QColor lightBlue(0xBB, 0xDE, 0xFB);
-
-// The big round initial of the far end.
-class InitialCircle : public QWidget {
-public:
-    InitialCircle(QString initial, QWidget* parent) : QWidget(parent), _initial(std::move(initial)) {
-        setObjectName(QStringLiteral("initialCircle"));
-        setMinimumSize(60, 60);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-    const QString& initial() const { return _initial; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal side = std::min(width(), height()) * 0.8;
-        const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(lightBlue);
-        painter.drawEllipse(circle);
-        QFont f = font();
-        f.setPixelSize(std::max(1, int(side * 0.5)));
-        f.setWeight(QFont::DemiBold);
-        painter.setFont(f);
-        painter.setPen(QColor(0x0D, 0x47, 0xA1));
-        painter.drawText(circle, Qt::AlignCenter, _initial);
-    }
-
-private:
-    QString _initial;
-};
-
-QString initialOf(const QString& name) {
-    if (name.isEmpty()) {
-        return QString();
-    }
-    // The first user-perceived character, upper-cased.
-    return name.left(name.at(0).isHighSurrogate() ? 2 : 1).toUpper();
-}
-
-} // namespace
 
 DetailedCallControlBody::DetailedCallControlBody(platform::ProviderContainer& container, QString id,
                                                  QWidget* parent)
@@ -138,7 +91,14 @@ QString DetailedCallControlBody::headerTitle() const {
 
 void DetailedCallControlBody::rebuildSettingsMenu() {
     _settings->clear();
+    // clear() drops the actions only: the submenus it made stay its children.
+    qDeleteAll(_settings->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     _resolutions.clear();
+    fillSettingsMenu();
+    updateSettingsButton();
+}
+
+void DetailedCallControlBody::fillSettingsMenu() {
     if (_isConference) {
         return;
     }
@@ -160,6 +120,13 @@ void DetailedCallControlBody::rebuildSettingsMenu() {
     }
 }
 
+void DetailedCallControlBody::updateSettingsButton() {
+    // An empty menu would open as a blank popup that eats the next click.
+    if (_settingsButton) {
+        _settingsButton->setEnabled(!_settings->isEmpty());
+    }
+}
+
 QWidget* DetailedCallControlBody::makeHeader(QWidget* parent) {
     const CallViewKit kit = callViewKit(_container);
     auto* header = new QWidget(parent);
@@ -178,107 +145,21 @@ QWidget* DetailedCallControlBody::makeHeader(QWidget* parent) {
     settings->setPopupMode(QToolButton::InstantPopup);
     settings->setStyleSheet(
         QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
-    settings->setIcon(kit.icons.x16().mainMenuSettings().icon(QColor(Qt::white), QSize(18, 18)));
+    const SvgGenImage gear = kit.icons.x16().mainMenuSettings();
+    QIcon icon = gear.icon(QColor(Qt::white), QSize(18, 18));
+    // Off while there is nothing to choose, and it shows.
+    icon.addPixmap(gear.pixmap(QColor(255, 255, 255, 90), BoxFit::contain, 18, 18), QIcon::Disabled);
+    settings->setIcon(icon);
     settings->setMenu(_settings);
     row->addWidget(settings);
+    _settingsButton = settings;
+    updateSettingsButton();
     return header;
 }
 
 QWidget* DetailedCallControlBody::makeInformationColumn(QWidget* parent, const QString& callId) {
-    const CallViewKit kit = callViewKit(_container);
-    const CallDetails details = _container.read(callDetailsProvider, callId);
-    const auto call = callRecord(_container, callId).value_or(parlokit::Call{});
-    auto* info = new QWidget(parent);
-    info->setObjectName(QStringLiteral("callInformationColumn"));
-    auto* column = new QVBoxLayout(info);
-    column->setContentsMargins(20, 10, 20, 10);
-    column->setSpacing(0);
-
-    // Top two thirds: the initial, then who it is.
-    auto* top = new QVBoxLayout;
-    top->setSpacing(15);
-    top->addWidget(new InitialCircle(initialOf(details.contact.displayName), info), 4);
-    auto* card = new QFrame(info);
-    card->setObjectName(QStringLiteral("callContactCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#callContactCard { background: white; border-radius: 6px; }"));
-    auto* cardRow = new QHBoxLayout(card);
-    cardRow->setContentsMargins(12, 8, 12, 8);
-    cardRow->addWidget(contactKindIcon(details.contact, kit.icons)
-                           .svg(kit.colors.text(), BoxFit::contain, 16, 16, false, card));
-    auto* name = new QLabel(details.contact.displayName, card);
-    name->setObjectName(QStringLiteral("callContactName"));
-    name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    cardRow->addWidget(name, 1);
-    const bool incoming = call.callType == parlokit::CallType::incoming;
-    cardRow->addWidget((incoming ? kit.icons.x16().historyIncoming() : kit.icons.x16().historyOutgoing())
-                           .svg(incoming ? kit.colors.alert() : kit.colors.positive(), BoxFit::contain, 16,
-                                16, false, card));
-    top->addWidget(card, 0, Qt::AlignHCenter);
-    column->addLayout(top, 2);
-
-    // Bottom third: the re-invite note, the badge and the call buttons.
-    auto* bottom = new QVBoxLayout;
-    bottom->setSpacing(10);
-    bottom->addStretch();
-    auto* reinvite = new QWidget(info);
-    reinvite->setObjectName(QStringLiteral("videoReinviteNote"));
-    auto* reinviteRow = new QHBoxLayout(reinvite);
-    reinviteRow->setContentsMargins(0, 0, 0, 0);
-    reinviteRow->addStretch();
-    reinviteRow->addWidget(new SpinKit(SpinKit::Kind::ring, QColor(Qt::white), 15, 1000, reinvite, 2));
-    auto* note = new QLabel(kit.texts->mixerChangingVideoStreamsPleaseWait(), reinvite);
-    note->setStyleSheet(QStringLiteral("color: white;"));
-    reinviteRow->addWidget(note);
-    reinviteRow->addStretch();
-    bottom->addWidget(reinvite);
-    auto* badge = new CallStateBadge(_container, call, info);
-    badge->setFixedHeight(35);
-    bottom->addWidget(badge, 0, Qt::AlignHCenter);
-    auto* buttons = new QWidget(info);
-    buttons->setObjectName(QStringLiteral("callScreenButtons"));
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(25);
-    buttonRow->addStretch();
-    bottom->addWidget(buttons);
-    bottom->addStretch();
-    column->addLayout(bottom, 1);
-
-    // The badge and the buttons follow the call's state.
-    auto rebuildButtons = [this, buttons, buttonRow, callId](parlokit::CallState state) {
-        while (buttonRow->count() > 1) {
-            QLayoutItem* item = buttonRow->takeAt(1);
-            delete item->widget();
-            delete item;
-        }
-        QList<CallBatchControlButtonType> types{CallBatchControlButtonType::hangup};
-        if (state == parlokit::CallState::incoming) {
-            types = {CallBatchControlButtonType::answerAudio, CallBatchControlButtonType::answerVideo,
-                     CallBatchControlButtonType::hangup};
-        }
-        for (const auto type : types) {
-            buttonRow->addWidget(new CallBatchControlButton(_container, type, std::nullopt, callId, buttons));
-        }
-        buttonRow->addStretch();
-    };
-    auto shownState = std::make_shared<std::optional<parlokit::CallState>>();
-    auto apply = [badge, reinvite, rebuildButtons, shownState](const parlokit::Call& c) {
-        badge->setCall(c);
-        reinvite->setVisible(c.callState == parlokit::CallState::videoReinviting);
-        const bool incoming = c.callState == parlokit::CallState::incoming;
-        if (!*shownState || (**shownState == parlokit::CallState::incoming) != incoming) {
-            rebuildButtons(c.callState);
-        }
-        *shownState = c.callState;
-    };
-    apply(call);
-    if (callRecord(_container, callId)) {
-        _watch.watch(parlokit::callControllerProvider(callId), apply);
-    }
-    _watch.watch(callDetailsProvider(callId),
-                 [name](const CallDetails& d) { name->setText(d.contact.displayName); });
-    return info;
+    // Its watches are its own: the video view drops the column when video starts.
+    return new CallInformationColumn(_container, callId, parent);
 }
 
 void DetailedCallControlBody::buildView() {

@@ -9,12 +9,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <optional>
 
 class QMenu;
-class QToolButton;
 class QLabel;
 
 namespace talvano {
@@ -39,9 +39,12 @@ public:
     QString headerTitle() const;
     // The settings menu's extra menus; the resolution menu holds its choices.
     QMenu* settingsMenu() const { return _settings; }
+    QToolButton* settingsButton() const { return _settingsButton; }
     QStringList resolutionChoices() const { return _resolutions; }
     // The attended-transfer button's target, once pressed: call id and number.
     std::optional<std::pair<QString, QString>> attendedTransfer() const { return _attended; }
+    // How many watches the body itself holds; for tests.
+    std::size_t watchCount() const { return _watch.size(); }
 
     // The screen's handler of a control-button action.
     void onAction(ActionType action);
@@ -52,6 +55,8 @@ private:
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeInformationColumn(QWidget* parent, const QString& callId);
     void rebuildSettingsMenu();
+    void fillSettingsMenu();
+    void updateSettingsButton();
     void shareDesktop();
 
     platform::ProviderContainer& _container;
@@ -63,6 +68,7 @@ private:
     QPointer<QWidget> _view;
     QPointer<QLabel> _title;
     QMenu* _settings;
+    QPointer<QToolButton> _settingsButton;
     QStringList _resolutions;
     platform::ViewWatch _watch{this, _container};
 };

@@ -2,12 +2,16 @@
 #include "call_pages_fixture.h"
 
 #include "talvano/components/small_buttons.h"
+#include "talvano/icons/svg_image_widget.h"
 #include "talvano/pages/active_calls/active_call_tile.h"
 #include "talvano/pages/active_calls/active_calls_expansion_panel.h"
 #include "talvano/pages/active_calls/call_state_badge.h"
 #include "talvano/pages/active_calls/dtmf_panel.h"
+#include "talvano/pages/call_screen/call_information_column.h"
+#include "talvano/pages/call_screen/detailed_call_control.h"
 #include "talvano/pages/dialer/number_button.h"
 #include "talvano/utils/color_helpers.h"
+#include "talvano/utils/contact_icon.h"
 #include "talvano/utils/format_helpers.h"
 
 #include <QLineEdit>
@@ -124,6 +128,34 @@ TEST_F(ActiveCallsTest, UnknownFarEndShowsItsNumberWithoutTooltip) {
     pump();
     EXPECT_EQ(tile.name(), "301");
     EXPECT_EQ(tile.nameTooltip(), "");
+}
+
+TEST_F(ActiveCallsTest, TileAndCallScreenShowTheContactKindOfTheSharedTable) {
+    using talvano::ContactType;
+    const QString id = talkingCall(QStringLiteral("301"));
+    talvano::ActiveCallTile tile(*container, id, window.get());
+    auto* screen = new talvano::DetailedCallControl(*container, window.get());
+    screen->show();
+    pump();
+    const auto pathOf = [](QWidget* w) {
+        auto* picture = qobject_cast<talvano::SvgImageWidget*>(w);
+        return picture ? picture->image().path() : QString();
+    };
+    for (const ContactType type :
+         {ContactType::domain, ContactType::personal, ContactType::domainUsers, ContactType::unknown,
+          ContactType::group, ContactType::fav, ContactType::online}) {
+        SCOPED_TRACE(talvano::contactTypeText(type).toStdString());
+        talvano::CallDetails details = callpages::dial(QStringLiteral("301"));
+        details.contact.contactType = type;
+        details.contact.displayName = QStringLiteral("Ann");
+        container->notifier(talvano::callDetailsProvider, id).setState(details);
+        pump();
+        const QString expected = talvano::getContactIconInternal(type, kit().icons.x16())->path();
+        EXPECT_EQ(pathOf(tile.contactKind()), expected);
+        auto* column = screen->findChild<talvano::CallInformationColumn*>();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(pathOf(column->contactKind()), expected);
+    }
 }
 
 TEST_F(ActiveCallsTest, BadgeNamesEveryStateInItsColour) {

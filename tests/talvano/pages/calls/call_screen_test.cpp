@@ -6,6 +6,7 @@
 #include "talvano/components/spin_kit.h"
 #include "talvano/pages/active_calls/dtmf_panel.h"
 #include "talvano/pages/call_buttons/call_batch_control_button.h"
+#include "talvano/pages/call_buttons/single_call_control_button.h"
 #include "talvano/pages/call_screen/call_view_slot.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
 
@@ -150,6 +151,30 @@ TEST_F(CallScreenTest, IncomingCallOffersBothAnswersUntilAnswered) {
     EXPECT_EQ(buttonTypes(screen), QList<Type>{Type::hangup});
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("callControls"))->isHidden())
         << "the control row shows while the call talks";
+}
+
+TEST_F(CallScreenTest, ThePlainViewShowsTheCallViewsButtonsInTheirOrder) {
+    using A = talvano::ActionType;
+    const auto shownActions = [](talvano::DetailedCallControl* screen) {
+        QList<A> actions;
+        for (auto* b : screen->findChildren<talvano::SingleCallControlButton*>())
+            actions << b->args().action;
+        return actions;
+    };
+    (void)talkingCall(QStringLiteral("301"));
+    auto* screen = makeScreen();
+    EXPECT_EQ(shownActions(screen), (QList<A>{A::microMute, A::soundMute, A::videoOn, A::desktop, A::hold,
+                                              A::rec, A::transfer, A::dtmf}));
+
+    (void)app().placeCall(callpages::dial(QStringLiteral("302")));
+    ASSERT_TRUE(
+        waitFor([&] { return container->read(parlokit::appCallStateProvider).conferenceId.has_value(); }));
+    pump();
+    const QString confId = *container->read(parlokit::appCallStateProvider).conferenceId;
+    ASSERT_TRUE(container->read(parlokit::conferenceControllerProvider, confId).isServer);
+    EXPECT_EQ(shownActions(screen), (QList<A>{A::microMute, A::soundMute, A::videoOn, A::desktop, A::layout,
+                                              A::hold, A::rec, A::dtmf}))
+        << "a conference hosted here: layout after desktop, no transfer";
 }
 
 TEST_F(CallScreenTest, VideoAreaComesFromTheCallViewSlot) {
