@@ -67,6 +67,15 @@ struct ReplyAwaiter {
     }
 };
 
+// GCC 12 destroys the temporaries of a co_await expression twice: the awaiter stays a
+// named local and only this trivial handle is the temporary.
+struct AwaitByReference {
+    ReplyAwaiter* awaiter;
+    bool await_ready() const noexcept { return awaiter->await_ready(); }
+    void await_suspend(std::coroutine_handle<> handle) const { awaiter->await_suspend(handle); }
+    AmqpReply await_resume() const { return awaiter->await_resume(); }
+};
+
 } // namespace
 
 AmqpClient::AmqpClient(AmqpConnectionSettings settings, Logger& log)
@@ -101,7 +110,8 @@ QCoro::Task<AmqpReply> AmqpClient::request(AmqpWorker::Step step) {
             slot->resume();
         }
     });
-    co_return co_await ReplyAwaiter{slot, std::move(scope), {}};
+    ReplyAwaiter awaiter{slot, std::move(scope), {}};
+    co_return co_await AwaitByReference{&awaiter};
 }
 
 void AmqpClient::send(AmqpWorker::Step step) {
@@ -109,20 +119,27 @@ void AmqpClient::send(AmqpWorker::Step step) {
 }
 
 QCoro::Task<int> AmqpClient::openChannel() {
-    const AmqpReply reply = co_await request([](AmqpWorker& w) { return w.openChannel(); });
+    AmqpWorker::Step step = [](AmqpWorker& w) { return w.openChannel(); };
+    auto waiting = request(std::move(step));
+    const AmqpReply reply = co_await std::move(waiting);
     co_return reply.number;
 }
 
 QCoro::Task<QString> AmqpClient::declareQueue(int channel, QString name) {
-    const AmqpReply reply = co_await request(
-        [channel, n = name.toStdString()](AmqpWorker& w) { return w.declareQueue(channel, n); });
+    AmqpWorker::Step step = [channel, n = name.toStdString()](AmqpWorker& w) {
+        return w.declareQueue(channel, n);
+    };
+    auto waiting = request(std::move(step));
+    const AmqpReply reply = co_await std::move(waiting);
     co_return QString::fromStdString(reply.text);
 }
 
 QCoro::Task<void> AmqpClient::declareExchangePassive(int channel, QString name, QString type) {
-    co_await request([channel, n = name.toStdString(), t = type.toStdString()](AmqpWorker& w) {
+    AmqpWorker::Step step = [channel, n = name.toStdString(), t = type.toStdString()](AmqpWorker& w) {
         return w.declareExchangePassive(channel, n, t);
-    });
+    };
+    auto waiting = request(std::move(step));
+    co_await std::move(waiting);
 }
 
 void AmqpClient::bindQueue(int channel, QString queue, QString exchange, QString routingKey) {
@@ -131,8 +148,11 @@ void AmqpClient::bindQueue(int channel, QString queue, QString exchange, QString
 }
 
 QCoro::Task<QString> AmqpClient::consume(int channel, QString queue) {
-    const AmqpReply reply =
-        co_await request([channel, q = queue.toStdString()](AmqpWorker& w) { return w.consume(channel, q); });
+    AmqpWorker::Step step = [channel, q = queue.toStdString()](AmqpWorker& w) {
+        return w.consume(channel, q);
+    };
+    auto waiting = request(std::move(step));
+    const AmqpReply reply = co_await std::move(waiting);
     co_return QString::fromStdString(reply.text);
 }
 

@@ -10,18 +10,16 @@
 #include "platform/store/keychain_key_provider.h"
 #include "talvano/components/loading_overlay.h"
 #include "talvano/main/detect_window_type.h"
+#include "talvano/main/main_home_pane_slots.h"
 #include "talvano/main/main_store.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/min_window_height.h"
 #include "talvano/main_window/system_tray.h"
 #include "talvano/models/new_engine_request.h"
-#include "talvano/pages/active_calls/active_calls_expansion_panel.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
 #include "talvano/pages/call_screen/video_call_view.h"
-#include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
-#include "talvano/state/interface_state_holders.h"
 #include "talvano/pages/root/root_view_hooks.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
@@ -29,6 +27,7 @@
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/settings_hooks.h"
 #include "talvano/state/settings_providers.h"
@@ -341,16 +340,8 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         return QDir::homePath();
     }}));
     overrides.push_back(mainWindowControllerProvider.overrideWithValue(_windowController.get()));
-    overrides.push_back(homePaneSlotsProvider.overrideWith([](platform::Ref&) {
-        HomePaneSlots panes;
-        panes.dialer = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
-            return new Dialer(c, parent);
-        };
-        panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
-            return new ActiveCallsExpansionPanel(c, parent);
-        };
-        return panes;
-    }));
+    overrides.push_back(
+        homePaneSlotsProvider.overrideWith([](platform::Ref&) { return mainHomePaneSlots(); }));
     overrides.push_back(callViewFactoryProvider.overrideWithValue(CallViewFactory(videoCallView)));
     overrides.push_back(homeScreenHooksProvider.overrideWith([this](platform::Ref&) {
         return HomeScreenHooks{[this] {
