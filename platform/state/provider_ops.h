@@ -167,4 +167,9 @@ template <class P> void Ref::invalidate(const P& provider) {
     }
 }
 
+template <class P> bool Ref::contains(const P& provider) {
+    const auto element = provider.find(*core());
+    return element && element->built();
+}
+
 } // namespace platform

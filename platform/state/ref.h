@@ -64,6 +64,8 @@ public:
     template <class P> QCoro::Task<typename P::State::ValueType> future(const P& provider);
 
     template <class P> void invalidate(const P& provider);
+    // Whether the provider currently has a value in this container.
+    template <class P> bool contains(const P& provider);
 
     // Called when this build is dropped, before the notifier is destroyed.
     void onDispose(std::function<void()> callback);

@@ -12,15 +12,14 @@
 #include "talvano/icons/application_icon.h"
 #include "talvano/icons/asset_resources.h"
 #include "talvano/main/detect_window_type.h"
+#include "talvano/main/main_home_pane_slots.h"
 #include "talvano/main/main_store.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/min_window_height.h"
 #include "talvano/main_window/system_tray_provider.h"
 #include "talvano/models/new_engine_request.h"
-#include "talvano/pages/active_calls/active_calls_expansion_panel.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
 #include "talvano/pages/call_screen/video_call_view.h"
-#include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/root/root_view_hooks.h"
@@ -361,22 +360,8 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     if (_hooks->systemTrayAvailable) {
         overrides.push_back(systemTrayAvailableProvider.overrideWithValue(_hooks->systemTrayAvailable));
     }
-    overrides.push_back(homePaneSlotsProvider.overrideWith([](platform::Ref&) {
-        HomePaneSlots panes;
-        panes.dialer = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
-            return new Dialer(c, parent);
-        };
-        panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
-            return new ActiveCallsExpansionPanel(c, parent);
-        };
-        // The three contact books are fetched again; the lists follow them.
-        panes.refreshContacts = [](platform::ProviderContainer& c) {
-            c.invalidate(domainUserContactGroupsProvider);
-            c.invalidate(personalContactGroupsProvider);
-            c.invalidate(domainContactGroupsProvider);
-        };
-        return panes;
-    }));
+    overrides.push_back(
+        homePaneSlotsProvider.overrideWith([](platform::Ref&) { return mainHomePaneSlots(); }));
     overrides.push_back(callViewFactoryProvider.overrideWithValue(CallViewFactory(videoCallView)));
     overrides.push_back(homeScreenHooksProvider.overrideWith([this](platform::Ref&) {
         return HomeScreenHooks{[this] {

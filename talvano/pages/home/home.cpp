@@ -146,6 +146,9 @@ Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* p
                                     [this](const ZendraAuthValue& token) { zendraTokenChanged(token); });
     _unread = watchHomeCount(container, container.read(homePaneSlotsProvider).unreadChats,
                              [this](int count) { unreadChanged(count); });
+    if (const auto& keep = container.read(homePaneSlotsProvider).keepOperatorBroker) {
+        _broker = keep(container);
+    }
     qApp->installEventFilter(this);
 }
 
@@ -155,6 +158,7 @@ Home::~Home() {
     _unread = {};
     _domainSettings = {};
     _zendraToken = {};
+    _broker = {};
     unreadMessageAnimation.stop();
 }
 

@@ -94,6 +94,7 @@ private:
     platform::Subscription _unread;
     platform::Subscription _domainSettings;
     platform::Subscription _zendraToken;
+    platform::Subscription _broker;
     platform::ViewWatch _watch;
 };
 

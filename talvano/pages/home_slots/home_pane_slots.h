@@ -51,6 +51,8 @@ struct HomePaneSlots {
     // The operator's broker connection is made again from new domain settings: close what
     // is open (ignoring failures) and discard the client so that it is made anew.
     std::function<void(platform::ProviderContainer&)> rebuildOperatorBroker;
+    // Keeps the operator's broker connection alive while the home screen is shown.
+    std::function<platform::Subscription(platform::ProviderContainer&)> keepOperatorBroker;
 
     HomeCountWatch missedCalls;   // the history icon's badge
     HomeCountWatch operatorQueue; // the operator's queue count in the menu

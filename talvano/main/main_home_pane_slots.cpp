@@ -1,0 +1,29 @@
+#include "talvano/main/main_home_pane_slots.h"
+
+#include "talvano/pages/active_calls/active_calls_expansion_panel.h"
+#include "talvano/pages/dialer/dialer.h"
+#include "talvano/state/amqp_providers.h"
+#include "talvano/state/contact_sources.h"
+
+namespace talvano {
+
+HomePaneSlots mainHomePaneSlots() {
+    HomePaneSlots panes;
+    panes.dialer = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new Dialer(c, parent);
+    };
+    panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new ActiveCallsExpansionPanel(c, parent);
+    };
+    // The three contact books are fetched again; the lists follow them.
+    panes.refreshContacts = [](platform::ProviderContainer& c) {
+        c.invalidate(domainUserContactGroupsProvider);
+        c.invalidate(personalContactGroupsProvider);
+        c.invalidate(domainContactGroupsProvider);
+    };
+    panes.rebuildOperatorBroker = rebuildOperatorBroker;
+    panes.keepOperatorBroker = keepOperatorBroker;
+    return panes;
+}
+
+} // namespace talvano
