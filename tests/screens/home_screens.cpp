@@ -4,9 +4,8 @@
 #include "home_screens.h"
 
 #include "platform/state/state.h"
-#include "talvano/pages/active_calls/active_calls_expansion_panel.h"
+#include "talvano/main/main_home_pane_slots.h"
 #include "talvano/pages/app_bar/talvano_app_bar.h"
-#include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/home/home.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/menu/menu.h"
@@ -60,7 +59,8 @@ std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& co
     state.readyForCalls = true;
     pbxrest::User settings;
     settings.pin = QStringLiteral("204");
-    talvano::HomePaneSlots paneSlots;
+    // The panes the main window puts there, with the badge counts of the screen.
+    talvano::HomePaneSlots paneSlots = talvano::mainHomePaneSlots();
     const int missed = shown.missedCalls;
     const int queue = shown.queue;
     paneSlots.missedCalls = [missed](platform::ProviderContainer&, std::function<void(int)> changed) {
@@ -70,13 +70,6 @@ std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& co
     paneSlots.operatorQueue = [queue](platform::ProviderContainer&, std::function<void(int)> changed) {
         changed(queue);
         return platform::Subscription{};
-    };
-    // The panes the main window puts there.
-    paneSlots.dialer = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
-        return new talvano::Dialer(c, parent);
-    };
-    paneSlots.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
-        return new talvano::ActiveCallsExpansionPanel(c, parent);
     };
     std::vector<platform::Override> overrides;
     overrides.push_back(talvano::langCodeProvider.overrideWithValue(std::optional<QString>(context.lang)));
