@@ -31,10 +31,14 @@ bool CardShadow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ZOrderChange:
             follow();
             break;
+        // The ToParent events come also while the parent is not shown yet: a card hidden
+        // before its first show sends no Hide, and its shadow must not stay behind alone.
+        case QEvent::ShowToParent:
         case QEvent::Show:
             follow();
             show();
             break;
+        case QEvent::HideToParent:
         case QEvent::Hide:
             // Only when the card itself is hidden, not when its parent is.
             if (_card->isHidden()) {
