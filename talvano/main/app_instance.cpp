@@ -21,14 +21,16 @@
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
-#include "talvano/state/interface_state_holders.h"
 #include "talvano/pages/root/root_view_hooks.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
+#include "talvano/state/chat_store_service.h"
+#include "talvano/state/chats_notifier.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/settings_hooks.h"
 #include "talvano/state/settings_providers.h"
@@ -329,6 +331,8 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(authDataBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
     overrides.push_back(settingsSecretsBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
     overrides.push_back(userSubsBoxProvider.overrideWithValue(store.box(QStringLiteral("user_subs"))));
+    overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{
+        &store, store.box(QStringLiteral("chats")), store.box(QStringLiteral("chat-messages"))}));
     overrides.push_back(awayTimerHookOverride());
     overrides.push_back(engineHomePathProvider.overrideWithValue(EngineHomePath{[] {
         // The engine knows its home only once it runs; until then the user's home stands in.
@@ -348,6 +352,12 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         };
         panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
             return new ActiveCallsExpansionPanel(c, parent);
+        };
+        panes.unreadChats = [](platform::ProviderContainer& c, std::function<void(int)> changed) {
+            return c.listen(
+                chatsProvider, [](const ChatStorageState& chats) { return chats.unreadMessagesCount(); },
+                [changed](std::int64_t, std::int64_t count) { changed(static_cast<int>(count)); },
+                {.fireImmediately = true});
         };
         return panes;
     }));
@@ -384,6 +394,7 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         AppStateServices services = defaultAppStateServices();
         services.windowLink = _link;
         services.texts = ref.read(localizationsProvider);
+        services.chats = std::make_shared<ChatStoreService>(ref);
         services.initSystemTray = [&ref] { initSystemTray(ref); };
         services.showLoading = [this](const QString& text) {
             if (_overlay) {
