@@ -1,6 +1,7 @@
 #include "talvano/main/app_entry.h"
 
 #include "talvano/main/app_instance.h"
+#include "talvano/main/chat_window_start.h"
 #include "talvano/main/start_environment.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int runTalvano(QStringList arguments, AppHooks hooks) {
         std::fprintf(stderr, "talvano: %s\n", e.what());
         return 2;
     }
+    hooks.subWindows.emplace(WindowType::chat, prepareChatWindow);
     const auto shared = std::make_shared<const AppHooks>(std::move(hooks));
     platform::WindowHub hub(
         [shared](platform::WindowHub& h, platform::WindowId id, QStringList startArguments) {

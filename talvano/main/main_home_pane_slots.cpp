@@ -3,6 +3,7 @@
 #include "talvano/pages/active_calls/active_calls_expansion_panel.h"
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/state/amqp_providers.h"
+#include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_sources.h"
 
 namespace talvano {
@@ -20,6 +21,12 @@ HomePaneSlots mainHomePaneSlots() {
         c.invalidate(domainUserContactGroupsProvider);
         c.invalidate(personalContactGroupsProvider);
         c.invalidate(domainContactGroupsProvider);
+    };
+    panes.unreadChats = [](platform::ProviderContainer& c, std::function<void(int)> changed) {
+        return c.listen(
+            chatsProvider, [](const ChatStorageState& chats) { return chats.unreadMessagesCount(); },
+            [changed](std::int64_t, std::int64_t count) { changed(static_cast<int>(count)); },
+            {.fireImmediately = true});
     };
     panes.rebuildOperatorBroker = rebuildOperatorBroker;
     panes.keepOperatorBroker = keepOperatorBroker;

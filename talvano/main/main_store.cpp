@@ -2,6 +2,7 @@
 
 #include "platform/store/store_error.h"
 #include "talvano/models/app_codec_adapter.h"
+#include "talvano/models/chat_record_adapters.h"
 #include "talvano/models/design_adapter.h"
 #include "talvano/models/saved_auth_data_adapter.h"
 
@@ -11,6 +12,10 @@ void registerMainStoreAdapters(platform::Store& store) {
     store.registerAdapter(std::make_unique<AppCodecAdapter>());
     store.registerAdapter(std::make_unique<DesignAdapter>());
     store.registerAdapter(std::make_unique<SavedAuthDataAdapter>());
+    store.registerAdapter(std::make_unique<ChatStateAdapter>());
+    store.registerAdapter(std::make_unique<SipMessageAdapter>());
+    store.registerAdapter(std::make_unique<MessageTypeAdapter>());
+    store.registerAdapter(std::make_unique<UnreadChatAdapter>());
 }
 
 QCoro::Task<std::unique_ptr<platform::Store>> openMainStore(QString folder, platform::Logger& log,

@@ -26,6 +26,7 @@
 #include "talvano/state/user_provider.h"
 #include "talvano/utils/number_conversion.h"
 #include "talvano/utils/random_string.h"
+#include "talvano/utils/sip_peer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -160,7 +161,8 @@ void AppStateNotifier::onIncomingMessage(const parlokit::IncomingSipMessage& mes
         return;
     }
     const auto contact = _services.contacts->userContactByName(peer);
-    if (!contact) {
+    // A known login at another host is not that colleague.
+    if (!contact || !sipPeerIs(message.peerUri, contact->name.value_or(QString()), contact->domainName)) {
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();

@@ -1,5 +1,6 @@
 #include "talvano/state/main_window_service.h"
 
+#include "talvano/state/app_state_notifier.h"
 #include "talvano/state/settings_providers.h"
 
 #include <stdexcept>
@@ -61,6 +62,19 @@ std::optional<QString> MainWindowService::answerLocally(const platform::WindowMe
     }
     if (call.method == QLatin1String("findContactByName")) {
         return jsonText(_services.contacts->contactJsonByName(textArgument(call)));
+    }
+    if (call.method == QLatin1String("makeCall")) {
+        // Only a domain user the chat names is called, with the dial pad's refusals.
+        const QString& login = textArgument(call);
+        if (const auto contact = _services.contacts->userContactByName(login)) {
+            CallDetails details;
+            details.contact = *contact;
+            details.number = CallNumber{CallNumberType::sip, contact->name.value_or(login)};
+            (void)_ref.notifier(appStateControllerProvider).placeCall(details);
+        } else {
+            _ref.logger().warning(QStringLiteral("makeCall: the login names no domain user; no call"));
+        }
+        return std::nullopt;
     }
     if (call.method == QLatin1String("getDownloadPath")) {
         return _ref.read(settingsProvider)->downloadsPath();

@@ -121,4 +121,10 @@ TEST_F(ParloTest, TheDemoScenarioRingsAnswersEchoesOneUserAndChangesPresence) {
     for (std::size_t i = 1; i + 1 < notes.size(); ++i) {
         EXPECT_NE(notes[i], notes[i + 1]) << i;
     }
+
+    // A colleague writes first, a little after the start.
+    const auto texts = engine.eventsOf("incomingAccountMessage");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[2].args[1], "sip:ivanova@demo.talvano.test");
+    EXPECT_EQ(texts[2].args[3]["text/plain"].get<std::string>().rfind("Привет", 0), 0u);
 }

@@ -255,6 +255,12 @@ TEST_F(CallRoutingTest, IncomingMessagesAreRoutedByTheirContentType) {
     const Case cases[] = {
         {"text from a domain user", {{"text/plain", "hello"}}, "sip:201@demo.example", 1, 0},
         {"text from a stranger", {{"text/plain", "hi"}}, "sip:999@demo.example", 0, 0},
+        {"text from a known login at another host", {{"text/plain", "hi"}}, "sip:201@evil.example", 0, 0},
+        {"text from a domain user with a name and port",
+         {{"text/plain", "hi"}},
+         "\"Ann\" <sip:201@DEMO.example:5060;transport=udp>",
+         1,
+         0},
         {"transfer from a domain user",
          {{"application/file-transfer", "{\"a\":1}"}},
          "sip:201@demo.example",

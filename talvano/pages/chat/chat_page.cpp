@@ -1,0 +1,284 @@
+#include "talvano/pages/chat/chat_page.h"
+
+#include "platform/async/spawn.h"
+#include "platform/json/json_text.h"
+#include "platform/windows/window_call_error.h"
+#include "talvano/components/simple_alert.h"
+#include "talvano/icons/svg_gen_image.h"
+#include "talvano/icons/x16x16_korvel.h"
+#include "talvano/state/app_user.h"
+#include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/localizations_provider.h"
+#include "talvano/utils/random_string.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talvano {
+
+namespace {
+
+constexpr SvgGenImage callIcon{"assets/korvel/x24x24/call_audio.svg"};
+
+// The chat view kit's own Russian labels.
+const QString unreadHeaderLabel = QStringLiteral("Непрочитанные сообщения");
+const QString inputPlaceholder = QStringLiteral("Сообщение");
+const QString sendLabel = QStringLiteral("Отправить");
+
+} // namespace
+
+ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat, Contact contact,
+                   platform::WindowLink link, QWidget* parent)
+    : QWidget(parent), _container(container), _chatId(chat.id), _contact(std::move(contact)),
+      _link(std::move(link)) {
+    setObjectName(QStringLiteral("ChatPage"));
+    const auto texts = container.read(localizationsProvider);
+    const auto engine = container.read(engineInstanceProvider);
+    if (engine && engine->authData) {
+        const AppUser me = AppUser::fromSession(*engine->authData);
+        _meId = QString::number(me.userId);
+        _meName = me.userDisplayName;
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("chatAppBar"));
+    bar->setFixedHeight(50);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, QColor(0x1E, 0x6F, 0xB8));
+    bar->setPalette(barPalette);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 8, 0);
+    _call = new QToolButton(bar);
+    _call->setObjectName(QStringLiteral("chatCallButton"));
+    _call->setIcon(callIcon.icon(QColor(Qt::white), QSize(24, 24)));
+    _call->setIconSize(QSize(24, 24));
+    _call->setAutoRaise(true);
+    _title = new QLabel(texts->chatWithName(_contact.displayName), bar);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setAlignment(Qt::AlignCenter);
+    QPalette titlePalette = _title->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::white);
+    _title->setPalette(titlePalette);
+    QFont titleFont = _title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 2);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    _delete = new QToolButton(bar);
+    _delete->setObjectName(QStringLiteral("chatDeleteButton"));
+    _delete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    _delete->setIconSize(QSize(24, 24));
+    _delete->setAutoRaise(true);
+    _delete->setToolTip(texts->deleteChat());
+    barRow->addWidget(_call);
+    barRow->addWidget(_title, 1);
+    barRow->addWidget(_delete);
+    column->addWidget(bar);
+
+    _model.reset(chat.messageHistory);
+    ChatBubbleLook look;
+    look.meId = _meId;
+    look.unreadLabel = unreadHeaderLabel;
+    look.dateText = [texts](const QDateTime& time) {
+        return texts->formatDate(time, QStringLiteral("dd MMM yyyy HH:mm"));
+    };
+    _list = new QListView(this);
+    _list->setObjectName(QStringLiteral("chatMessages"));
+    _list->setModel(&_model);
+    _list->setItemDelegate(new ChatBubbleDelegate(_model, look, _list));
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setUniformItemSizes(false);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setWordWrap(true);
+    _list->setResizeMode(QListView::Adjust);
+    _empty = new QLabel(texts->youHaveNoMessagesFromName(_contact.displayName), this);
+    _empty->setTextFormat(Qt::PlainText);
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setWordWrap(true);
+    column->addWidget(_list, 1);
+    column->addWidget(_empty, 1);
+
+    auto* inputRow = new QHBoxLayout;
+    inputRow->setContentsMargins(8, 8, 8, 8);
+    _input = new QLineEdit(this);
+    _input->setObjectName(QStringLiteral("chatInput"));
+    _input->setPlaceholderText(inputPlaceholder);
+    _send = new QPushButton(sendLabel, this);
+    _send->setObjectName(QStringLiteral("chatSend"));
+    _send->setVisible(false);
+    inputRow->addWidget(_input, 1);
+    inputRow->addWidget(_send);
+    column->addLayout(inputRow);
+
+    // Opening: no unread header when the newest message is the last one read.
+    _lastReadId = chat.lastReadMessage;
+    const auto& history = _model.messages();
+    if (!history.empty() && _lastReadId &&
+        chatMessageFields(history.front()).messageForUI.id == *_lastReadId) {
+        _lastReadId.reset();
+    }
+    if (_lastReadId) {
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            const ChatKitMessage& shown = chatMessageFields(history[i]).messageForUI;
+            if (shown.id == *_lastReadId) {
+                _lastReported = shown;
+                if (i > 0) {
+                    // The header stands above the oldest message after the last read one.
+                    _model.setUnreadRow(static_cast<int>(history.size() - i));
+                }
+                break;
+            }
+        }
+    }
+    refreshEmpty();
+
+    connect(_input, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _send->setVisible(!text.isEmpty()); });
+    connect(_input, &QLineEdit::returnPressed, this, [this] { send(_input->text()); });
+    connect(_send, &QPushButton::clicked, this, [this] { send(_input->text()); });
+    connect(_delete, &QToolButton::clicked, this, [this] { askToDelete(); });
+    connect(_call, &QToolButton::clicked, this, [this] {
+        platform::spawn(_link.invokeMethod(platform::mainWindowId, QStringLiteral("makeCall"),
+                                           _contact.name.value_or(QString())),
+                        _container.logger(), QStringLiteral("makeCall"));
+    });
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportVisibleAsRead(); });
+    connect(&_model, &QAbstractItemModel::rowsInserted, this, [this] { reportVisibleAsRead(); });
+
+    // The handler goes with the page (see the destructor) and never waits.
+    _link.setMethodHandler([this](platform::WindowMethodCall call, platform::WindowId from) {
+        return onWindowCall(std::move(call), from);
+    });
+
+    // Scroll to the unread header a moment after opening, else to the newest message.
+    QTimer::singleShot(150, this, [this] {
+        if (const auto row = _model.unreadRow()) {
+            _list->scrollTo(_model.index(*row), QAbstractItemView::PositionAtTop);
+        } else {
+            _list->scrollToBottom();
+        }
+        reportVisibleAsRead();
+    });
+}
+
+ChatPage::~ChatPage() {
+    *_alive = false;
+    _link.setMethodHandler({});
+}
+
+QString ChatPage::title() const {
+    return _title->text();
+}
+
+void ChatPage::refreshEmpty() {
+    const bool empty = _model.rowCount() == 0;
+    _empty->setVisible(empty);
+    _list->setVisible(!empty);
+}
+
+QCoro::Task<std::optional<QString>> ChatPage::onWindowCall(platform::WindowMethodCall call,
+                                                           platform::WindowId from) {
+    if (from != platform::mainWindowId || call.method != QLatin1String("chatMessageRequest") ||
+        !call.arguments) {
+        co_return std::nullopt;
+    }
+    ChatMessage message = chatMessageFromJson(platform::parseJson(*call.arguments));
+    _model.prepend(std::move(message));
+    refreshEmpty();
+    _list->scrollToBottom();
+    co_return std::nullopt;
+}
+
+void ChatPage::send(const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    ChatKitMessage shown;
+    shown.authorId = _meId;
+    shown.authorFirstName = _meName;
+    shown.createdAt = now.toMSecsSinceEpoch();
+    shown.id = randomString();
+    shown.text = text;
+    shown.showStatus = true;
+    shown.status = QStringLiteral("delivered");
+    const SipMessage message = SipMessage::make(now, shown, MessageType::local);
+    const auto n = static_cast<std::int64_t>(_model.rowCount());
+    _model.prepend(message);
+    refreshEmpty();
+    _input->clear();
+    _list->scrollToBottom();
+    platform::spawn(sendRequest(platform::dumpJsonText(chatMessageToJson(message)), n + 1),
+                    _container.logger(), QStringLiteral("chatMessageRequest"));
+}
+
+QCoro::Task<void> ChatPage::sendRequest(QString json, std::int64_t expected) {
+    const platform::WindowLink link = _link;
+    const QString login = _contact.name.value_or(QString());
+    platform::Logger& log = _container.logger();
+    const std::optional<QString> reply =
+        co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatMessageRequest"), json);
+    if (!reply || reply->toLongLong() != expected) {
+        log.error(QStringLiteral("mseq not sync in chat with ") + login + QStringLiteral(": chat ") +
+                  QString::number(expected) + QStringLiteral(", main widow ") +
+                  reply.value_or(QStringLiteral("null")));
+    }
+}
+
+void ChatPage::askToDelete() {
+    const auto texts = _container.read(localizationsProvider);
+    static const icons::x16x16_korvel icons16;
+    SimpleAlertOptions options;
+    options.cancelButton = true;
+    options.onOk = [this, alive = std::weak_ptr<bool>(_alive)] {
+        if (!alive.expired()) {
+            platform::spawn(deleteChat(), _container.logger(), QStringLiteral("chatDelete"));
+        }
+    };
+    simpleAlert(window(), AlertKit{texts.get(), &icons16, AlertStyle::of(Design::korvel)}, AlertType::info,
+                texts->deleteChat(), texts->chatDeletionApprove(), std::move(options));
+}
+
+QCoro::Task<void> ChatPage::deleteChat() {
+    const auto alive = _alive;
+    const platform::WindowLink link = _link;
+    (void)co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatDelete"), _chatId);
+    if (*alive) {
+        _model.clear();
+        refreshEmpty();
+    }
+}
+
+void ChatPage::reportVisibleAsRead() {
+    if (!_list->isVisible() || _model.rowCount() == 0) {
+        return;
+    }
+    // The newest message on screen; at the far end that is the newest of all.
+    const QModelIndex bottom = _list->indexAt(QPoint(10, _list->viewport()->height() - 2));
+    const int row = bottom.isValid() ? bottom.row() : _model.rowCount() - 1;
+    const ChatKitMessage& shown = chatMessageFields(_model.atRow(row)).messageForUI;
+    const std::int64_t reportedAt = _lastReported ? _lastReported->createdAt.value_or(0) : -1;
+    if (shown.createdAt.value_or(0) <= reportedAt && _lastReported) {
+        return;
+    }
+    _lastReported = shown;
+    platform::spawn(_link.invokeMethod(platform::mainWindowId,
+                                       QStringLiteral("chatMessageUpdateLastReadMessage"), shown.id),
+                    _container.logger(), QStringLiteral("chatMessageUpdateLastReadMessage"));
+}
+
+} // namespace talvano

@@ -1,0 +1,39 @@
+#pragma once
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+#include "platform/state/state.h"
+#include "platform/store/store.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace talvano {
+
+// The store and the two chat boxes of the main window: "chats" (chat records and the
+// accounts' unread lists) and "chat-messages" (one SipMessage per stored message). The shell
+// overrides it; elsewhere there is none and chats live in memory only.
+struct ChatStoreBoxes {
+    platform::Store* store = nullptr;
+    platform::Box* chats = nullptr;
+    platform::Box* messages = nullptr;
+
+    bool operator==(const ChatStoreBoxes&) const = default;
+    bool isOpen() const { return store && chats && messages; }
+};
+
+inline const platform::Provider<ChatStoreBoxes> chatStoreBoxesProvider{
+    "chatStoreBoxesProvider", [](platform::Ref&) { return ChatStoreBoxes{}; }};
+
+// How the chat store reaches the notification centre: asked with a chat's new unread count
+// whenever it rises. None: nothing is shown.
+struct ChatNotificationHook {
+    std::function<void(const QString& chatId, std::int64_t count)> showUnreadMessagesForChat;
+};
+
+inline const platform::Provider<ChatNotificationHook> chatNotificationHookProvider{
+    "chatNotificationHookProvider", [](platform::Ref&) { return ChatNotificationHook{}; }};
+
+} // namespace talvano

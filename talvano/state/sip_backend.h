@@ -1,0 +1,31 @@
+#pragma once
+
+#include "talvano/models/chat_message.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <set>
+
+namespace platform {
+class Logger;
+}
+
+namespace talvano {
+
+// The SIP transport of chat messages: text messages through the engine's account "talvano".
+class SipBackend {
+public:
+    // False, with nothing sent, for a message that is not a text message. Else the body
+    // {"text/plain": text} goes to every target (login + "@" + domain) and the result is true;
+    // the engine's result of each send is not looked at. A login that could break the SIP
+    // request (control characters, spaces, "@") is left out with an error line.
+    static bool sendMessage(const ChatMessage& ref, const std::set<QString>& targets,
+                            const QString& domainName, platform::Logger& log);
+    static QStringList convertIdsToFullUsernames(const std::set<QString>& targets, const QString& domainName);
+    static void sendSipMessage(const QStringList& destinations, const std::map<QString, QString>& body,
+                               platform::Logger& log);
+};
+
+} // namespace talvano

@@ -1,0 +1,245 @@
+// The chat window as the application runs it: the main window's chat store starts it through the
+// real hub and AppInstance, the page shows the handed-in history and reaches the main window
+// only through cross-window calls.
+#include "platform/json/ordered_json.h"
+
+#include "platform/json/json_text.h"
+#include "platform/store/store_key_provider.h"
+#include "support/run_task.h"
+#include "support/test_env.h"
+#include "talvano/components/alert_dialog.h"
+#include "talvano/l10n/talvano_localizations.h"
+#include "talvano/main/app_instance.h"
+#include "talvano/main/chat_window_start.h"
+#include "talvano/pages/chat/chat_page.h"
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/chats_notifier.h"
+#include "talvano/state/contact_providers.h"
+#include "talvano/state/localizations_provider.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using platform::WindowHub;
+using platform::WindowId;
+using talvano::AppHooks;
+using talvano::AppInstance;
+using talvano::chatMessageFields;
+using talvano::ChatPage;
+using testsupport::drainEvents;
+
+namespace {
+
+class FixedKeys final : public platform::StoreKeyProvider {
+public:
+    QCoro::Task<std::optional<QByteArray>> key() override { co_return QByteArray(32, 'k'); }
+};
+
+talvano::Contact ann() {
+    talvano::Contact contact;
+    contact.id = 42;
+    contact.contactType = talvano::ContactType::domainUsers;
+    contact.displayName = QStringLiteral("Ann <b>Lee</b>");
+    contact.domainName = QStringLiteral("demo.example");
+    contact.name = QStringLiteral("201");
+    return contact;
+}
+
+talvano::SipMessage remote(const QString& id, const QString& text, std::int64_t at) {
+    talvano::ChatKitMessage shown;
+    shown.authorId = QStringLiteral("42");
+    shown.authorFirstName = QStringLiteral("Ann");
+    shown.createdAt = at;
+    shown.id = id;
+    shown.text = text;
+    return talvano::SipMessage::make(QDateTime::fromMSecsSinceEpoch(at), shown, talvano::MessageType::remote);
+}
+
+// A process with its main window signed in and Ann among the cached domain users.
+struct ChatProcess {
+    QString support = testsupport::freshDir(QStringLiteral("chatwin"));
+    std::map<WindowId, AppInstance*> instances;
+    std::unique_ptr<WindowHub> hub;
+
+    ChatProcess() {
+        auto hooks = std::make_shared<AppHooks>();
+        hooks->applicationSupport = support;
+        hooks->version = QStringLiteral("1.0.0");
+        hooks->storeKeys = [](const talvano::AppData&, platform::Logger&) {
+            return std::make_unique<FixedKeys>();
+        };
+        hooks->exit = [](int) {};
+        hooks->subWindows[talvano::WindowType::chat] = talvano::prepareChatWindow;
+        // The main window's own screens are not what these tests look at.
+        hooks->rootView = [](const talvano::RootViewContext& context) -> QWidget* {
+            if (context.page) {
+                return context.page;
+            }
+            return new QWidget(context.window);
+        };
+        std::shared_ptr<const AppHooks> shared = hooks;
+        hub = std::make_unique<WindowHub>([this, shared](WindowHub& h, WindowId id, QStringList arguments) {
+            auto instance = AppInstance::start(h, id, std::move(arguments), shared);
+            instances[id] = static_cast<AppInstance*>(instance.get());
+            return instance;
+        });
+        hub->startMain({QStringLiteral("talvano")});
+        drainEvents();
+        auto& c = container();
+        // Signed out: the chat store keeps its chats in memory only. (A process torn down while
+        // signed in crashes in the PBX client's teardown; see the issue note.)
+        c.notifier(talvano::persistentContactsCacheProvider).setState(QList<talvano::Contact>{ann()});
+        (void)c.read(talvano::appStateControllerProvider); // installs the main window's service
+    }
+    ~ChatProcess() {
+        hub.reset();
+        drainEvents();
+    }
+
+    platform::ProviderContainer& container() { return *instances.at(0)->container(); }
+    talvano::ChatsNotifier& chats() { return container().notifier(talvano::chatsProvider); }
+    // Opens Ann's chat as a contact row or a notification does, and gives its page.
+    ChatPage* open() {
+        testsupport::runTask(chats().showChat(ann()));
+        ChatPage* page = nullptr;
+        for (int i = 0; i < 50 && !page; ++i) {
+            drainEvents();
+            for (const auto& [id, instance] : instances) {
+                if (id != 0 && instance->rootView()) {
+                    page = qobject_cast<ChatPage*>(instance->rootView());
+                }
+            }
+        }
+        return page;
+    }
+    const talvano::ChatState& chat() { return chats().chat(QStringLiteral("42")).state(); }
+};
+
+talvano::AlertDialog* openDialog(QWidget* window) {
+    for (int i = 0; i < 20; ++i) {
+        drainEvents();
+        for (auto* dialog : window->findChildren<talvano::AlertDialog*>()) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QPushButton* buttonOf(QWidget* dialog, const QString& text) {
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ChatWindow, ShowsTheHistoryAndSendsThroughTheMainWindow) {
+    ChatProcess p;
+    const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - 3600000;
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), remote("a", "first <i>x</i>", start)));
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), remote("b", "soon after", start + 30000)));
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), remote("c", "much later", start + 1800000)));
+    ASSERT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 3);
+
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    // The window: titled, with the handed-in history; opening it reset the count.
+    // Signed out, the main window's directory knows nobody: the page names the placeholder.
+    EXPECT_TRUE(page->title().startsWith(QStringLiteral("Chat with ")));
+    EXPECT_EQ(page->window()->windowTitle(), QStringLiteral("Chat with Ann <b>Lee</b>"));
+    ASSERT_EQ(page->messages().size(), 3U);
+    EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 0);
+    EXPECT_FALSE(page->emptyLabel()->isVisible());
+    // Date headers where messages are more than 15 minutes apart; none between a and b.
+    const auto* model = static_cast<const talvano::ChatMessageModel*>(page->list()->model());
+    EXPECT_TRUE(model->hasDateHeader(0));
+    EXPECT_FALSE(model->hasDateHeader(1));
+    EXPECT_TRUE(model->hasDateHeader(2));
+    EXPECT_EQ(model->data(model->index(0), Qt::DisplayRole).toString(), QStringLiteral("first <i>x</i>"));
+
+    // Read marks: once the list has scrolled to its end, the newest message is reported.
+    QTest::qWait(400);
+    drainEvents();
+    EXPECT_EQ(p.chat().lastReadMessage, QStringLiteral("c"));
+
+    // Sending: shown at once, numbered by the main window, stored there.
+    page->input()->setText(QStringLiteral("hello"));
+    EXPECT_TRUE(page->sendButton()->isVisibleTo(page));
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->input()->text().isEmpty());
+    ASSERT_EQ(page->messages().size(), 4U);
+    for (int i = 0; i < 10 && p.chat().messageHistory.size() < 4; ++i)
+        drainEvents();
+    ASSERT_EQ(p.chat().messageHistory.size(), 4U);
+    const auto& sent = chatMessageFields(p.chat().messageHistory.front());
+    EXPECT_EQ(sent.messageSeq, 4);
+    EXPECT_EQ(sent.messageType, talvano::MessageType::local);
+    EXPECT_EQ(sent.messageForUI.text, QStringLiteral("hello"));
+
+    // A message that comes while the window is open is pushed to it, not counted.
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), remote("d", "pushed", start + 3500000)));
+    for (int i = 0; i < 10 && page->messages().size() < 5; ++i)
+        drainEvents();
+    ASSERT_EQ(page->messages().size(), 5U);
+    EXPECT_EQ(chatMessageFields(page->messages().front()).messageForUI.text, QStringLiteral("pushed"));
+    EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 0);
+}
+
+TEST(ChatWindow, DeletesOnlyAfterTheConfirmation) {
+    ChatProcess p;
+    testsupport::runTask(p.chats().newChatMessage(QStringLiteral("42"), remote("a", "one", 1700000000000)));
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    const talvano::TalvanoLocalizations texts;
+
+    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    talvano::AlertDialog* dialog = openDialog(page->window());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(buttonOf(dialog, texts.cancel()), nullptr);
+    QTest::mouseClick(buttonOf(dialog, texts.cancel()), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(page->messages().size(), 1U);
+    EXPECT_EQ(p.chat().messageHistory.size(), 1U);
+
+    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    dialog = openDialog(page->window());
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(buttonOf(dialog, texts.ok()), Qt::LeftButton);
+    for (int i = 0; i < 10 && !page->messages().empty(); ++i)
+        drainEvents();
+    EXPECT_TRUE(page->messages().empty());
+    EXPECT_TRUE(p.chat().messageHistory.empty());
+    EXPECT_TRUE(page->emptyLabel()->isVisibleTo(page));
+    EXPECT_TRUE(page->emptyLabel()->text().startsWith(QStringLiteral("You have no messages from ")));
+}
+
+TEST(ChatWindow, AnUnreadHeaderStandsAfterTheLastReadMessage) {
+    ChatProcess p;
+    for (int i = 0; i < 4; ++i)
+        testsupport::runTask(p.chats().newChatMessage(
+            QStringLiteral("42"),
+            remote(QString::number(i), QStringLiteral("m%1").arg(i), 1700000000000 + i * 1000)));
+    p.chats().chat(QStringLiteral("42")).setLastReadMessage(QStringLiteral("1"));
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->unreadHeaderRow(), 2); // above "2", the oldest after the last read one
+}
+
+} // namespace
