@@ -5,6 +5,7 @@
 
 #include "platform/json/json_text.h"
 #include "platform/store/store_key_provider.h"
+#include "support/app_hub.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
 #include "talvano/components/alert_dialog.h"
@@ -87,12 +88,7 @@ struct ChatProcess {
             }
             return new QWidget(context.window);
         };
-        std::shared_ptr<const AppHooks> shared = hooks;
-        hub = std::make_unique<WindowHub>([this, shared](WindowHub& h, WindowId id, QStringList arguments) {
-            auto instance = AppInstance::start(h, id, std::move(arguments), shared);
-            instances[id] = static_cast<AppInstance*>(instance.get());
-            return instance;
-        });
+        hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         drainEvents();
         auto& c = container();

@@ -5,6 +5,7 @@
 #include "platform/log/logger.h"
 #include "platform/store/fixed_key_provider.h"
 #include "platform/store/store.h"
+#include "support/app_hub.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
 #include "talvano/components/loading_overlay.h"
@@ -137,12 +138,7 @@ struct Process {
         if (adjust) {
             adjust(*hooks);
         }
-        std::shared_ptr<const AppHooks> shared = hooks;
-        hub = std::make_unique<WindowHub>([this, shared](WindowHub& h, WindowId id, QStringList arguments) {
-            auto instance = AppInstance::start(h, id, std::move(arguments), shared);
-            instances[id] = static_cast<AppInstance*>(instance.get());
-            return instance;
-        });
+        hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         drainEvents();
     }
