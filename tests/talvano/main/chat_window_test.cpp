@@ -6,6 +6,7 @@
 #include "platform/json/json_text.h"
 #include "platform/store/store_key_provider.h"
 #include "support/app_hub.h"
+#include "support/chat_messages.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
 #include "talvano/components/alert_dialog.h"
@@ -54,16 +55,6 @@ talvano::Contact ann() {
     contact.domainName = QStringLiteral("demo.example");
     contact.name = QStringLiteral("201");
     return contact;
-}
-
-talvano::SipMessage remote(const QString& id, const QString& text, std::int64_t at) {
-    talvano::ChatKitMessage shown;
-    shown.authorId = QStringLiteral("42");
-    shown.authorFirstName = QStringLiteral("Ann");
-    shown.createdAt = at;
-    shown.id = id;
-    shown.text = text;
-    return talvano::SipMessage::make(QDateTime::fromMSecsSinceEpoch(at), shown, talvano::MessageType::remote);
 }
 
 // A process with its main window signed in and Ann among the cached domain users.
@@ -145,12 +136,12 @@ QPushButton* buttonOf(QWidget* dialog, const QString& text) {
 TEST(ChatWindow, ShowsTheHistoryAndSendsThroughTheMainWindow) {
     ChatProcess p;
     const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - 3600000;
-    testsupport::runTask(
-        p.chats().newChatMessage(QStringLiteral("42"), remote("a", "first <i>x</i>", start)));
-    testsupport::runTask(
-        p.chats().newChatMessage(QStringLiteral("42"), remote("b", "soon after", start + 30000)));
-    testsupport::runTask(
-        p.chats().newChatMessage(QStringLiteral("42"), remote("c", "much later", start + 1800000)));
+    testsupport::runTask(p.chats().newChatMessage(QStringLiteral("42"),
+                                                  testsupport::remoteText("a", "first <i>x</i>", start)));
+    testsupport::runTask(p.chats().newChatMessage(QStringLiteral("42"),
+                                                  testsupport::remoteText("b", "soon after", start + 30000)));
+    testsupport::runTask(p.chats().newChatMessage(
+        QStringLiteral("42"), testsupport::remoteText("c", "much later", start + 1800000)));
     ASSERT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 3);
 
     ChatPage* page = p.open();
@@ -189,8 +180,8 @@ TEST(ChatWindow, ShowsTheHistoryAndSendsThroughTheMainWindow) {
     EXPECT_EQ(sent.messageForUI.text, QStringLiteral("hello"));
 
     // A message that comes while the window is open is pushed to it, not counted.
-    testsupport::runTask(
-        p.chats().newChatMessage(QStringLiteral("42"), remote("d", "pushed", start + 3500000)));
+    testsupport::runTask(p.chats().newChatMessage(QStringLiteral("42"),
+                                                  testsupport::remoteText("d", "pushed", start + 3500000)));
     for (int i = 0; i < 10 && page->messages().size() < 5; ++i)
         drainEvents();
     ASSERT_EQ(page->messages().size(), 5U);
@@ -200,7 +191,8 @@ TEST(ChatWindow, ShowsTheHistoryAndSendsThroughTheMainWindow) {
 
 TEST(ChatWindow, DeletesOnlyAfterTheConfirmation) {
     ChatProcess p;
-    testsupport::runTask(p.chats().newChatMessage(QStringLiteral("42"), remote("a", "one", 1700000000000)));
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText("a", "one", 1700000000000)));
     ChatPage* page = p.open();
     ASSERT_NE(page, nullptr);
     const talvano::TalvanoLocalizations texts;
@@ -230,8 +222,8 @@ TEST(ChatWindow, AnUnreadHeaderStandsAfterTheLastReadMessage) {
     ChatProcess p;
     for (int i = 0; i < 4; ++i)
         testsupport::runTask(p.chats().newChatMessage(
-            QStringLiteral("42"),
-            remote(QString::number(i), QStringLiteral("m%1").arg(i), 1700000000000 + i * 1000)));
+            QStringLiteral("42"), testsupport::remoteText(QString::number(i), QStringLiteral("m%1").arg(i),
+                                                          1700000000000 + i * 1000)));
     p.chats().chat(QStringLiteral("42")).setLastReadMessage(QStringLiteral("1"));
     ChatPage* page = p.open();
     ASSERT_NE(page, nullptr);

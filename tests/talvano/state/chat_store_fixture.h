@@ -7,6 +7,7 @@
 
 #include "platform/json/json_text.h"
 #include "platform/windows/window_hub.h"
+#include "support/chat_messages.h"
 #include "talvano/models/chat_record_adapters.h"
 #include "talvano/state/chat_store_service.h"
 #include "talvano/state/chats_notifier.h"
@@ -51,16 +52,7 @@ inline void registerChatAdapters(platform::Store& store) {
     store.registerAdapter(std::make_unique<talvano::UnreadChatAdapter>());
 }
 
-inline talvano::SipMessage remoteText(const QString& id, const QString& text,
-                                      std::int64_t at = 1700000000000) {
-    talvano::ChatKitMessage shown;
-    shown.authorId = QStringLiteral("42");
-    shown.authorFirstName = QStringLiteral("Ann");
-    shown.createdAt = at;
-    shown.id = id;
-    shown.text = text;
-    return talvano::SipMessage::make(QDateTime::fromMSecsSinceEpoch(at), shown, talvano::MessageType::remote);
-}
+using testsupport::remoteText;
 
 inline talvano::SipMessage localText(const QString& id, const QString& text,
                                      std::int64_t at = 1700000000000) {
