@@ -9,7 +9,6 @@
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/state/call_details_providers.h"
 #include "talvano/utils/color_helpers.h"
-#include "talvano/utils/contact_icon.h"
 #include "talvano/utils/format_helpers.h"
 
 #include <QHBoxLayout>
@@ -181,9 +180,8 @@ ActiveCallTile::ActiveCallTile(platform::ProviderContainer& container, QString c
 void ActiveCallTile::showDetails(const CallDetails& details) {
     const CallViewKit kit = callViewKit(_container);
     delete _kind;
-    _kind = nullptr;
-    if (const auto kind = getContactIconInternal(details.contact.contactType, kit.icons.x16())) {
-        _kind = kind->svg(kit.colors.text(), BoxFit::contain, 16, 16, false, this);
+    _kind = contactKindIcon(kit, details.contact.contactType, this);
+    if (_kind) {
         _kind->setObjectName(QStringLiteral("tileContactKind"));
         static_cast<QHBoxLayout*>(layout())->insertWidget(0, _kind);
     }

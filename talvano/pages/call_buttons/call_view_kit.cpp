@@ -7,6 +7,8 @@
 #include "talvano/state/design_providers.h"
 #include "talvano/state/domain_providers.h"
 #include "talvano/state/localizations_provider.h"
+#include "talvano/icons/svg_image_widget.h"
+#include "talvano/utils/contact_icon.h"
 
 namespace talvano {
 
@@ -16,6 +18,11 @@ CallViewKit callViewKit(platform::ProviderContainer& container) {
     // The storages live as long as the container.
     return CallViewKit{design->colors().design(), design->colors(), *icons,
                        container.read(localizationsProvider)};
+}
+
+QWidget* contactKindIcon(const CallViewKit& kit, std::optional<ContactType> type, QWidget* parent) {
+    const auto kind = getContactIconInternal(type, kit.icons.x16());
+    return kind ? kind->svg(kit.colors.text(), BoxFit::contain, 16, 16, false, parent) : nullptr;
 }
 
 std::optional<parlokit::Call> callRecord(platform::ProviderContainer& container, const QString& callId) {

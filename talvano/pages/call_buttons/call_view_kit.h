@@ -7,6 +7,7 @@
 #include "platform/state/state.h"
 #include "talvano/icons/icon_storage.h"
 #include "talvano/l10n/talvano_localizations.h"
+#include "talvano/models/contact_type.h"
 #include "talvano/state/app_state_services.h"
 #include "talvano/styles/base_colors.h"
 
@@ -30,6 +31,9 @@ struct CallViewKit {
 
 // The kit of the container's window; installs the design sets if the theme has not yet.
 CallViewKit callViewKit(platform::ProviderContainer& container);
+
+// The 16x16 picture of a contact's kind in the text colour, or none without a kind.
+QWidget* contactKindIcon(const CallViewKit& kit, std::optional<ContactType> type, QWidget* parent);
 
 // The call's record, or none when the engine no longer lists the call.
 std::optional<parlokit::Call> callRecord(platform::ProviderContainer& container, const QString& callId);

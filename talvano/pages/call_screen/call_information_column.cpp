@@ -7,7 +7,6 @@
 #include "talvano/pages/call_buttons/call_batch_control_button.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/state/call_details_providers.h"
-#include "talvano/utils/contact_icon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -137,9 +136,8 @@ CallInformationColumn::CallInformationColumn(platform::ProviderContainer& contai
 void CallInformationColumn::showDetails(const CallDetails& details) {
     const CallViewKit kit = callViewKit(_container);
     delete _kind;
-    _kind = nullptr;
-    if (const auto kind = getContactIconInternal(details.contact.contactType, kit.icons.x16())) {
-        _kind = kind->svg(kit.colors.text(), BoxFit::contain, 16, 16, false, _card);
+    _kind = contactKindIcon(kit, details.contact.contactType, _card);
+    if (_kind) {
         _kind->setObjectName(QStringLiteral("callContactKind"));
         _cardRow->insertWidget(0, _kind);
     }
