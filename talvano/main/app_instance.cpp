@@ -28,12 +28,13 @@
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
-#include "talvano/state/contact_sources.h"
 #include "talvano/state/chat_store_service.h"
 #include "talvano/state/chats_notifier.h"
+#include "talvano/state/contact_sources.h"
 #include "talvano/state/engine_instance_provider.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
+#include "talvano/state/notification_center_notifier.h"
 #include "talvano/state/settings_hooks.h"
 #include "talvano/state/settings_keys.h"
 #include "talvano/state/settings_providers.h"
@@ -127,6 +128,10 @@ std::unique_ptr<platform::StoreKeyProvider> defaultStoreKeys(const AppData& fold
         platform::KeychainKeyProvider keychain;
     };
     return std::make_unique<KeychainWithFile>(folders, log);
+}
+
+QCoro::Task<void> initNotificationCenter(platform::Ref& ref) {
+    co_await ref.notifier(notificationCenterControllerProvider).init();
 }
 
 QWidget* placeholderPage(const QString& text, QWidget* parent) {
@@ -348,6 +353,14 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(userSubsBoxProvider.overrideWithValue(store.box(QStringLiteral("user_subs"))));
     overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{
         &store, store.box(QStringLiteral("chats")), store.box(QStringLiteral("chat-messages"))}));
+    // A chat's rising unread count raises its desktop notification.
+    overrides.push_back(chatNotificationHookProvider.overrideWith([](platform::Ref& ref) {
+        return ChatNotificationHook{[&ref](const QString& chatId, std::int64_t count) {
+            platform::spawn(
+                ref.notifier(notificationCenterControllerProvider).showUnreadMessagesForChat(chatId, count),
+                ref.logger(), QStringLiteral("showUnreadMessagesForChat"));
+        }};
+    }));
     overrides.push_back(awayTimerHookOverride());
     overrides.push_back(engineHomePathProvider.overrideWithValue(EngineHomePath{[] {
         // The engine knows its home only once it runs; until then the user's home stands in.
@@ -401,6 +414,7 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         services.texts = ref.read(localizationsProvider);
         services.chats = std::make_shared<ChatStoreService>(ref);
         services.initSystemTray = [&ref] { initSystemTray(ref); };
+        services.initNotificationCenter = [&ref] { return initNotificationCenter(ref); };
         services.showLoading = [this](const QString& text) {
             if (_overlay) {
                 _overlay->showStatus(text);

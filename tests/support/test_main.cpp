@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (homePath + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (homePath + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (homePath + "/.cache").constData(), 1);
+    // No test reaches the desktop's own session bus: one that needs a bus starts its own.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
