@@ -6,6 +6,7 @@
 
 #include "support/fake_notification_server.h"
 #include "support/session_bus.h"
+#include "talvano/state/authorization_data_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,27 @@ TEST_F(Notifications, SwitchedOffInTheSettingsTheCentreIsPausedAndShowsNothing) 
     QTest::qWait(150);
     EXPECT_TRUE(fake->notified().empty());
     EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 1);
+}
+
+TEST_F(Notifications, ASignInOrSignOutTakesThePreviousUsersNotificationsAway) {
+    auto fake = server();
+    NotificationProcess p;
+    p.annWrites(QStringLiteral("m1"), QStringLiteral("hello"));
+    ASSERT_TRUE(waitUntil([&] { return fake->notified().size() == 1; }));
+    const uint id = fake->notified().front().id;
+
+    auto session = std::make_shared<talvano::AuthorizationData>();
+    session->userName = QStringLiteral("next");
+    p.container().notifier(talvano::authorizationDataProvider).setState(session);
+    ASSERT_TRUE(waitUntil([&] { return fake->closed().size() == 1; }));
+    EXPECT_EQ(fake->closed().front(), id);
+    EXPECT_TRUE(p.shown().empty());
+    // What was shown for the user before opens nothing for this one.
+    fake->emitActionInvoked(id, QStringLiteral("openChat"));
+    QTest::qWait(200);
+    EXPECT_EQ(p.instances.size(), 1U);
+    p.container().notifier(talvano::authorizationDataProvider).setState(nullptr);
+    testsupport::drainEvents();
 }
 
 TEST_F(Notifications, OnlyADomainUsersChatIsNotified) {
