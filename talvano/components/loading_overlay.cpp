@@ -148,7 +148,9 @@ void LoadingOverlay::fitToWindow() {
 }
 
 bool LoadingOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    // A hidden overlay is fitted when it is shown: the window's first layouts at start cost
+    // no text layout of the box.
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden()) {
         fitToWindow();
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,8 @@
 #include "talvano/icons/asset_resources.h"
+#include "talvano/icons/png_asset_icon.h"
 
+#include <QImageReader>
+#include <QPixmap>
 #include <QtCore/qglobal.h>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -23,6 +26,13 @@ QString assetResourcePath(std::string_view assetPath) {
     }
     return QStringLiteral(":/") +
            QString::fromUtf8(assetPath.data(), static_cast<qsizetype>(assetPath.size()));
+}
+
+QIcon pngAssetIcon(std::string_view assetPath) {
+    ensureAssetResources();
+    QImageReader reader(assetResourcePath(assetPath), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 } // namespace talvano

@@ -10,7 +10,7 @@
 #include "platform/store/keychain_key_provider.h"
 #include "talvano/components/loading_overlay.h"
 #include "talvano/icons/application_icon.h"
-#include "talvano/icons/asset_resources.h"
+#include "talvano/icons/png_asset_icon.h"
 #include "talvano/main/detect_window_type.h"
 #include "talvano/main/main_home_pane_slots.h"
 #include "talvano/main/main_store.h"
@@ -268,8 +268,7 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
     // main window sits in the tray) must not skip the engine's exit and the store's close.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // The desktop entry's icon, for every window of the process.
-    ensureAssetResources();
-    QGuiApplication::setWindowIcon(QIcon(assetResourcePath(applicationIconAsset)));
+    QGuiApplication::setWindowIcon(pngAssetIcon(applicationIconAsset));
     self->finish(self->mainOverrides(), nullptr);
 
     // The main window: 360 x 550, centred on the primary display, shown and focused.

@@ -1,6 +1,6 @@
 #include "talvano/main_window/system_tray.h"
 
-#include "talvano/icons/asset_resources.h"
+#include "talvano/icons/png_asset_icon.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/main_window/app_exit.h"
 #include "talvano/main_window/main_window_hooks.h"
@@ -17,8 +17,7 @@ QString SystemTray::toolTip() {
 }
 
 SystemTray::SystemTray(platform::Ref& ref, const TalvanoLocalizations& texts) : _ref(ref) {
-    ensureAssetResources();
-    _icon.setIcon(QIcon(assetResourcePath("assets/velmor/tray/icon.png")));
+    _icon.setIcon(pngAssetIcon("assets/velmor/tray/icon.png"));
     _icon.setToolTip(toolTip());
     _show = _menu.addAction(texts.trayShow());
     _menu.addSeparator();
