@@ -28,9 +28,9 @@
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
-#include "talvano/state/contact_sources.h"
 #include "talvano/state/chat_store_service.h"
 #include "talvano/state/chats_notifier.h"
+#include "talvano/state/contact_sources.h"
 #include "talvano/state/engine_instance_provider.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
@@ -346,8 +346,8 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(authDataBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
     overrides.push_back(settingsSecretsBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
     overrides.push_back(userSubsBoxProvider.overrideWithValue(store.box(QStringLiteral("user_subs"))));
-    overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{
-        &store, store.box(QStringLiteral("chats")), store.box(QStringLiteral("chat-messages"))}));
+    // The chat boxes open when an account's chat store is made (chatsProvider).
+    overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{&store, nullptr, nullptr}));
     overrides.push_back(awayTimerHookOverride());
     overrides.push_back(engineHomePathProvider.overrideWithValue(EngineHomePath{[] {
         // The engine knows its home only once it runs; until then the user's home stands in.
