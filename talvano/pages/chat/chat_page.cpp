@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -34,6 +36,28 @@ const QString unreadHeaderLabel = QStringLiteral("Непрочитанные с�
 const QString inputPlaceholder = QStringLiteral("Сообщение");
 const QString sendLabel = QStringLiteral("Отправить");
 
+// A delete-forever picture (a bin with a cross) in one colour, drawn so that it matches the white
+// call icon on the bar; the platform's trash icon has colours of its own.
+QIcon deleteForeverIcon(const QColor& colour, qreal ratio) {
+    QPixmap picture(QSize(24, 24) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRect(QRectF(5, 5, 14, 2));  // lid
+    painter.drawRect(QRectF(9.5, 3, 5, 2)); // handle
+    painter.drawRoundedRect(QRectF(6, 8, 12, 13), 1.5, 1.5);
+    QPen cross(QColor(0x1E, 0x6F, 0xB8), 1.8);
+    cross.setCapStyle(Qt::RoundCap);
+    painter.setPen(cross);
+    painter.drawLine(QPointF(9.5, 11.5), QPointF(14.5, 17.5));
+    painter.drawLine(QPointF(14.5, 11.5), QPointF(9.5, 17.5));
+    painter.end();
+    return QIcon(picture);
+}
+
 } // namespace
 
 ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat, Contact contact,
@@ -41,6 +65,11 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     : QWidget(parent), _container(container), _chatId(chat.id), _contact(std::move(contact)),
       _link(std::move(link)) {
     setObjectName(QStringLiteral("ChatPage"));
+    // The empty chat's text sits on the same white as the history.
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
     const auto texts = container.read(localizationsProvider);
     const auto engine = container.read(engineInstanceProvider);
     if (engine && engine->authData) {
@@ -79,7 +108,7 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     _title->setFont(titleFont);
     _delete = new QToolButton(bar);
     _delete->setObjectName(QStringLiteral("chatDeleteButton"));
-    _delete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    _delete->setIcon(deleteForeverIcon(Qt::white, devicePixelRatioF()));
     _delete->setIconSize(QSize(24, 24));
     _delete->setAutoRaise(true);
     _delete->setToolTip(texts->deleteChat());
