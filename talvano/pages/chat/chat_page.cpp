@@ -58,6 +58,19 @@ QIcon deleteForeverIcon(const QColor& colour, qreal ratio) {
     return QIcon(picture);
 }
 
+// A call to the main window whose answer nobody waits for. It can end after the page and its
+// window's log are gone (the window closed, the process quitting): then it logs nothing.
+QCoro::Task<void> tellMainWindow(platform::WindowLink link, QString method, std::optional<QString> argument,
+                                 std::weak_ptr<bool> alive, platform::Logger* log) {
+    try {
+        (void)co_await link.invokeMethod(platform::mainWindowId, method, std::move(argument));
+    } catch (...) {
+        if (!alive.expired()) {
+            platform::logFailure(*log, method, std::current_exception());
+        }
+    }
+}
+
 } // namespace
 
 ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat, Contact contact,
@@ -181,8 +194,8 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     connect(_send, &QPushButton::clicked, this, [this] { send(_input->text()); });
     connect(_delete, &QToolButton::clicked, this, [this] { askToDelete(); });
     connect(_call, &QToolButton::clicked, this, [this] {
-        platform::spawn(_link.invokeMethod(platform::mainWindowId, QStringLiteral("makeCall"),
-                                           _contact.name.value_or(QString())),
+        platform::spawn(tellMainWindow(_link, QStringLiteral("makeCall"), _contact.name.value_or(QString()),
+                                       _alive, &_container.logger()),
                         _container.logger(), QStringLiteral("makeCall"));
     });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportVisibleAsRead(); });
@@ -256,15 +269,25 @@ void ChatPage::send(const QString& text) {
 }
 
 QCoro::Task<void> ChatPage::sendRequest(QString json, std::int64_t expected) {
+    const std::weak_ptr<bool> alive = _alive;
     const platform::WindowLink link = _link;
     const QString login = _contact.name.value_or(QString());
-    platform::Logger& log = _container.logger();
-    const std::optional<QString> reply =
-        co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatMessageRequest"), json);
-    if (!reply || reply->toLongLong() != expected) {
-        log.error(QStringLiteral("mseq not sync in chat with ") + login + QStringLiteral(": chat ") +
-                  QString::number(expected) + QStringLiteral(", main widow ") +
-                  reply.value_or(QStringLiteral("null")));
+    platform::Logger* log = &_container.logger();
+    std::optional<QString> reply;
+    try {
+        reply =
+            co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatMessageRequest"), json);
+    } catch (...) {
+        if (!alive.expired()) {
+            platform::logFailure(*log, QStringLiteral("chatMessageRequest"), std::current_exception());
+        }
+        co_return;
+    }
+    // The window's log goes with the page.
+    if (!alive.expired() && (!reply || reply->toLongLong() != expected)) {
+        log->error(QStringLiteral("mseq not sync in chat with ") + login + QStringLiteral(": chat ") +
+                   QString::number(expected) + QStringLiteral(", main widow ") +
+                   reply.value_or(QStringLiteral("null")));
     }
 }
 
@@ -283,10 +306,18 @@ void ChatPage::askToDelete() {
 }
 
 QCoro::Task<void> ChatPage::deleteChat() {
-    const auto alive = _alive;
+    const std::weak_ptr<bool> alive = _alive;
     const platform::WindowLink link = _link;
-    (void)co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatDelete"), _chatId);
-    if (*alive) {
+    platform::Logger* log = &_container.logger();
+    try {
+        (void)co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatDelete"), _chatId);
+    } catch (...) {
+        if (!alive.expired()) {
+            platform::logFailure(*log, QStringLiteral("chatDelete"), std::current_exception());
+        }
+        co_return;
+    }
+    if (!alive.expired()) {
         _model.clear();
         refreshEmpty();
     }
@@ -305,8 +336,8 @@ void ChatPage::reportVisibleAsRead() {
         return;
     }
     _lastReported = shown;
-    platform::spawn(_link.invokeMethod(platform::mainWindowId,
-                                       QStringLiteral("chatMessageUpdateLastReadMessage"), shown.id),
+    platform::spawn(tellMainWindow(_link, QStringLiteral("chatMessageUpdateLastReadMessage"), shown.id,
+                                   _alive, &_container.logger()),
                     _container.logger(), QStringLiteral("chatMessageUpdateLastReadMessage"));
 }
 

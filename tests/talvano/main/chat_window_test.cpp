@@ -81,7 +81,8 @@ engine:
 registration:
   delayMs: 0
 farEnds:
-  default: {action: answer, ringAfterMs: 10, answerAfterMs: 30}
+  default: {action: answer, ringAfterMs: 10, answerAfterMs: 30, echo: false}
+  echo: {action: answer, ringAfterMs: 10, answerAfterMs: 30, echo: true}
 )";
 
 // A process with its main window signed in and registered through the engine stand-in, and Ann
@@ -157,8 +158,8 @@ struct ChatProcess {
     talvano::AppStateNotifier& app() { return container().notifier(talvano::appStateControllerProvider); }
     talvano::ChatsNotifier& chats() { return container().notifier(talvano::chatsProvider); }
     // Opens Ann's chat as a contact row or a notification does, and gives its page.
-    ChatPage* open() {
-        testsupport::runTask(chats().showChat(ann()));
+    ChatPage* open(const talvano::Contact& with = ann()) {
+        testsupport::runTask(chats().showChat(with));
         ChatPage* page = nullptr;
         for (int i = 0; i < 50 && !page; ++i) {
             drainEvents();
@@ -408,6 +409,38 @@ TEST(ChatWindow, TheUnreadBadgeCallsItsTapHandlerOnlyWhenItHasOne) {
     EXPECT_EQ(without.notificationBadge()->text(), QStringLiteral("12"));
     EXPECT_TRUE(without.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(without.height(), 20);
+}
+
+TEST(ChatWindow, QuittingWhileTheWindowsCallsAreUnansweredIsSafe) {
+    // WHEN the process ends right after a send, a read mark and a call, THEN the calls that end
+    // after the chat window's log is gone write nothing to it.
+    auto p = std::make_unique<ChatProcess>();
+    testsupport::runTask(
+        p->chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText("a", "one", 1700000000000)));
+    ChatPage* page = p->open();
+    ASSERT_NE(page, nullptr);
+    page->send(QStringLiteral("last words"));
+    QTest::mouseClick(page->callButton(), Qt::LeftButton);
+    p.reset();
+    drainEvents();
+}
+
+TEST(ChatWindow, TheEchoUserAnswersEveryMessageThroughTheEngine) {
+    const talvano::Contact echo = domainUser(202, "Echo Bot", "echo");
+    ChatProcess p(QList<talvano::Contact>{ann(), echo});
+    ChatPage* page = p.open(echo);
+    ASSERT_NE(page, nullptr);
+    for (const char* text : {"ping", "second"}) {
+        SCOPED_TRACE(text);
+        const std::size_t before = page->messages().size();
+        page->send(QString::fromUtf8(text));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->messages().size() == before + 2; }, 5000));
+        const auto& answer = chatMessageFields(page->messages().front());
+        EXPECT_EQ(answer.messageType, talvano::MessageType::remote);
+        EXPECT_EQ(answer.messageForUI.text, QString::fromUtf8(text));
+    }
+    EXPECT_EQ(p.chats().chat(QStringLiteral("202")).state().messageHistory.size(), 4U);
+    EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("202")), 0) << "pushed to the open window";
 }
 
 } // namespace
