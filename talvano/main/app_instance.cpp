@@ -350,8 +350,8 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(authDataBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
     overrides.push_back(settingsSecretsBoxProvider.overrideWithValue(store.box(QStringLiteral("auth_data"))));
     overrides.push_back(userSubsBoxProvider.overrideWithValue(store.box(QStringLiteral("user_subs"))));
-    overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{
-        &store, store.box(QStringLiteral("chats")), store.box(QStringLiteral("chat-messages"))}));
+    // The chat boxes open when an account's chat store is made (chatsProvider).
+    overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{&store, nullptr, nullptr}));
     // A chat's rising unread count raises its desktop notification.
     overrides.push_back(chatNotificationHookProvider.overrideWith([](platform::Ref& ref) {
         return ChatNotificationHook{[&ref](const QString& chatId, std::int64_t count) {

@@ -17,16 +17,14 @@ struct MainBox {
     bool encrypted;
 };
 
-// The boxes of the main window, in the order they are opened; kept open for the
-// life of the process.
-inline constexpr std::array<MainBox, 7> mainBoxes{{
+// The boxes of the main window opened at start, in this order; kept open for the life of the
+// process. The chat boxes grow with the history and open at the first sign-in instead.
+inline constexpr std::array<MainBox, 5> mainBoxes{{
     {"settings", false},
     {"codecs", false},
     {"auth_data", true},
     {"user_subs", false},
     {"user_devs", false},
-    {"chats", false},
-    {"chat-messages", false},
 }};
 
 // Registers the stored record types in type-id order. Each record type adds its

@@ -14,7 +14,8 @@ namespace talvano {
 
 // The store and the two chat boxes of the main window: "chats" (chat records and the
 // accounts' unread lists) and "chat-messages" (one SipMessage per stored message). The shell
-// overrides it; elsewhere there is none and chats live in memory only.
+// overrides it with the store alone; the boxes open with the first signed-in account's chat store
+// (openChatBoxes), so a start does not read the history. Without a store chats live in memory only.
 struct ChatStoreBoxes {
     platform::Store* store = nullptr;
     platform::Box* chats = nullptr;
@@ -23,6 +24,10 @@ struct ChatStoreBoxes {
     bool operator==(const ChatStoreBoxes&) const = default;
     bool isOpen() const { return store && chats && messages; }
 };
+
+// The boxes of `boxes.store` opened (the same objects when open already); none when there is no
+// store or a box cannot be opened (logged).
+ChatStoreBoxes openChatBoxes(ChatStoreBoxes boxes, platform::Logger& log);
 
 inline const platform::Provider<ChatStoreBoxes> chatStoreBoxesProvider{
     "chatStoreBoxesProvider", [](platform::Ref&) { return ChatStoreBoxes{}; }};

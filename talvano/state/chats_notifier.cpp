@@ -37,6 +37,25 @@ ChatStorageState storedUnread(const AppUser& user, const ChatStoreBoxes& boxes, 
 
 } // namespace
 
+ChatStoreBoxes openChatBoxes(ChatStoreBoxes boxes, platform::Logger& log) {
+    if (!boxes.store) {
+        return {};
+    }
+    try {
+        if (!boxes.chats) {
+            boxes.chats = &boxes.store->openBox(QStringLiteral("chats"));
+        }
+        if (!boxes.messages) {
+            boxes.messages = &boxes.store->openBox(QStringLiteral("chat-messages"));
+        }
+    } catch (const platform::StoreError& error) {
+        log.error(QStringLiteral("chat: the chat boxes cannot be opened (%1); chats are kept in memory only")
+                      .arg(error.message()));
+        return {};
+    }
+    return boxes;
+}
+
 ChatsNotifier::ChatsNotifier(platform::Ref& ref, AppUser user, ChatStoreBoxes boxes)
     : StateNotifier(storedUnread(user, boxes, ref.logger())), _ref(ref), _user(std::move(user)),
       _boxes(_user.anon ? ChatStoreBoxes{} : boxes),

@@ -69,7 +69,11 @@ private:
 inline const platform::NotifierProvider<ChatsNotifier> chatsProvider{
     "chatsProvider", [](platform::Ref& ref) {
         AppUser user = ref.watch(userProvider);
-        return std::make_unique<ChatsNotifier>(ref, std::move(user), ref.read(chatStoreBoxesProvider));
+        ChatStoreBoxes boxes;
+        if (!user.anon) {
+            boxes = openChatBoxes(ref.read(chatStoreBoxesProvider), ref.logger());
+        }
+        return std::make_unique<ChatsNotifier>(ref, std::move(user), boxes);
     }};
 
 } // namespace talvano

@@ -2,6 +2,7 @@
 
 #include "call_screens.h"
 #include "call_view_screens.h"
+#include "chat_screens.h"
 #include "component_screens.h"
 #include "home_screens.h"
 #include "login_screens.h"
@@ -35,6 +36,8 @@ const std::vector<Screen>& allScreens() {
         {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
         {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
         {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
+        {QStringLiteral("chat_empty"), {Design::korvel}, QSize(400, 600), chatEmptyScreen},
+        {QStringLiteral("chat_history"), {Design::korvel}, QSize(400, 600), chatHistoryScreen},
     };
     return screens;
 }

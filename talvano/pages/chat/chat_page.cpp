@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -34,6 +36,41 @@ const QString unreadHeaderLabel = QStringLiteral("Непрочитанные с�
 const QString inputPlaceholder = QStringLiteral("Сообщение");
 const QString sendLabel = QStringLiteral("Отправить");
 
+// A delete-forever picture (a bin with a cross) in one colour, drawn so that it matches the white
+// call icon on the bar; the platform's trash icon has colours of its own.
+QIcon deleteForeverIcon(const QColor& colour, qreal ratio) {
+    QPixmap picture(QSize(24, 24) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRect(QRectF(5, 5, 14, 2));  // lid
+    painter.drawRect(QRectF(9.5, 3, 5, 2)); // handle
+    painter.drawRoundedRect(QRectF(6, 8, 12, 13), 1.5, 1.5);
+    QPen cross(QColor(0x1E, 0x6F, 0xB8), 1.8);
+    cross.setCapStyle(Qt::RoundCap);
+    painter.setPen(cross);
+    painter.drawLine(QPointF(9.5, 11.5), QPointF(14.5, 17.5));
+    painter.drawLine(QPointF(14.5, 11.5), QPointF(9.5, 17.5));
+    painter.end();
+    return QIcon(picture);
+}
+
+// A call to the main window whose answer nobody waits for. It can end after the page and its
+// window's log are gone (the window closed, the process quitting): then it logs nothing.
+QCoro::Task<void> tellMainWindow(platform::WindowLink link, QString method, std::optional<QString> argument,
+                                 std::weak_ptr<bool> alive, platform::Logger* log) {
+    try {
+        (void)co_await link.invokeMethod(platform::mainWindowId, method, std::move(argument));
+    } catch (...) {
+        if (!alive.expired()) {
+            platform::logFailure(*log, method, std::current_exception());
+        }
+    }
+}
+
 } // namespace
 
 ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat, Contact contact,
@@ -41,6 +78,11 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     : QWidget(parent), _container(container), _chatId(chat.id), _contact(std::move(contact)),
       _link(std::move(link)) {
     setObjectName(QStringLiteral("ChatPage"));
+    // The empty chat's text sits on the same white as the history.
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
     const auto texts = container.read(localizationsProvider);
     const auto engine = container.read(engineInstanceProvider);
     if (engine && engine->authData) {
@@ -79,7 +121,7 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     _title->setFont(titleFont);
     _delete = new QToolButton(bar);
     _delete->setObjectName(QStringLiteral("chatDeleteButton"));
-    _delete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    _delete->setIcon(deleteForeverIcon(Qt::white, devicePixelRatioF()));
     _delete->setIconSize(QSize(24, 24));
     _delete->setAutoRaise(true);
     _delete->setToolTip(texts->deleteChat());
@@ -152,8 +194,8 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     connect(_send, &QPushButton::clicked, this, [this] { send(_input->text()); });
     connect(_delete, &QToolButton::clicked, this, [this] { askToDelete(); });
     connect(_call, &QToolButton::clicked, this, [this] {
-        platform::spawn(_link.invokeMethod(platform::mainWindowId, QStringLiteral("makeCall"),
-                                           _contact.name.value_or(QString())),
+        platform::spawn(tellMainWindow(_link, QStringLiteral("makeCall"), _contact.name.value_or(QString()),
+                                       _alive, &_container.logger()),
                         _container.logger(), QStringLiteral("makeCall"));
     });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportVisibleAsRead(); });
@@ -227,15 +269,25 @@ void ChatPage::send(const QString& text) {
 }
 
 QCoro::Task<void> ChatPage::sendRequest(QString json, std::int64_t expected) {
+    const std::weak_ptr<bool> alive = _alive;
     const platform::WindowLink link = _link;
     const QString login = _contact.name.value_or(QString());
-    platform::Logger& log = _container.logger();
-    const std::optional<QString> reply =
-        co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatMessageRequest"), json);
-    if (!reply || reply->toLongLong() != expected) {
-        log.error(QStringLiteral("mseq not sync in chat with ") + login + QStringLiteral(": chat ") +
-                  QString::number(expected) + QStringLiteral(", main widow ") +
-                  reply.value_or(QStringLiteral("null")));
+    platform::Logger* log = &_container.logger();
+    std::optional<QString> reply;
+    try {
+        reply =
+            co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatMessageRequest"), json);
+    } catch (...) {
+        if (!alive.expired()) {
+            platform::logFailure(*log, QStringLiteral("chatMessageRequest"), std::current_exception());
+        }
+        co_return;
+    }
+    // The window's log goes with the page.
+    if (!alive.expired() && (!reply || reply->toLongLong() != expected)) {
+        log->error(QStringLiteral("mseq not sync in chat with ") + login + QStringLiteral(": chat ") +
+                   QString::number(expected) + QStringLiteral(", main widow ") +
+                   reply.value_or(QStringLiteral("null")));
     }
 }
 
@@ -254,10 +306,18 @@ void ChatPage::askToDelete() {
 }
 
 QCoro::Task<void> ChatPage::deleteChat() {
-    const auto alive = _alive;
+    const std::weak_ptr<bool> alive = _alive;
     const platform::WindowLink link = _link;
-    (void)co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatDelete"), _chatId);
-    if (*alive) {
+    platform::Logger* log = &_container.logger();
+    try {
+        (void)co_await link.invokeMethod(platform::mainWindowId, QStringLiteral("chatDelete"), _chatId);
+    } catch (...) {
+        if (!alive.expired()) {
+            platform::logFailure(*log, QStringLiteral("chatDelete"), std::current_exception());
+        }
+        co_return;
+    }
+    if (!alive.expired()) {
         _model.clear();
         refreshEmpty();
     }
@@ -276,8 +336,8 @@ void ChatPage::reportVisibleAsRead() {
         return;
     }
     _lastReported = shown;
-    platform::spawn(_link.invokeMethod(platform::mainWindowId,
-                                       QStringLiteral("chatMessageUpdateLastReadMessage"), shown.id),
+    platform::spawn(tellMainWindow(_link, QStringLiteral("chatMessageUpdateLastReadMessage"), shown.id,
+                                   _alive, &_container.logger()),
                     _container.logger(), QStringLiteral("chatMessageUpdateLastReadMessage"));
 }
 

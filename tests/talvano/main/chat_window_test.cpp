@@ -3,23 +3,30 @@
 // only through cross-window calls.
 #include "platform/json/ordered_json.h"
 
+#include "parlokit/bindings/configuration_controller.h"
+#include "parlokit/models/fixed_account.h"
+#include "parlokit/providers/account_providers.h"
 #include "platform/json/json_text.h"
 #include "platform/store/store_key_provider.h"
 #include "support/app_hub.h"
 #include "support/chat_messages.h"
+#include "support/engine_stand_in.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
 #include "talvano/components/alert_dialog.h"
+#include "talvano/components/notification_badge.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/main/app_instance.h"
 #include "talvano/main/chat_window_start.h"
 #include "talvano/pages/chat/chat_page.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/chat_badge_providers.h"
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/localizations_provider.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,6 +35,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -47,6 +55,16 @@ public:
     QCoro::Task<std::optional<QByteArray>> key() override { co_return QByteArray(32, 'k'); }
 };
 
+talvano::Contact domainUser(std::int64_t id, const char* name, const char* login) {
+    talvano::Contact contact;
+    contact.id = id;
+    contact.contactType = talvano::ContactType::domainUsers;
+    contact.displayName = QString::fromUtf8(name);
+    contact.domainName = QStringLiteral("demo.example");
+    contact.name = QString::fromLatin1(login);
+    return contact;
+}
+
 talvano::Contact ann() {
     talvano::Contact contact;
     contact.id = 42;
@@ -57,13 +75,27 @@ talvano::Contact ann() {
     return contact;
 }
 
-// A process with its main window signed in and Ann among the cached domain users.
+const char* const scenario = R"(
+engine:
+  waitTimeoutMs: 10
+registration:
+  delayMs: 0
+farEnds:
+  default: {action: answer, ringAfterMs: 10, answerAfterMs: 30, echo: false}
+  echo: {action: answer, ringAfterMs: 10, answerAfterMs: 30, echo: true}
+)";
+
+// A process with its main window signed in and registered through the engine stand-in, and Ann
+// among the cached domain users.
 struct ChatProcess {
-    QString support = testsupport::freshDir(QStringLiteral("chatwin"));
+    QString support;
     std::map<WindowId, AppInstance*> instances;
     std::unique_ptr<WindowHub> hub;
 
-    ChatProcess() {
+    // A second process on the same folder finds what the first one stored.
+    explicit ChatProcess(QString folder = testsupport::freshDir(QStringLiteral("chatwin")))
+        : support(std::move(folder)) {
+        parlosim_reset();
         auto hooks = std::make_shared<AppHooks>();
         hooks->applicationSupport = support;
         hooks->version = QStringLiteral("1.0.0");
@@ -82,22 +114,52 @@ struct ChatProcess {
         hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         drainEvents();
-        auto& c = container();
-        // Signed out: the chat store keeps its chats in memory only. (A process torn down while
-        // signed in crashes in the PBX client's teardown; see the issue note.)
-        c.notifier(talvano::persistentContactsCacheProvider).setState(QList<talvano::Contact>{ann()});
-        (void)c.read(talvano::appStateControllerProvider); // installs the main window's service
+        EXPECT_TRUE(testsupport::writeEngineScenario(instances.at(0)->engineInstance()->appStorage.appData,
+                                                     scenario));
+        signInAndRegister();
+        container()
+            .notifier(talvano::persistentContactsCacheProvider)
+            .setState(QList<talvano::Contact>{ann()});
+    }
+    explicit ChatProcess(const QList<talvano::Contact>& cached) : ChatProcess() {
+        container().notifier(talvano::persistentContactsCacheProvider).setState(cached);
     }
     ~ChatProcess() {
         hub.reset();
         drainEvents();
+        testsupport::resetEngineStandIn();
+    }
+
+    void signInAndRegister() {
+        auto& c = container();
+        auto session = std::make_shared<talvano::AuthorizationData>();
+        session->userId = 11;
+        session->userName = QStringLiteral("100");
+        session->userDisplayName = QStringLiteral("User 100");
+        session->domainName = QStringLiteral("demo.example");
+        session->token = QStringLiteral("token-not-shown");
+        c.notifier(talvano::authorizationDataProvider).setState(session);
+        ASSERT_EQ(app().initParlo(), talvano::ParloLoadStatus::active);
+        parlokit::StringMap details =
+            parlokit::ConfigurationController::getAccountTemplate(QStringLiteral("SIP"));
+        details[QStringLiteral("Account.username")] = QStringLiteral("100");
+        details[QStringLiteral("Account.hostname")] = QStringLiteral("demo.example");
+        c.notifier(parlokit::appConfStateProvider).addAccount(details);
+        parlokit::ConfigurationController::sendRegister(parlokit::fixedAccountId(), true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return c.read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId()).state ==
+                       QLatin1String("REGISTERED");
+            },
+            5000));
     }
 
     platform::ProviderContainer& container() { return *instances.at(0)->container(); }
+    talvano::AppStateNotifier& app() { return container().notifier(talvano::appStateControllerProvider); }
     talvano::ChatsNotifier& chats() { return container().notifier(talvano::chatsProvider); }
     // Opens Ann's chat as a contact row or a notification does, and gives its page.
-    ChatPage* open() {
-        testsupport::runTask(chats().showChat(ann()));
+    ChatPage* open(const talvano::Contact& with = ann()) {
+        testsupport::runTask(chats().showChat(with));
         ChatPage* page = nullptr;
         for (int i = 0; i < 50 && !page; ++i) {
             drainEvents();
@@ -147,8 +209,7 @@ TEST(ChatWindow, ShowsTheHistoryAndSendsThroughTheMainWindow) {
     ChatPage* page = p.open();
     ASSERT_NE(page, nullptr);
     // The window: titled, with the handed-in history; opening it reset the count.
-    // Signed out, the main window's directory knows nobody: the page names the placeholder.
-    EXPECT_TRUE(page->title().startsWith(QStringLiteral("Chat with ")));
+    EXPECT_EQ(page->title(), QStringLiteral("Chat with Ann <b>Lee</b>"));
     EXPECT_EQ(page->window()->windowTitle(), QStringLiteral("Chat with Ann <b>Lee</b>"));
     ASSERT_EQ(page->messages().size(), 3U);
     EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 0);
@@ -228,6 +289,158 @@ TEST(ChatWindow, AnUnreadHeaderStandsAfterTheLastReadMessage) {
     ChatPage* page = p.open();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->unreadHeaderRow(), 2); // above "2", the oldest after the last read one
+}
+
+TEST(ChatWindow, TheCallButtonCallsTheChatsUserThroughTheMainWindow) {
+    // WHEN the main window's directory does not know the chat's user, THEN nothing is dialled.
+    const struct {
+        const char* name;
+        QList<talvano::Contact> cached;
+        std::size_t calls;
+    } cases[] = {
+        {"a cached domain user", {ann()}, 1},
+        {"nobody cached", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatProcess p(c.cached);
+        ChatPage* page = p.open();
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(page->callButton(), Qt::LeftButton);
+        for (int i = 0; i < 20; ++i)
+            drainEvents();
+        const auto placed = testsupport::engineJournal("CallController.placeCallWithMedia");
+        ASSERT_EQ(placed.size(), c.calls);
+        if (c.calls == 1) {
+            EXPECT_EQ(placed[0]["args"]["uri"], "sip:201@demo.example");
+        }
+    }
+}
+
+TEST(ChatWindow, AStoredMessageThatCannotBeReadIsLeftOutAndTheChatOpensWithTheRest) {
+    const QString folder = testsupport::freshDir(QStringLiteral("chatwin"));
+    {
+        ChatProcess first(folder);
+        for (int i = 0; i < 3; ++i)
+            testsupport::runTask(first.chats().newChatMessage(
+                QStringLiteral("42"),
+                testsupport::remoteText(QString::number(i), QStringLiteral("m%1").arg(i),
+                                        1700000000000 + i * 1000)));
+    }
+    // The middle message's stored bytes lose their end.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(folder + QStringLiteral("/persist/store.sqlite")).constData(), &db),
+        SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "UPDATE entries SET value = substr(value, 1, length(value) - 4) WHERE int_key = 1 AND "
+                     "box = (SELECT id FROM boxes WHERE name = 'chat-messages')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    ChatProcess second(folder);
+    ChatPage* page = second.open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->messages().size(), 2U);
+    EXPECT_EQ(chatMessageFields(page->messages()[0]).messageForUI.text, QStringLiteral("m2"));
+    EXPECT_EQ(chatMessageFields(page->messages()[1]).messageForUI.text, QStringLiteral("m0"));
+    QFile log(folder + QStringLiteral("/logs/ui-main.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("box \"chat-messages\": the value under key 1 cannot be read"));
+}
+
+TEST(ChatWindow, BadgesCountAContactsAndAGroupsUnreadMessages) {
+    const talvano::Contact bob = domainUser(43, "Bob", "202");
+    const talvano::Contact carl = domainUser(44, "Carl", "203");
+    const talvano::Contact dan = domainUser(45, "Dan", "204");
+    ChatProcess p(QList<talvano::Contact>{ann(), bob, carl, dan});
+    auto& c = p.container();
+    const QList<talvano::Contact> group{ann(), bob, dan};
+    // What a contact row and a group row show, fed as the rows feed them.
+    talvano::MessagesDisplay annRow;
+    talvano::MessagesDisplay groupRow;
+    auto annCount = c.listen(talvano::contactUnreadMessagesProvider(ann()),
+                             [&](std::int64_t, std::int64_t n) { annRow.setCount(static_cast<int>(n)); },
+                             {.fireImmediately = true});
+    auto groupCount = c.listen(talvano::contactGroupUnreadMessagesProvider(group),
+                               [&](std::int64_t, std::int64_t n) { groupRow.setCount(static_cast<int>(n)); },
+                               {.fireImmediately = true});
+    EXPECT_EQ(c.read(talvano::contactUnreadMessagesProvider(dan)), 0) << "no chat, no count";
+    EXPECT_EQ(annRow.sizeHint(), QSize(0, 0)) << "a count of 0 takes no space";
+
+    const struct {
+        talvano::Contact from;
+        int messages;
+    } incoming[] = {{ann(), 2}, {bob, 3}, {carl, 4}};
+    int n = 0;
+    for (const auto& in : incoming)
+        for (int i = 0; i < in.messages; ++i, ++n)
+            testsupport::runTask(p.chats().newChatMessage(
+                QString::number(in.from.id),
+                testsupport::remoteText(QString::number(n), QStringLiteral("m"), 1700000000000 + n * 1000)));
+    drainEvents();
+    EXPECT_EQ(annRow.count(), 2);
+    EXPECT_EQ(groupRow.count(), 5) << "Carl is not in the group";
+    EXPECT_EQ(groupRow.notificationBadge()->text(), QStringLiteral("5"));
+    EXPECT_TRUE(groupRow.notificationBadge()->isBadgeShown());
+    EXPECT_EQ(c.read(talvano::contactUnreadMessagesProvider(carl)), 4);
+
+    // Opening Ann's chat reads her messages.
+    ASSERT_NE(p.open(), nullptr);
+    drainEvents();
+    EXPECT_EQ(annRow.count(), 0);
+    EXPECT_EQ(groupRow.count(), 3);
+    EXPECT_EQ(c.read(talvano::chatsProvider).unreadMessagesCount(), 7);
+}
+
+TEST(ChatWindow, TheUnreadBadgeCallsItsTapHandlerOnlyWhenItHasOne) {
+    int taps = 0;
+    talvano::MessagesDisplay withHandler(12, [&] { ++taps; });
+    talvano::MessagesDisplay without(12);
+    for (auto* display : {&withHandler, &without}) {
+        display->resize(display->sizeHint());
+        display->show();
+        QTest::mouseClick(display, Qt::LeftButton, {}, display->rect().center());
+    }
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(without.notificationBadge()->text(), QStringLiteral("12"));
+    EXPECT_TRUE(without.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(without.height(), 20);
+}
+
+TEST(ChatWindow, QuittingWhileTheWindowsCallsAreUnansweredIsSafe) {
+    // WHEN the process ends right after a send, a read mark and a call, THEN the calls that end
+    // after the chat window's log is gone write nothing to it.
+    auto p = std::make_unique<ChatProcess>();
+    testsupport::runTask(
+        p->chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText("a", "one", 1700000000000)));
+    ChatPage* page = p->open();
+    ASSERT_NE(page, nullptr);
+    page->send(QStringLiteral("last words"));
+    QTest::mouseClick(page->callButton(), Qt::LeftButton);
+    p.reset();
+    drainEvents();
+}
+
+TEST(ChatWindow, TheEchoUserAnswersEveryMessageThroughTheEngine) {
+    const talvano::Contact echo = domainUser(202, "Echo Bot", "echo");
+    ChatProcess p(QList<talvano::Contact>{ann(), echo});
+    ChatPage* page = p.open(echo);
+    ASSERT_NE(page, nullptr);
+    for (const char* text : {"ping", "second"}) {
+        SCOPED_TRACE(text);
+        const std::size_t before = page->messages().size();
+        page->send(QString::fromUtf8(text));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->messages().size() == before + 2; }, 5000));
+        const auto& answer = chatMessageFields(page->messages().front());
+        EXPECT_EQ(answer.messageType, talvano::MessageType::remote);
+        EXPECT_EQ(answer.messageForUI.text, QString::fromUtf8(text));
+    }
+    EXPECT_EQ(p.chats().chat(QStringLiteral("202")).state().messageHistory.size(), 4U);
+    EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("202")), 0) << "pushed to the open window";
 }
 
 } // namespace

@@ -216,6 +216,10 @@ TEST(MainStartup, MakesFoldersOpensTheStoreAndShowsTheWindow) {
     for (const auto& box : talvano::mainBoxes) {
         EXPECT_NE(store.box(QString::fromLatin1(box.name)), nullptr) << box.name;
     }
+    // The chat history grows without bound: it is read at the first sign-in, not at start.
+    for (const char* name : {"chats", "chat-messages"}) {
+        EXPECT_EQ(store.box(QString::fromLatin1(name)), nullptr) << name;
+    }
     EXPECT_TRUE(store.adapters().isRegistered(1));
     EXPECT_TRUE(store.adapters().isRegistered(2));
     const auto* codec = store.box(QStringLiteral("codecs"))->get(0).as<talvano::AppCodec>();
