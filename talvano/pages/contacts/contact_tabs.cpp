@@ -38,10 +38,10 @@ QLabel* badgeLabel(QWidget* parent, const QColor& color) {
     auto* badge = new QLabel(parent);
     badge->setAlignment(Qt::AlignCenter);
     badge->setTextFormat(Qt::PlainText);
-    badge->setMinimumWidth(16);
+    badge->setMinimumWidth(26);
     badge->setFixedHeight(16);
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 5px; "
-                                        "font-size: 8pt; font-weight: bold; padding: 0 3px; }")
+                                        "font-size: 10px; font-weight: bold; padding: 0 4px; }")
                              .arg(color.name()));
     return badge;
 }

@@ -40,7 +40,10 @@ StarButton::StarButton(Args args, QWidget* parent)
     _animation->setEndValue(1.0);
     _animation->setDuration(instantAnimations() ? 0 : 400);
     _animation->setEasingCurve(QEasingCurve::InOutCubic); // slow in the middle
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        _t = value.toReal();
+        update();
+    });
     connect(_animation, &QVariantAnimation::finished, this, [this] {
         _ranForward = _animation->direction() == QAbstractAnimation::Forward;
         if (_args.onChanged) {
@@ -50,7 +53,7 @@ StarButton::StarButton(Args args, QWidget* parent)
 }
 
 QColor StarButton::currentColor() const {
-    const qreal t = _animation->currentValue().toReal();
+    const qreal t = _t;
     const QColor from = _args.value ? _args.color : _args.dimmedColor;
     const QColor to = _args.value ? _args.dimmedColor : _args.color;
     return QColor::fromRgbF(
@@ -59,7 +62,7 @@ QColor StarButton::currentColor() const {
 }
 
 qreal StarButton::currentSize() const {
-    const qreal t = _animation->currentValue().toReal();
+    const qreal t = _t;
     const qreal pulse = t <= 0.5 ? t * 2 : (1 - t) * 2;
     return _size * (0.7 + 0.3 * pulse);
 }

@@ -47,6 +47,7 @@ private:
     int _size;
     QVariantAnimation* _animation;
     bool _ranForward = false;
+    qreal _t = 0; // the animation's progress; 0 before it ever ran
 };
 
 } // namespace talvano
