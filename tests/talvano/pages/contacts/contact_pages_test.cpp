@@ -7,6 +7,7 @@
 #include "talvano/components/small_buttons.h"
 #include "talvano/pages/contacts/contact_helpers.h"
 #include "talvano/pages/contacts/transfer_to_alert.h"
+#include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/contact_search.h"
 #include "talvano/state/favourites_notifier.h"
 
@@ -342,6 +343,54 @@ TEST_F(ContactPagesTest, SearchFieldPublishesEveryEditClearsAndTakesCopyDropsOnl
     EXPECT_EQ(again.field()->text(), QStringLiteral("old"));
     EXPECT_TRUE(again.hasText());
     EXPECT_EQ(again.background(), QColor(Qt::white));
+}
+
+TEST_F(ContactPagesTest, SubscriptionModeTicksRowsWithinTheLimitOfTheKind) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    const struct {
+        talvano::SipNotificationType kind;
+        int limit;
+    } kinds[] = {{talvano::SipNotificationType::presence, 24}, {talvano::SipNotificationType::dialog, 10}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.limit);
+        talvano::ContactGroupsByType page(container(), talvano::ContactType::domainUsers, true, nullptr,
+                                          k.kind);
+        page.resize(425, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.shows() == Shows::book; }, 5000));
+        auto* list = page.groups();
+        const int ivan = itemNamed(*list, QStringLiteral("Иван Иванов"));
+        ASSERT_GE(ivan, 0);
+        EXPECT_TRUE(list->isGroupOpen(itemNamed(*list, QStringLiteral("Отдел продаж")))) << "groups open";
+        EXPECT_TRUE(list->partRect(ivan, {Part::star, -1}).isEmpty()) << "no star";
+        EXPECT_TRUE(list->partRect(ivan, {Part::number, 0}).isEmpty()) << "no number icons";
+        EXPECT_TRUE(list->partRect(ivan, {Part::chevron, -1}).isEmpty()) << "no chevron";
+        EXPECT_EQ(menuAt(*list, list->itemRect(itemNamed(*list, QStringLiteral("Отдел продаж"))).topLeft() +
+                                    QPoint(5, 5)),
+                  QStringList{})
+            << "no transfer menu";
+        auto& buddies = container().notifier(talvano::buddyStorageProvider(k.kind));
+        const talvano::Contact ivanov = list->tileAt(ivan)->contact();
+        // Full: all but one place taken by others, then Ivanov takes the last.
+        for (int i = 0; i < k.limit - 1; ++i) {
+            talvano::Contact other = ivanov;
+            other.id = 5000 + i;
+            other.name = QStringLiteral("other%1").arg(i);
+            buddies.changeContactSubState(other);
+        }
+        clickPart(*list, ivan, {Part::header, -1});
+        ASSERT_TRUE(buddies.checkIfContactSubscribed(ivanov));
+        EXPECT_FALSE(list->tileAt(ivan)->isOpen()) << "a click does not open the row";
+        const int maria = itemNamed(*list, QStringLiteral("Мария Петрова"));
+        const talvano::Contact petrova = list->tileAt(maria)->contact();
+        clickPart(*list, maria, {Part::header, -1});
+        EXPECT_FALSE(buddies.checkIfContactSubscribed(petrova)) << "no room: an unticked row does not react";
+        clickPart(*list, ivan, {Part::checkbox, -1});
+        EXPECT_FALSE(buddies.checkIfContactSubscribed(ivanov)) << "a ticked row can always be unticked";
+        clickPart(*list, maria, {Part::checkbox, -1});
+        EXPECT_TRUE(buddies.checkIfContactSubscribed(petrova)) << "room again";
+    }
 }
 
 TEST(ContactHelpers, MailtoKeepsEveryCharacterInTheAddress) {
