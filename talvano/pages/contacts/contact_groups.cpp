@@ -94,7 +94,7 @@ int ContactGroups::subscriptionLimit(SipNotificationType kind) {
     return kind == SipNotificationType::dialog ? 10 : 24;
 }
 
-void ContactGroups::show(Args args) {
+void ContactGroups::showGroups(Args args) {
     // The tiles are built anew when "all open" changes: each takes the new setting.
     if (_built && args.allOpen != _lastAllOpen) {
         _openGroups.clear();

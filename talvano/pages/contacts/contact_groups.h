@@ -51,7 +51,7 @@ public:
 
     // Shows the list anew; open rows and the scroll position stay, group tiles are built again
     // when "all open" changed.
-    void show(Args args);
+    void showGroups(Args args);
 
     // What is listed, top to bottom: group tiles and contact rows.
     int itemCount() const { return static_cast<int>(_items.size()); }

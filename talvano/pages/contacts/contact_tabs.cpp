@@ -130,7 +130,7 @@ void ContactGroupsByType::refresh() {
         _count->setText(texts->contactsSearchResultsCount(static_cast<int>(args.groups.size())));
         _count->show();
         _shows = Shows::search;
-        _groups->show(std::move(args));
+        _groups->showGroups(std::move(args));
         _stack->setCurrentWidget(_listPage);
         return;
     }
@@ -140,7 +140,7 @@ void ContactGroupsByType::refresh() {
         args.allOpen = allOpen;
         _count->hide();
         _shows = Shows::book;
-        _groups->show(std::move(args));
+        _groups->showGroups(std::move(args));
         _stack->setCurrentWidget(_listPage);
     } else if (book.hasError()) {
         _shows = Shows::error;
@@ -195,7 +195,7 @@ void FlatContacts::refresh() {
         _count->show();
     }
     args.contacts = std::move(contacts);
-    _groups->show(std::move(args));
+    _groups->showGroups(std::move(args));
 }
 
 ContactTabs::ContactTabs(platform::ProviderContainer& container, QWidget* parent)

@@ -58,24 +58,37 @@ ContactTile::ContactTile(Contact contact, bool expanded, std::optional<QString> 
                          ExpansionAction expansionAction)
     : _contact(std::move(contact)), _query(std::move(query)), _subscriptionMode(subscriptionMode),
       _builtExpanded(expanded), _open(expanded && !subscriptionMode),
-      _expansionAction(std::move(expansionAction)) {
+      _expansionAction(std::move(expansionAction)) {}
+
+const QList<ContactTile::Line>& ContactTile::lines() const {
+    if (_lines) {
+        return *_lines;
+    }
+    // Built when first needed: a list makes thousands of rows and opens few.
+    _lines.emplace();
     if (_contact.pin) {
         const QString dialled = dialledExtension(_contact);
-        _lines.append({LineKind::extension, QString::number(*_contact.pin),
-                       CallNumber{CallNumberType::pin, dialled}, dialled, std::nullopt});
+        _lines->append({LineKind::extension, QString::number(*_contact.pin),
+                        CallNumber{CallNumberType::pin, dialled}, dialled, std::nullopt});
     }
     if (_contact.name && !_contact.name->isEmpty()) {
-        _lines.append({LineKind::login, *_contact.name, CallNumber{CallNumberType::sip, *_contact.name},
-                       *_contact.name, std::nullopt});
+        _lines->append({LineKind::login, *_contact.name, CallNumber{CallNumberType::sip, *_contact.name},
+                        *_contact.name, std::nullopt});
     }
     for (const auto& number : _contact.numbers) {
-        _lines.append({LineKind::number, number.number,
-                       CallNumber{callNumberTypeOf(number.numberType), number.number}, number.number,
-                       number.numberType});
+        _lines->append({LineKind::number, number.number,
+                        CallNumber{callNumberTypeOf(number.numberType), number.number}, number.number,
+                        number.numberType});
     }
     if (_contact.email && !_contact.email->isEmpty()) {
-        _lines.append({LineKind::email, *_contact.email, std::nullopt, *_contact.email, std::nullopt});
+        _lines->append({LineKind::email, *_contact.email, std::nullopt, *_contact.email, std::nullopt});
     }
+    return *_lines;
+}
+
+int ContactTile::lineCount() const {
+    return (_contact.pin ? 1 : 0) + (_contact.name && !_contact.name->isEmpty() ? 1 : 0) +
+           static_cast<int>(_contact.numbers.size()) + (_contact.email && !_contact.email->isEmpty() ? 1 : 0);
 }
 
 void ContactTile::setOpen(bool open) {
@@ -90,7 +103,7 @@ void ContactTile::setOpen(bool open) {
 }
 
 int ContactTile::height() const {
-    return headerHeight + (_open ? static_cast<int>(_lines.size()) * lineHeight : 0);
+    return headerHeight + (_open ? lineCount() * lineHeight : 0);
 }
 
 void ContactTile::measure() const {
@@ -104,7 +117,7 @@ void ContactTile::measure() const {
             : 0;
     _lineWidths.clear();
     const QFontMetrics lineMetrics(contactNameFont());
-    for (const auto& line : _lines) {
+    for (const auto& line : lines()) {
         _lineWidths.append(lineMetrics.horizontalAdvance(line.text) + 2);
     }
 }
@@ -181,9 +194,9 @@ QRect ContactTile::partRect(Hit part, int width, std::int64_t unread) const {
     case Part::checkbox:
         return l.checkbox;
     case Part::lineValue:
-        return _open && part.index >= 0 && part.index < _lines.size() ? lineValueRect(part.index) : QRect();
+        return _open && part.index >= 0 && part.index < lineCount() ? lineValueRect(part.index) : QRect();
     case Part::lineCopy:
-        return _open && part.index >= 0 && part.index < _lines.size() ? lineCopyRect(part.index) : QRect();
+        return _open && part.index >= 0 && part.index < lineCount() ? lineCopyRect(part.index) : QRect();
     case Part::none:
         break;
     }
@@ -219,7 +232,7 @@ ContactTile::Hit ContactTile::hitAt(const QPoint& at, int width, std::int64_t un
         return {};
     }
     const int line = (at.y() - headerHeight) / lineHeight;
-    if (line < 0 || line >= _lines.size()) {
+    if (line < 0 || line >= lineCount()) {
         return {};
     }
     if (lineCopyRect(line).contains(at)) {
@@ -242,7 +255,7 @@ std::optional<CallNumber> ContactTile::callOf(Hit part) const {
         }
         return std::nullopt;
     case Part::lineValue:
-        return part.index >= 0 && part.index < _lines.size() ? _lines[part.index].call : std::nullopt;
+        return part.index >= 0 && part.index < lineCount() ? lines()[part.index].call : std::nullopt;
     default:
         return std::nullopt;
     }
@@ -261,10 +274,10 @@ QString ContactTile::tooltipOf(Hit part) const {
 bool ContactTile::hasMenuAt(Hit part) const {
     if (part.part == Part::lineValue || part.part == Part::lineCopy ||
         (part.part == Part::none && part.index >= 0)) {
-        if (part.index < 0 || part.index >= _lines.size()) {
+        if (part.index < 0 || part.index >= lineCount()) {
             return false;
         }
-        switch (_lines[part.index].kind) {
+        switch (lines()[part.index].kind) {
         case LineKind::login:
             return _subscriptionMode;
         case LineKind::email:
@@ -328,8 +341,8 @@ void ContactTile::paint(QPainter& painter, const QRect& row, const ContactTilePa
         paintChevron(painter, l.chevron, _open, grey);
     }
     if (_open) {
-        for (int i = 0; i < _lines.size(); ++i) {
-            const Line& line = _lines[i];
+        for (int i = 0; i < lineCount(); ++i) {
+            const Line& line = lines()[i];
             const QRect area = lineRect(i, row.width());
             const QRect icon(lineIndent, area.top() + (lineHeight - 16) / 2, 16, 16);
             if (p.icons) {

@@ -92,7 +92,8 @@ public:
     // The user's open or close; ignored in subscription mode.
     void setOpen(bool open);
     int height() const;
-    const QList<Line>& lines() const { return _lines; }
+    const QList<Line>& lines() const;
+    int lineCount() const;
 
     // Row-local places of the parts at the given row width and unread count.
     QRect partRect(Hit part, int width, std::int64_t unread) const;
@@ -121,7 +122,7 @@ private:
     bool _builtExpanded;
     bool _open = false;
     ExpansionAction _expansionAction;
-    QList<Line> _lines;
+    mutable std::optional<QList<Line>> _lines;
     // Text widths, measured when the row is first laid out: a list builds thousands of rows.
     mutable int _nameWidth = -1;
     mutable int _pinWidth = 0;
