@@ -243,6 +243,28 @@ TEST_F(ContactPagesTest, GroupExtensionCallsThePinAndStartTransferOpensTheChoose
     hangUpAll();
     drain();
     EXPECT_TRUE(chooser->entries().isEmpty()) << "an ended call drops out";
+    dialog->close();
+    drain();
+
+    // Choosing a call closes the dialog and blind-transfers that call to the group's extension.
+    click(*users, users->groupPinRect(sales));
+    ASSERT_TRUE(lastCallNumber());
+    const QString second = container().read(parlokit::appCallStateProvider).activeCalls.last();
+    const int support = itemNamed(*users, QStringLiteral("Поддержка"));
+    QPointer<talvano::AlertDialog> open =
+        talvano::transferToAlert(window, container(), *users->groupAt(support));
+    drain();
+    auto* entry = open->findChild<talvano::CallChooser*>()->entries().value(0);
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    drain();
+    const auto transfers = testsupport::engineJournal("CallController.transfer");
+    ASSERT_EQ(transfers.size(), 1U);
+    EXPECT_EQ(transfers[0]["args"]["callId"], second.toStdString());
+    EXPECT_EQ(transfers[0]["args"]["target"], "sip:300@" + server.data().domainName);
+    QTest::qWait(50);
+    EXPECT_TRUE(open.isNull() || !open->isVisible()) << "the dialog closed";
+    hangUpAll();
 }
 
 TEST_F(ContactPagesTest, StarAddsToFavouritesAndTheChatActionOpensTheChatWindow) {
