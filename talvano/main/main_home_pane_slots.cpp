@@ -1,6 +1,8 @@
 #include "talvano/main/main_home_pane_slots.h"
 
 #include "talvano/pages/active_calls/active_calls_expansion_panel.h"
+#include "talvano/pages/contacts/contact_tabs.h"
+#include "talvano/pages/contacts/search_number.h"
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/state/amqp_providers.h"
 #include "talvano/state/chats_notifier.h"
@@ -12,6 +14,12 @@ HomePaneSlots mainHomePaneSlots() {
     HomePaneSlots panes;
     panes.dialer = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new Dialer(c, parent);
+    };
+    panes.searchNumber = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new SearchNumber(c, parent);
+    };
+    panes.contacts = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new Contacts(c, parent);
     };
     panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new ActiveCallsExpansionPanel(c, parent);

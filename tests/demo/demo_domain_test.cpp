@@ -261,3 +261,40 @@ TEST(DemoScenario, NamesUsersOfTheDemoDomain) {
 }
 
 } // namespace
+
+TEST(DemoDomainSize, ADozenGroupsOfColleaguesTwoPersonalGroupsAndPresenceThatMoves) {
+    const auto d = fakepbx::DemoDomain::build("pw");
+    EXPECT_GE(d.users.size(), 200U);
+    EXPECT_EQ(d.userGroups.size(), 12U);
+    std::set<std::string> logins;
+    std::set<std::int64_t> groupsUsed;
+    for (const auto& u : d.users) {
+        EXPECT_TRUE(logins.insert(u.login).second) << u.login;
+        groupsUsed.insert(u.groupId);
+    }
+    EXPECT_EQ(groupsUsed.size(), 12U) << "every group has members";
+    EXPECT_EQ(d.personalContacts.at(201).size(), 2U);
+
+    // A domain of a chosen size, for trying a large one.
+    const auto big = fakepbx::DemoDomain::build("pw", QDateTime::currentDateTimeUtc(), 5000);
+    EXPECT_EQ(big.users.size(), d.users.size() - fakepbx::DemoDomain::generatedUsers + 5000);
+
+    // Each step moves a few colleagues to another state, and different ones on the next step.
+    auto changed = [&](int step) {
+        auto moved = d;
+        fakepbx::DemoDomain::changePresence(moved, step);
+        std::set<std::string> out;
+        for (std::size_t i = 0; i < d.users.size(); ++i) {
+            if (moved.users[i].state != d.users[i].state) {
+                out.insert(d.users[i].login);
+            }
+        }
+        return out;
+    };
+    const auto first = changed(1);
+    const auto second = changed(2);
+    EXPECT_GE(first.size(), 1U);
+    EXPECT_LE(first.size(), 5U);
+    EXPECT_GE(second.size(), 1U);
+    EXPECT_NE(first, second);
+}

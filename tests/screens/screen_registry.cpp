@@ -4,6 +4,7 @@
 #include "call_view_screens.h"
 #include "chat_screens.h"
 #include "component_screens.h"
+#include "contact_screens.h"
 #include "home_screens.h"
 #include "login_screens.h"
 #include "shell_screens.h"
@@ -35,6 +36,18 @@ const std::vector<Screen>& allScreens() {
         {QStringLiteral("home"), {Design::korvel}, QSize(425, 900), homeScreen},
         {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
         {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
+        {QStringLiteral("contacts_users"), {Design::korvel}, QSize(425, 900), contactsUsersScreen},
+        {QStringLiteral("contacts_domain"), {Design::korvel}, QSize(425, 900), contactsDomainScreen},
+        {QStringLiteral("contacts_personal"), {Design::korvel}, QSize(425, 900), contactsPersonalScreen},
+        {QStringLiteral("contacts_online"), {Design::korvel}, QSize(425, 900), contactsOnlineScreen},
+        {QStringLiteral("contacts_favourites_empty"),
+         {Design::korvel},
+         QSize(425, 900),
+         contactsFavouritesEmptyScreen},
+        {QStringLiteral("contacts_loading"), {Design::korvel}, QSize(425, 900), contactsLoadingScreen},
+        {QStringLiteral("contacts_error"), {Design::korvel}, QSize(425, 900), contactsErrorScreen},
+        {QStringLiteral("contacts_searching"), {Design::korvel}, QSize(425, 900), contactsSearchingScreen},
+        {QStringLiteral("contacts_row_menu"), {Design::korvel}, QSize(425, 900), contactsRowMenuScreen},
         {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
         {QStringLiteral("chat_empty"), {Design::korvel}, QSize(400, 600), chatEmptyScreen},
         {QStringLiteral("chat_history"), {Design::korvel}, QSize(400, 600), chatHistoryScreen},

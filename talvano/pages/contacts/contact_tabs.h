@@ -1,0 +1,143 @@
+#pragma once
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "platform/state/state.h"
+#include "platform/state/view_watch.h"
+#include "talvano/models/contact_group.h"
+#include "talvano/state/contact_search.h"
+#include "talvano/state/sip_notification_type.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace talvano {
+
+class ContactGroups;
+class StaticTextMessage;
+
+// One book's tab: the book while the search text is empty (spinner, error with Reload, or the
+// groups), else the found groups under their count; a later search keeps the previous result
+// shown until it is done. With subscription mode on, rows select presence subscriptions.
+class ContactGroupsByType : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { loading, error, book, search };
+
+    ContactGroupsByType(platform::ProviderContainer& container, ContactType type, bool subscriptionMode,
+                        QWidget* parent = nullptr,
+                        SipNotificationType subscriptionKind = SipNotificationType::presence);
+
+    ContactType type() const { return _type; }
+    Shows shows() const { return _shows; }
+    ContactGroups* groups() const { return _groups; }
+    QLabel* countLine() const { return _count; }
+    StaticTextMessage* errorMessage() const { return _error; }
+    QWidget* reloadButton() const { return _reload; }
+    QWidget* spinner() const { return _spinner; }
+
+private:
+    void refresh();
+
+    platform::ProviderContainer& _container;
+    ContactType _type;
+    bool _subscriptionMode;
+    SipNotificationType _subscriptionKind;
+    Shows _shows = Shows::loading;
+    QStackedWidget* _stack;
+    QWidget* _spinner;
+    QWidget* _errorPage;
+    StaticTextMessage* _error;
+    QWidget* _reload;
+    QWidget* _listPage;
+    QLabel* _count;
+    ContactGroups* _groups;
+    platform::ViewWatch _watch{this, _container};
+};
+
+// The favourites or the online users as contact rows; with a search text, the found ones
+// under their count.
+class FlatContacts : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { favourites, online };
+
+    FlatContacts(platform::ProviderContainer& container, Kind kind, QWidget* parent = nullptr);
+
+    ContactGroups* groups() const { return _groups; }
+    QLabel* countLine() const { return _count; }
+
+private:
+    void refresh();
+
+    platform::ProviderContainer& _container;
+    Kind _kind;
+    QLabel* _count;
+    ContactGroups* _groups;
+    platform::ViewWatch _watch{this, _container};
+};
+
+class FavouriteContacts : public FlatContacts {
+    Q_OBJECT
+public:
+    explicit FavouriteContacts(platform::ProviderContainer& container, QWidget* parent = nullptr)
+        : FlatContacts(container, Kind::favourites, parent) {}
+};
+
+class OnlineContacts : public FlatContacts {
+    Q_OBJECT
+public:
+    explicit OnlineContacts(platform::ProviderContainer& container, QWidget* parent = nullptr)
+        : FlatContacts(container, Kind::online, parent) {}
+};
+
+// The five tabs over the users, domain and personal books, the online users and the
+// favourites, with the expand-all toggle. A tab's view is made when it is first shown.
+class ContactTabs : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int tabCount = 5;
+
+    explicit ContactTabs(platform::ProviderContainer& container, QWidget* parent = nullptr);
+
+    QToolButton* expandAllButton() const { return _expandAll; }
+    QTabBar* tabBar() const { return _tabs; }
+    // The tab's view, made now if it was not yet.
+    QWidget* view(int tab);
+    QWidget* currentView() const;
+    void setCurrentTab(int tab);
+    QLabel* usersBadge() const { return _usersBadge; }
+    QLabel* onlineBadge() const { return _onlineBadge; }
+
+private:
+    void showTab(int tab);
+
+    platform::ProviderContainer& _container;
+    QToolButton* _expandAll;
+    QTabBar* _tabs;
+    QStackedWidget* _views;
+    QWidget* _made[tabCount] = {};
+    QLabel* _usersBadge = nullptr;
+    QLabel* _onlineBadge = nullptr;
+    platform::ViewWatch _watch{this, _container};
+};
+
+// The contacts page of the home screen.
+class Contacts : public QWidget {
+    Q_OBJECT
+public:
+    explicit Contacts(platform::ProviderContainer& container, QWidget* parent = nullptr);
+    ContactTabs* tabs() const { return _tabs; }
+
+private:
+    ContactTabs* _tabs;
+};
+
+} // namespace talvano

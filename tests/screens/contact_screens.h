@@ -1,0 +1,19 @@
+#pragma once
+
+#include "screen_registry.h"
+
+namespace screens {
+
+// The contacts page of the home screen: each tab with the demo's books, a book that is still
+// loading or failed, a search, the favourites with nothing in them, and an open row with its menu.
+void contactsUsersScreen(ScreenContext& context);
+void contactsDomainScreen(ScreenContext& context);
+void contactsPersonalScreen(ScreenContext& context);
+void contactsOnlineScreen(ScreenContext& context);
+void contactsFavouritesEmptyScreen(ScreenContext& context);
+void contactsLoadingScreen(ScreenContext& context);
+void contactsErrorScreen(ScreenContext& context);
+void contactsSearchingScreen(ScreenContext& context);
+void contactsRowMenuScreen(ScreenContext& context);
+
+} // namespace screens

@@ -1,0 +1,475 @@
+// The contact book screens, the contact row and the number search field on the home screen
+// of the running application, against the fake PBX's books.
+#include "contact_pages_fixture.h"
+
+#include "support/chat_messages.h"
+#include "talvano/components/alert_dialog.h"
+#include "talvano/components/small_buttons.h"
+#include "talvano/pages/contacts/contact_helpers.h"
+#include "talvano/pages/contacts/transfer_to_alert.h"
+#include "talvano/state/buddy_storage_notifier.h"
+#include "talvano/state/contact_search.h"
+#include "talvano/state/favourites_notifier.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTabBar>
+#include <QToolButton>
+#include <QUrlQuery>
+
+namespace {
+
+using contactpages::ContactPagesTest;
+using Shows = talvano::ContactGroupsByType::Shows;
+using Hit = talvano::ContactTile::Hit;
+using Part = talvano::ContactTile::Part;
+using talvano::CallNumberType;
+using namespace std::chrono_literals;
+
+const std::string domainPath = "/webapi/domain/contacts";
+
+TEST_F(ContactPagesTest, TabsShowTheBooksWithBadgesSpinnerAndErrorWithReload) {
+    server.script("GET", domainPath, fakepbx::ScriptedAnswer::json(500, "{}"));
+    showHome();
+    QTabBar* bar = tabs().tabBar();
+    ASSERT_EQ(bar->count(), 5);
+    EXPECT_EQ(bar->tabText(0), QStringLiteral("Users"));
+    EXPECT_EQ(bar->tabText(1), QStringLiteral("Domain"));
+    EXPECT_EQ(bar->tabText(2), QStringLiteral("Personal"));
+    // Until the books arrive (1 s after sign-in) the book tab spins.
+    EXPECT_EQ(book(0)->shows(), Shows::loading);
+    EXPECT_TRUE(book(0)->spinner()->isVisible());
+
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    auto& users = *book(0)->groups();
+    EXPECT_GE(itemNamed(users, QStringLiteral("Отдел продаж")), 0);
+    EXPECT_GE(itemNamed(users, QStringLiteral("Иван Иванов")), 0);
+    EXPECT_EQ(itemNamed(users, QStringLiteral("Демо Пользователь")), -1) << "the signed-in user is left out";
+
+    // Badges: no unread chat messages, no badge; three in two chats, 3. Three users not offline.
+    EXPECT_FALSE(tabs().usersBadge()->isVisibleTo(bar));
+    testsupport::runTask(
+        chats().newChatMessage(QStringLiteral("58"), testsupport::remoteText("a", "1", 1700000000000)));
+    testsupport::runTask(
+        chats().newChatMessage(QStringLiteral("58"), testsupport::remoteText("b", "2", 1700000001000)));
+    testsupport::runTask(
+        chats().newChatMessage(QStringLiteral("59"), testsupport::remoteText("c", "3", 1700000002000)));
+    drain();
+    EXPECT_TRUE(tabs().usersBadge()->isVisibleTo(bar));
+    EXPECT_EQ(tabs().usersBadge()->text(), QStringLiteral("3"));
+    EXPECT_EQ(tabs().onlineBadge()->text(), QStringLiteral("3"));
+
+    // The domain book failed: the message and Reload, which asks again after the second.
+    ASSERT_TRUE(waitShows(1, Shows::error));
+    EXPECT_EQ(book(1)->errorMessage()->text(), QStringLiteral("Error loading data"));
+    const auto before = server.requests("GET", domainPath).size();
+    QTest::mouseClick(qobject_cast<QPushButton*>(book(1)->reloadButton()), Qt::LeftButton);
+    ASSERT_TRUE(waitShows(1, Shows::book));
+    EXPECT_EQ(server.requests("GET", domainPath).size(), before + 1);
+    EXPECT_GE(itemNamed(*book(1)->groups(), QStringLiteral("ООО «Ромашка»")), -1);
+    EXPECT_GE(itemNamed(*book(1)->groups(), QStringLiteral("Партнёры")), 0);
+}
+
+TEST_F(ContactPagesTest, ExpandAllLocksGroupsOpenAndSearchShowsOnlyTheFoundGroups) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    auto* users = book(0)->groups();
+    const int sales = itemNamed(*users, QStringLiteral("Отдел продаж"));
+    ASSERT_GE(sales, 0);
+    EXPECT_FALSE(users->isGroupOpen(sales));
+    click(*users, users->itemRect(sales).adjusted(0, 0, -200, 0));
+    EXPECT_TRUE(users->isGroupOpen(sales)) << "a click opens a group";
+    click(*users, users->itemRect(sales).adjusted(0, 0, -200, 0));
+    EXPECT_FALSE(users->isGroupOpen(sales)) << "and closes it";
+
+    QTest::mouseClick(tabs().expandAllButton(), Qt::LeftButton);
+    drain();
+    EXPECT_EQ(tabs().expandAllButton()->text(), QStringLiteral("\u2212"));
+    for (int tab : {0, 1, 2}) {
+        ASSERT_TRUE(waitShows(tab, Shows::book));
+        auto* list = book(tab)->groups();
+        for (int i = 0; i < list->itemCount(); ++i) {
+            if (list->groupAt(i)) {
+                EXPECT_TRUE(list->isGroupOpen(i))
+                    << tab << ": " << list->groupAt(i)->displayName.toStdString();
+            }
+        }
+    }
+    users = book(0)->groups();
+    click(*users, users->itemRect(sales).adjusted(0, 0, -200, 0));
+    EXPECT_TRUE(users->isGroupOpen(sales)) << "locked open";
+    QTest::mouseClick(tabs().expandAllButton(), Qt::LeftButton);
+    drain();
+    EXPECT_EQ(tabs().expandAllButton()->text(), QStringLiteral("+"));
+    EXPECT_FALSE(users->isGroupOpen(sales));
+    click(*users, users->itemRect(sales).adjusted(0, 0, -200, 0));
+    EXPECT_TRUE(users->isGroupOpen(sales)) << "clickable again";
+
+    // Typing a name: only the found groups, all open, rows open, under their count.
+    for (const QChar ch : QStringLiteral("петр")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(search->field(), &press);
+    }
+    auto* view = book(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shows() == Shows::search; }, 5000));
+    EXPECT_EQ(view->countLine()->text(), QStringLiteral("Search results: 1 found"));
+    users = view->groups();
+    EXPECT_EQ(itemNamed(*users, QStringLiteral("Отдел продаж")), -1);
+    const int support = itemNamed(*users, QStringLiteral("Поддержка"));
+    ASSERT_GE(support, 0);
+    EXPECT_TRUE(users->isGroupOpen(support));
+    const int maria = itemNamed(*users, QStringLiteral("Мария Петрова"));
+    ASSERT_GE(maria, 0);
+    EXPECT_TRUE(users->tileAt(maria)->isOpen());
+    EXPECT_EQ(users->tileAt(maria)->query(), QStringLiteral("петр"));
+    // The online tab lists the found ones; its rows open only as the toggle says.
+    auto* online = flat(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return online->countLine()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return online->groups()->itemCount() == 1; }, 5000));
+    EXPECT_EQ(online->countLine()->text(), QStringLiteral("Search results: 1 found"));
+    EXPECT_FALSE(online->groups()->tileAt(0)->isOpen());
+
+    // Clearing returns to the whole book.
+    QTest::mouseClick(search->clearButton(), Qt::LeftButton);
+    drain();
+    view = book(0);
+    EXPECT_EQ(view->shows(), Shows::book);
+    EXPECT_GE(itemNamed(*view->groups(), QStringLiteral("Отдел продаж")), 0);
+    EXPECT_FALSE(view->countLine()->isVisible());
+}
+
+TEST_F(ContactPagesTest, RowHeaderAndLinesDialCopyAndOfferTheMenuOfDomainUsersOnly) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    QTest::mouseClick(tabs().expandAllButton(), Qt::LeftButton);
+    drain();
+    auto* users = book(0)->groups();
+    const int ivan = itemNamed(*users, QStringLiteral("Иван Иванов"));
+    ASSERT_GE(ivan, 0);
+
+    // The display name dials the login; a number icon its number with the mapped kind.
+    clickPart(*users, ivan, {Part::name, -1});
+    auto call = lastCallNumber();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(*call, (talvano::CallNumber{CallNumberType::sip, QStringLiteral("ivanov")}));
+    hangUpAll();
+    clickPart(*users, ivan, {Part::number, 0});
+    call = lastCallNumber();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(*call, (talvano::CallNumber{CallNumberType::mobile, QStringLiteral("+79990000102")}));
+    hangUpAll();
+
+    // The header opens the row: extension, login and number lines.
+    auto* tile = users->tileAt(ivan);
+    ASSERT_FALSE(tile->isOpen());
+    clickPart(*users, ivan, {Part::chevron, -1});
+    ASSERT_TRUE(tile->isOpen());
+    EXPECT_TRUE(users->openRows().count(tile->contact())) << "a row built closed reports its opening";
+    QStringList kinds;
+    for (const auto& line : tile->lines())
+        kinds << line.text;
+    EXPECT_EQ(kinds, (QStringList{"102", "ivanov", "+79990000102"}));
+
+    // Menus: Chat and Send file on the header and the number lines, nothing on the login line.
+    const QStringList userMenu{QStringLiteral("Chat"), QStringLiteral("Send file (off)")};
+    EXPECT_EQ(menuAt(*users, users->partRect(ivan, {Part::header, -1}).topLeft() + QPoint(2, 2)), userMenu);
+    EXPECT_EQ(menuAt(*users, users->partRect(ivan, {Part::lineValue, 0}).center()), userMenu);
+    EXPECT_EQ(menuAt(*users, users->partRect(ivan, {Part::lineValue, 2}).center()), userMenu);
+    EXPECT_EQ(menuAt(*users, users->partRect(ivan, {Part::lineValue, 1}).center()), QStringList{});
+
+    // A personal contact with extension 25 dials and copies *25; its menu has no entries.
+    ASSERT_TRUE(waitShows(2, Shows::book));
+    auto* personal = book(2)->groups();
+    const int kira = itemNamed(*personal, QStringLiteral("Кира Пинова"));
+    ASSERT_GE(kira, 0);
+    clickPart(*personal, kira, {Part::chevron, -1});
+    auto* kiraTile = personal->tileAt(kira);
+    ASSERT_TRUE(kiraTile->isOpen());
+    ASSERT_EQ(kiraTile->lines().front().kind, talvano::ContactTile::LineKind::extension);
+    EXPECT_EQ(kiraTile->lines().front().text, QStringLiteral("25"));
+    clickPart(*personal, kira, {Part::lineValue, 0});
+    call = lastCallNumber();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(*call, (talvano::CallNumber{CallNumberType::pin, QStringLiteral("*25")}));
+    hangUpAll();
+    clickPart(*personal, kira, {Part::lineCopy, 0});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("*25"));
+    // Its "other" number is dialled as SIP text.
+    clickPart(*personal, kira, {Part::number, 0});
+    call = lastCallNumber();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->type, CallNumberType::sip);
+    hangUpAll();
+    QMenu* before = personal->openMenu();
+    EXPECT_EQ(menuAt(*personal, personal->partRect(kira, {Part::header, -1}).topLeft() + QPoint(2, 2)),
+              QStringList{});
+    (void)before;
+    // A domain contact's extension is dialled as it is.
+    ASSERT_TRUE(waitShows(1, Shows::book));
+    auto* domain = book(1)->groups();
+    const int romashka = itemNamed(*domain, QStringLiteral("ООО «Ромашка»"));
+    ASSERT_GE(romashka, 0);
+    clickPart(*domain, romashka, {Part::chevron, -1});
+    clickPart(*domain, romashka, {Part::lineCopy, 0});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("301"));
+    EXPECT_EQ(menuAt(*domain, domain->partRect(romashka, {Part::lineValue, 0}).center()), QStringList{});
+}
+
+TEST_F(ContactPagesTest, GroupExtensionCallsThePinAndStartTransferOpensTheChooser) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    auto* users = book(0)->groups();
+    const int sales = itemNamed(*users, QStringLiteral("Отдел продаж"));
+    ASSERT_GE(sales, 0);
+    click(*users, users->groupPinRect(sales));
+    auto call = lastCallNumber();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(*call, (talvano::CallNumber{CallNumberType::pin, QStringLiteral("200")}));
+    const QString callId = container().read(parlokit::appCallStateProvider).activeCalls.last();
+
+    EXPECT_EQ(menuAt(*users, users->itemRect(sales).topLeft() + QPoint(5, 5)),
+              QStringList{QStringLiteral("Start transfer")});
+    auto* dialog = talvano::transferToAlert(window, container(), *users->groupAt(sales));
+    drain();
+    auto* chooser = dialog->findChild<talvano::CallChooser*>();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->entries().size(), 1);
+    EXPECT_EQ(chooser->entries().front()->objectName(), callId);
+    EXPECT_TRUE(chooser->entries().front()->text().contains(QStringLiteral("00:00")));
+    hangUpAll();
+    drain();
+    EXPECT_TRUE(chooser->entries().isEmpty()) << "an ended call drops out";
+    dialog->close();
+    drain();
+
+    // Choosing a call closes the dialog and blind-transfers that call to the group's extension.
+    click(*users, users->groupPinRect(sales));
+    ASSERT_TRUE(lastCallNumber());
+    const QString second = container().read(parlokit::appCallStateProvider).activeCalls.last();
+    const int support = itemNamed(*users, QStringLiteral("Поддержка"));
+    QPointer<talvano::AlertDialog> open =
+        talvano::transferToAlert(window, container(), *users->groupAt(support));
+    drain();
+    auto* entry = open->findChild<talvano::CallChooser*>()->entries().value(0);
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    drain();
+    const auto transfers = testsupport::engineJournal("CallController.transfer");
+    ASSERT_EQ(transfers.size(), 1U);
+    EXPECT_EQ(transfers[0]["args"]["callId"], second.toStdString());
+    EXPECT_EQ(transfers[0]["args"]["target"], "sip:300@" + server.data().domainName);
+    QTest::qWait(50);
+    EXPECT_TRUE(open.isNull() || !open->isVisible()) << "the dialog closed";
+    hangUpAll();
+}
+
+TEST_F(ContactPagesTest, StarAddsToFavouritesAndTheChatActionOpensTheChatWindow) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    QTest::mouseClick(tabs().expandAllButton(), Qt::LeftButton);
+    drain();
+    auto* users = book(0)->groups();
+    const int ivan = itemNamed(*users, QStringLiteral("Иван Иванов"));
+    ASSERT_GE(ivan, 0);
+    const talvano::Contact contact = users->tileAt(ivan)->contact();
+    auto favs = [&] {
+        return container().notifier(talvano::favouritesProvider(talvano::ContactType::domainUsers)).state();
+    };
+    EXPECT_FALSE(favs().contains(contact.id));
+    clickPart(*users, ivan, {Part::star, -1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return favs().contains(contact.id); }, 3000));
+    auto* fav = flat(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fav->groups()->findContact(contact) >= 0; }, 3000));
+    users = book(0)->groups();
+    clickPart(*users, itemNamed(*users, QStringLiteral("Иван Иванов")), {Part::star, -1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !favs().contains(contact.id); }, 3000))
+        << "a second tap removes";
+
+    // The unread badge follows the chat store; a tap on it opens the chat window.
+    testsupport::runTask(
+        chats().newChatMessage(QStringLiteral("58"), testsupport::remoteText("a", "hi", 1700000000000)));
+    drain();
+    users = book(0)->groups();
+    const int row = itemNamed(*users, QStringLiteral("Иван Иванов"));
+    const QRect badge = users->partRect(row, {Part::badge, -1});
+    ASSERT_FALSE(badge.isEmpty()) << "one unread message: the badge is shown";
+    click(*users, badge);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return instances.size() > 1 && instances.rbegin()->second->rootView(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chats().unreadMessageCount(QStringLiteral("58")) == 0; }, 5000));
+    drain();
+    EXPECT_TRUE(users->partRect(row, {Part::badge, -1}).isEmpty()) << "read: the badge is gone";
+}
+
+TEST_F(ContactPagesTest, SearchFieldPublishesEveryEditClearsAndTakesCopyDropsOnly) {
+    showHome();
+    auto query = [&] { return container().read(talvano::searchQueryProvider); };
+    EXPECT_FALSE(search->clearButton()->isVisibleTo(search));
+    EXPECT_EQ(search->field()->placeholderText(), QStringLiteral("Number search"));
+    QTest::keyClick(search->field(), Qt::Key_1);
+    EXPECT_EQ(query(), QStringLiteral("1"));
+    EXPECT_TRUE(search->clearButton()->isVisibleTo(search));
+    QTest::keyClick(search->field(), Qt::Key_2);
+    EXPECT_EQ(query(), QStringLiteral("12"));
+    QTest::keyClick(search->field(), Qt::Key_Space);
+    EXPECT_EQ(query(), QStringLiteral("12 ")) << "no trimming";
+    QTest::mouseClick(search->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(query(), QString());
+    EXPECT_TRUE(search->field()->text().isEmpty());
+    EXPECT_FALSE(search->clearButton()->isVisibleTo(search));
+    QTest::keyClick(search->field(), Qt::Key_7);
+    QTest::keyClick(search->field(), Qt::Key_Backspace);
+    EXPECT_EQ(query(), QString());
+    EXPECT_FALSE(search->clearButton()->isVisibleTo(search));
+
+    const struct {
+        const char* name;
+        Qt::DropActions allowed;
+        bool plainText;
+        QString expected;
+    } drops[] = {
+        {"a copy of plain text replaces the content", Qt::CopyAction | Qt::MoveAction, true, "Петров"},
+        {"a move-only drag is refused", Qt::MoveAction, true, "old"},
+        {"an item without plain text changes nothing", Qt::CopyAction, false, "old"},
+    };
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.name);
+        search->field()->setText(QStringLiteral("old"));
+        QMimeData data;
+        if (d.plainText) {
+            data.setText(QStringLiteral("Петров"));
+        } else {
+            data.setData(QStringLiteral("application/octet-stream"), "x");
+        }
+        const QPoint at = search->field()->rect().center();
+        QDragEnterEvent enter(at, d.allowed, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(search, &enter);
+        const bool taken = d.expected != QStringLiteral("old");
+        EXPECT_EQ(enter.isAccepted(), taken);
+        EXPECT_EQ(search->isDragOver(), taken);
+        EXPECT_EQ(search->borderWidth(), taken ? 2 : 1);
+        if (enter.isAccepted()) {
+            QDropEvent drop(QPointF(at), d.allowed, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(search, &drop);
+        }
+        EXPECT_FALSE(search->isDragOver());
+        EXPECT_EQ(search->field()->text(), d.expected);
+        EXPECT_EQ(query(), d.expected);
+    }
+    // A new field shows the search in force, with its clear button and the white background.
+    talvano::SearchNumber again(container());
+    EXPECT_EQ(again.field()->text(), QStringLiteral("old"));
+    EXPECT_TRUE(again.hasText());
+    EXPECT_EQ(again.background(), QColor(Qt::white));
+}
+
+TEST_F(ContactPagesTest, SubscriptionModeTicksRowsWithinTheLimitOfTheKind) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    const struct {
+        talvano::SipNotificationType kind;
+        int limit;
+    } kinds[] = {{talvano::SipNotificationType::presence, 24}, {talvano::SipNotificationType::dialog, 10}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.limit);
+        talvano::ContactGroupsByType page(container(), talvano::ContactType::domainUsers, true, nullptr,
+                                          k.kind);
+        page.resize(425, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.shows() == Shows::book; }, 5000));
+        auto* list = page.groups();
+        const int ivan = itemNamed(*list, QStringLiteral("Иван Иванов"));
+        ASSERT_GE(ivan, 0);
+        EXPECT_TRUE(list->isGroupOpen(itemNamed(*list, QStringLiteral("Отдел продаж")))) << "groups open";
+        EXPECT_TRUE(list->partRect(ivan, {Part::star, -1}).isEmpty()) << "no star";
+        EXPECT_TRUE(list->partRect(ivan, {Part::number, 0}).isEmpty()) << "no number icons";
+        EXPECT_TRUE(list->partRect(ivan, {Part::chevron, -1}).isEmpty()) << "no chevron";
+        EXPECT_EQ(menuAt(*list, list->itemRect(itemNamed(*list, QStringLiteral("Отдел продаж"))).topLeft() +
+                                    QPoint(5, 5)),
+                  QStringList{})
+            << "no transfer menu";
+        auto& buddies = container().notifier(talvano::buddyStorageProvider(k.kind));
+        const talvano::Contact ivanov = list->tileAt(ivan)->contact();
+        // Full: all but one place taken by others, then Ivanov takes the last.
+        for (int i = 0; i < k.limit - 1; ++i) {
+            talvano::Contact other = ivanov;
+            other.id = 5000 + i;
+            other.name = QStringLiteral("other%1").arg(i);
+            buddies.changeContactSubState(other);
+        }
+        clickPart(*list, ivan, {Part::header, -1});
+        ASSERT_TRUE(buddies.checkIfContactSubscribed(ivanov));
+        EXPECT_FALSE(list->tileAt(ivan)->isOpen()) << "a click does not open the row";
+        const int maria = itemNamed(*list, QStringLiteral("Мария Петрова"));
+        const talvano::Contact petrova = list->tileAt(maria)->contact();
+        clickPart(*list, maria, {Part::header, -1});
+        EXPECT_FALSE(buddies.checkIfContactSubscribed(petrova)) << "no room: an unticked row does not react";
+        clickPart(*list, ivan, {Part::checkbox, -1});
+        EXPECT_FALSE(buddies.checkIfContactSubscribed(ivanov)) << "a ticked row can always be unticked";
+        clickPart(*list, maria, {Part::checkbox, -1});
+        EXPECT_TRUE(buddies.checkIfContactSubscribed(petrova)) << "room again";
+    }
+}
+
+TEST(ContactHelpers, MailtoKeepsEveryCharacterInTheAddress) {
+    const struct {
+        QString address;
+        QString path;
+    } cases[] = {
+        {"ann@example.org", "ann@example.org"},
+        {"a?subject=x@example.org", "a?subject=x@example.org"},
+        {"a&bcc=evil@x.org", "a&bcc=evil@x.org"},
+        {"a#frag@example.org", "a#frag@example.org"},
+        {"ann lee@example.org", "ann lee@example.org"},
+        {"анна@пример.рф", "анна@пример.рф"},
+        {"a%3Fb@example.org", "a%3Fb@example.org"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        const QUrl url = talvano::newEmailUrl(c.address, QStringLiteral("No subject"));
+        ASSERT_TRUE(url.isValid()) << url.errorString().toStdString();
+        EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+        EXPECT_EQ(url.path(QUrl::FullyDecoded), c.path);
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItems(QUrl::FullyDecoded),
+                  (QList<std::pair<QString, QString>>{{"subject", "No subject"}}));
+        // Read back from its text, as a mail program does: still one address, one parameter.
+        const QUrl reread(QString::fromLatin1(url.toEncoded()));
+        EXPECT_EQ(reread.path(QUrl::FullyDecoded), c.path);
+        EXPECT_EQ(QUrlQuery(reread).queryItems(QUrl::FullyDecoded).size(), 1);
+        EXPECT_FALSE(reread.hasFragment());
+    }
+}
+
+TEST(ContactHelpers, WidthsKindsTargetsAndStatusTexts) {
+    const int widths[] = {310, 295, 275, 255, 235, 215, 315, 315};
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(talvano::getMaxWidth(n, false), widths[n]) << n;
+        EXPECT_EQ(talvano::getMaxWidth(n, true), widths[n] - 50) << n;
+    }
+    using N = pbxrest::NumberType;
+    const std::pair<N, CallNumberType> kinds[] = {
+        {N::mobile, CallNumberType::mobile}, {N::office, CallNumberType::office},
+        {N::ip, CallNumberType::ip},         {N::home, CallNumberType::home},
+        {N::other, CallNumberType::sip},     {N::swaggerGeneratedUnknown, CallNumberType::sip}};
+    for (const auto& [from, to] : kinds) {
+        EXPECT_EQ(talvano::callNumberTypeOf(from), to);
+    }
+    talvano::Contact noLogin;
+    noLogin.contactType = talvano::ContactType::domain;
+    EXPECT_FALSE(talvano::displayNameCallTarget(noLogin)) << "no login, no number: the name calls nothing";
+    noLogin.numbers.append({1, QStringLiteral("+7000"), N::office});
+    EXPECT_EQ(talvano::displayNameCallTarget(noLogin),
+              (talvano::CallNumber{CallNumberType::office, QStringLiteral("+7000")}));
+    const talvano::TalvanoLocalizations texts;
+    using S = pbxrest::UserState;
+    EXPECT_EQ(talvano::getContactStatusText(S::opOutbound, texts), QStringLiteral("Offline"));
+    EXPECT_EQ(talvano::getContactStatusText(S::opConnected, texts), QStringLiteral("Talking"));
+    EXPECT_EQ(talvano::getContactStatusText(S::opBreak, texts), QStringLiteral("Technical Break"));
+}
+
+} // namespace
