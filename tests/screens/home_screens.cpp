@@ -11,7 +11,6 @@
 #include "talvano/pages/menu/menu.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/authorization_data_provider.h"
-#include "talvano/state/chats_notifier.h"
 #include "talvano/state/design_providers.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
@@ -49,7 +48,6 @@ struct Shown {
     bool doNotDisturb = false;
     int missedCalls = 0;
     int queue = 0;
-    int unreadChats = 0;
 };
 
 // A signed-in main window's container, without a sign-in: the session, the user settings
@@ -93,10 +91,6 @@ std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& co
     session->domainName = QStringLiteral("demo.talvano.test");
     session->isOperator = shown.isOperator;
     container->notifier(talvano::authorizationDataProvider).setState(session);
-    if (shown.unreadChats > 0) {
-        container->notifier(talvano::chatsProvider)
-            .unreadMessagesControl(QStringLiteral("102"), shown.unreadChats);
-    }
     return container;
 }
 
@@ -129,7 +123,7 @@ void homeScreen(ScreenContext& context) {
 }
 
 void homeMenuScreen(ScreenContext& context) {
-    menuScreen(context, Shown{false, QStringLiteral("busy"), true, 3, 0, 4}, true);
+    menuScreen(context, Shown{false, QStringLiteral("busy"), true, 3, 0}, true);
 }
 
 void homeMenuOperatorScreen(ScreenContext& context) {

@@ -73,19 +73,16 @@ Menu::Menu(platform::ProviderContainer& container, QWidget* parent)
     }
     layout->addWidget(_pane);
 
-    for (QLabel* badge : {&_badge, &_unreadBadge}) {
-        badge->setParent(this);
-        badge->setTextFormat(Qt::PlainText);
-        badge->setAlignment(Qt::AlignCenter);
-        QFont badgeFont = font();
-        badgeFont.setPixelSize(10);
-        badgeFont.setBold(true);
-        badge->setFont(badgeFont);
-        badge->setStyleSheet(
-            QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 0 4px;")
-                .arg(palette::alert.colorFor(_design).name()));
-        badge->hide();
-    }
+    _badge.setParent(this);
+    _badge.setTextFormat(Qt::PlainText);
+    _badge.setAlignment(Qt::AlignCenter);
+    QFont badgeFont = font();
+    badgeFont.setPixelSize(10);
+    badgeFont.setBold(true);
+    _badge.setFont(badgeFont);
+    _badge.setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 0 4px;")
+                             .arg(palette::alert.colorFor(_design).name()));
+    _badge.hide();
 
     connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
     connect(_keypad, &QAbstractButton::clicked, this, [this] {
@@ -117,10 +114,6 @@ Menu::Menu(platform::ProviderContainer& container, QWidget* parent)
         watchHomeCount(container, paneSlots.missedCalls, [this](int count) { showMissedCalls(count); });
     _operatorQueue =
         watchHomeCount(container, paneSlots.operatorQueue, [this](int count) { showQueue(count); });
-    // Until the contact book has its Users tab, its count of unread chat messages sits on the
-    // address-book icon that leads there.
-    _unreadChats =
-        watchHomeCount(container, paneSlots.unreadChats, [this](int count) { showUnreadChats(count); });
     retranslate();
 }
 
@@ -153,12 +146,6 @@ void Menu::showMissedCalls(int count) {
     placeBadge();
 }
 
-void Menu::showUnreadChats(int count) {
-    _unreadBadge.setText(QString::number(count));
-    _unreadBadge.setVisible(count > 0);
-    placeBadge();
-}
-
 void Menu::showQueue(int count) {
     _queueValue.setText(QString::number(count));
     const QColor colour = count < 1 ? palette::positive.colorFor(_design) : palette::alert.colorFor(_design);
@@ -166,17 +153,14 @@ void Menu::showQueue(int count) {
 }
 
 void Menu::placeBadge() {
+    _badge.adjustSize();
+    _badge.resize(std::max(_badge.width(), 16), 16);
     // At the icon's top end, 5 up and 10 outwards.
-    const auto place = [](QLabel& badge, const QRect& icon) {
-        badge.adjustSize();
-        badge.resize(std::max(badge.width(), 16), 16);
-        const int pictureTop = icon.center().y() - MenuIcon::iconHeight / 2;
-        badge.move(icon.center().x() + MenuIcon::iconHeight / 2 + 10 - badge.width() / 2,
-                   std::max(0, pictureTop - 5 - badge.height() / 2));
-        badge.raise();
-    };
-    place(_badge, _history->geometry());
-    place(_unreadBadge, _contacts->geometry());
+    const QRect icon = _history->geometry();
+    const int pictureTop = icon.center().y() - MenuIcon::iconHeight / 2;
+    _badge.move(icon.center().x() + MenuIcon::iconHeight / 2 + 10 - _badge.width() / 2,
+                std::max(0, pictureTop - 5 - _badge.height() / 2));
+    _badge.raise();
 }
 
 void Menu::resizeEvent(QResizeEvent* event) {

@@ -34,8 +34,6 @@ public:
     GlyphButton& paneToggle() { return *_pane; }
     // Shown only while there are missed calls.
     QLabel& missedCallsBadge() { return _badge; }
-    // Shown only while chat messages are unread: their sum over all chats.
-    QLabel& unreadChatsBadge() { return _unreadBadge; }
     // Shown only for operators.
     QWidget& queueBlock() { return _queue; }
     QLabel& queueValue() { return _queueValue; }
@@ -50,7 +48,6 @@ private:
     void togglePane();
     void showMissedCalls(int count);
     void showQueue(int count);
-    void showUnreadChats(int count);
     void placeBadge();
 
     platform::ProviderContainer& _container;
@@ -65,12 +62,10 @@ private:
     GlyphButton* _keypad = nullptr;
     GlyphButton* _pane = nullptr;
     QLabel _badge;
-    QLabel _unreadBadge;
     bool _keypadShown = true;
     bool _paneHidden = true;
     platform::Subscription _missedCalls;
     platform::Subscription _operatorQueue;
-    platform::Subscription _unreadChats;
     platform::ViewWatch _watch;
 };
 

@@ -367,18 +367,9 @@ TEST_F(HomeTest, UnreadChatsStartTheBlinkOnceAndStopItOnce) {
         int count;
         bool animating;
     } steps[] = {{3, true}, {5, true}, {0, false}, {0, false}};
-    auto& badge = home->menu().unreadChatsBadge();
     for (const auto& s : steps) {
         container->notifier(hometest::unreadChatsCount).setState(s.count);
         EXPECT_EQ(home->isAnimating(), s.animating) << s.count;
-        // The address-book icon carries the count while it is above 0.
-        EXPECT_EQ(badge.isVisible(), s.count > 0) << s.count;
-        if (s.count > 0) {
-            EXPECT_EQ(badge.text(), QString::number(s.count));
-            const QRect icon = home->menu().contactsIcon().geometry();
-            EXPECT_GT(badge.geometry().center().x(), icon.center().x());
-            EXPECT_LT(badge.geometry().center().y(), icon.center().y());
-        }
     }
     EXPECT_EQ(written, (std::vector<std::optional<double>>{1.0, 0.0})) << "started once, stopped once";
 }
