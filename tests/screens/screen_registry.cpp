@@ -5,6 +5,7 @@
 #include "component_screens.h"
 #include "home_screens.h"
 #include "login_screens.h"
+#include "settings_screens.h"
 #include "shell_screens.h"
 
 namespace screens {
@@ -35,6 +36,15 @@ const std::vector<Screen>& allScreens() {
         {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
         {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
         {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
+        {QStringLiteral("settings_menu"), {Design::korvel}, QSize(425, 600), settingsMenuScreen},
+        {QStringLiteral("settings_common"), {Design::korvel}, QSize(425, 1500), settingsCommonScreen},
+        {QStringLiteral("settings_audio"), {Design::korvel}, QSize(425, 700), settingsAudioScreen},
+        {QStringLiteral("settings_codecs"), {Design::korvel}, QSize(425, 500), settingsCodecsScreen},
+        {QStringLiteral("settings_notifications"),
+         {Design::korvel},
+         QSize(425, 400),
+         settingsNotificationsScreen},
+        {QStringLiteral("settings_about"), {Design::korvel}, QSize(425, 400), settingsAboutScreen},
     };
     return screens;
 }

@@ -122,7 +122,8 @@ TextSetting::TextSetting(platform::ProviderContainer& container, const QString& 
     row->setSpacing(15);
     auto* name = new QLabel(label, this);
     name->setObjectName(QStringLiteral("textSettingLabel"));
-    name->setMaximumWidth(300);
+    // One width for every number row, so their fields line up (never past 300).
+    name->setFixedWidth(150);
     name->setWordWrap(true);
     row->addWidget(name);
     _field->setObjectName(QStringLiteral("textSetting_") + key.name);
