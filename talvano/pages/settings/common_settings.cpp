@@ -157,7 +157,8 @@ CommonSettings::CommonSettings(platform::ProviderContainer& container, platform:
     _watch.watch(notificationCenterStateProvider, [this](NotificationCenterState state) {
         const bool offered =
             state == NotificationCenterState::active || state == NotificationCenterState::paused;
-        _notificationsSwitch->setVisible(offered);
+        // The place stays one of the rows; empty, it takes no room.
+        _notificationsPlace->setVisible(offered);
     });
     add(new TextSetting(
         container, texts->appSettingsAwaySec(), texts->secs(), 5, setting::awaySecs,

@@ -12,6 +12,7 @@
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/contact_search.h"
+#include "talvano/state/notification_center_state.h"
 #include "talvano/state/notification_tab_provider.h"
 #include "talvano/state/settings.h"
 #include "talvano/state/settings_providers.h"
@@ -94,6 +95,19 @@ TEST_F(SettingsShell, CheckboxAndDropdownRowsFollowTheirKeyWhoeverWritesIt) {
     EXPECT_EQ(autoAnswer->currentText(), QStringLiteral("No auto answer"));
     autoAnswer->activated(3);
     EXPECT_EQ(box("settings").get(QStringLiteral("autoAnswerSecs")), platform::StoreValue(15));
+
+    // The desktop notifications switch is there only while the centre is active or paused.
+    using State = talvano::NotificationCenterState;
+    const std::pair<State, bool> states[] = {
+        {State::notSupported, false}, {State::active, true},   {State::paused, true},
+        {State::error, false},        {State::loading, false},
+    };
+    for (const auto& [state, shown] : states) {
+        container().notifier(talvano::notificationCenterStateProvider).setState(state);
+        settle(20);
+        EXPECT_EQ(common->notificationsPlace()->isVisibleTo(common), shown) << static_cast<int>(state);
+    }
+    EXPECT_EQ(common->rows().size(), 21u) << "the switch's place is a row either way";
 }
 
 TEST_F(SettingsShell, NumberRowsSaveOnFocusLossOnlyWhatIsValidAndDiffersFromTheStore) {
