@@ -1,5 +1,7 @@
 #include "platform/router/router.h"
 
+#include <QUrlQuery>
+
 #include <QStringList>
 
 #include <algorithm>
@@ -148,23 +150,41 @@ NavigationOutcome Router::pop() {
 }
 
 NavigationOutcome Router::navigate(const QString& path) {
+    return go(path, false);
+}
+
+NavigationOutcome Router::replace(const QString& path) {
+    return go(path, true);
+}
+
+std::optional<QString> Router::queryParameter(const QString& name) const {
+    const QUrlQuery query(_query);
+    if (!query.hasQueryItem(name)) {
+        return std::nullopt;
+    }
+    return query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+NavigationOutcome Router::go(const QString& path, bool replaceTop) {
     // A guard or a page that navigates while a navigation runs: that one goes next.
     if (_navigating) {
-        _pending = path;
+        _pending = Pending{path, replaceTop};
         return NavigationOutcome::queued;
     }
     _navigating = true;
-    NavigationOutcome outcome = run(path);
+    NavigationOutcome outcome = run(path, replaceTop);
     while (_pending) {
-        const QString next = *std::exchange(_pending, std::nullopt);
-        outcome = run(next);
+        const Pending next = *std::exchange(_pending, std::nullopt);
+        outcome = run(next.path, next.replaceTop);
     }
     _navigating = false;
     return outcome;
 }
 
-NavigationOutcome Router::run(const QString& requested) {
-    QString path = normalised(requested);
+NavigationOutcome Router::run(const QString& requested, bool replaceTop) {
+    const qsizetype mark = requested.indexOf(QLatin1Char('?'));
+    QString query = mark < 0 ? QString() : requested.mid(mark + 1);
+    QString path = normalised(mark < 0 ? requested : requested.left(mark));
     for (int hop = 0; hop <= maxRedirects; ++hop) {
         const auto match = find(path);
         if (!match) {
@@ -178,17 +198,21 @@ NavigationOutcome Router::run(const QString& requested) {
         case GuardDecision::Kind::stay:
             return NavigationOutcome::stayed;
         case GuardDecision::Kind::redirect:
+            // A redirect goes where the guard says, without the asked-for parameters.
             path = normalised(decision.redirectPath());
+            query.clear();
+            replaceTop = false;
             continue;
         case GuardDecision::Kind::proceed:
-            return apply(*match, path);
+            return apply(*match, path, query, replaceTop);
         }
     }
     _logger.error(QStringLiteral("router: guards redirect in a circle from ") + requested);
     return NavigationOutcome::failed;
 }
 
-NavigationOutcome Router::apply(const Match& match, const QString& path) {
+NavigationOutcome Router::apply(const Match& match, const QString& path, const QString& query,
+                                bool replaceTop) {
     finishTransition();
     _transition.reset();
     const bool sameGroup = _group == match.group && _pages;
@@ -197,6 +221,9 @@ NavigationOutcome Router::apply(const Match& match, const QString& path) {
         while (kept < _stack.size() && kept < match.chain.size() && _stack[kept].route == match.chain[kept] &&
                _stack[kept].page) {
             ++kept;
+        }
+        if (replaceTop && kept == match.chain.size() && kept > 0) {
+            --kept;
         }
     }
 
@@ -232,7 +259,7 @@ NavigationOutcome Router::apply(const Match& match, const QString& path) {
 
     const Route* leavingTop = _stack.empty() ? nullptr : _stack.back().route;
     QPointer<QWidget> leavingPage = _stack.empty() ? nullptr : _stack.back().page;
-    const bool pushOne = sameGroup && kept == _stack.size() && made.size() == 1 && kept > 0;
+    const bool pushOne = !replaceTop && sameGroup && kept == _stack.size() && made.size() == 1 && kept > 0;
     const bool popOne = sameGroup && made.empty() && kept + 1 == _stack.size() && kept > 0;
 
     if (!sameGroup) {
@@ -287,6 +314,7 @@ NavigationOutcome Router::apply(const Match& match, const QString& path) {
     }
 
     _location = path;
+    _query = query;
     emit locationChanged(_location);
     return NavigationOutcome::entered;
 }

@@ -40,14 +40,23 @@ public:
 
     // The first navigation.
     NavigationOutcome start(const QString& path) { return navigate(path); }
+    // `path` may carry query parameters ("/?initWindow=true"): the route is matched on the
+    // part before "?", and address() keeps them until the next navigation.
     NavigationOutcome navigate(const QString& path);
     NavigationOutcome navigateNamed(const QString& name);
+    // Like navigate, but the page on top is made anew even when the target is the current
+    // route (a page that must be rebuilt, as after a change of language).
+    NavigationOutcome replace(const QString& path);
     // Back to the parent of the current route (a navigation like any other).
     NavigationOutcome pop();
     bool canPop() const { return _stack.size() > 1; }
 
     // The current path; empty before the first navigation.
     const QString& location() const { return _location; }
+    // The current path with its query parameters, as it was asked for.
+    QString address() const { return _query.isEmpty() ? _location : _location + QLatin1Char('?') + _query; }
+    // The value of one query parameter of the current address; none when it has none.
+    std::optional<QString> queryParameter(const QString& name) const;
     std::optional<QString> pathOfName(const QString& name) const;
     // The pages of the current chain, bottom first.
     std::vector<QWidget*> pages() const;
@@ -72,8 +81,8 @@ private:
     };
 
     std::optional<Match> find(const QString& path) const;
-    NavigationOutcome run(const QString& path);
-    NavigationOutcome apply(const Match& match, const QString& path);
+    NavigationOutcome run(const QString& path, bool replaceTop);
+    NavigationOutcome apply(const Match& match, const QString& path, const QString& query, bool replaceTop);
     void dropPage(QWidget* page);
     void check(const std::vector<Route>& routes, const QString& parentPath, std::vector<QString>& paths,
                std::vector<QString>& names) const;
@@ -86,10 +95,16 @@ private:
     QPointer<QStackedWidget> _pages;
     std::vector<Entry> _stack;
     QString _location;
+    QString _query;
     bool _animationsEnabled = true;
     std::unique_ptr<SlideLeftToRight> _transition;
     bool _navigating = false;
-    std::optional<QString> _pending;
+    struct Pending {
+        QString path;
+        bool replaceTop = false;
+    };
+    NavigationOutcome go(const QString& path, bool replaceTop);
+    std::optional<Pending> _pending;
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "talvano/models/app_data.h"
 #include "talvano/models/engine_instance.h"
 #include "talvano/models/window_type.h"
+#include "talvano/state/desktop_services.h"
 
 #include <QSslCertificate>
 #include <QString>
@@ -80,6 +81,8 @@ struct AppHooks {
     // file below the application-support folder (outside the store) as fallback.
     std::function<std::unique_ptr<platform::StoreKeyProvider>(const AppData& folders, platform::Logger& log)>
         storeKeys;
+    // The desktop's browser, file browser and folder picker; the system's when unset.
+    std::optional<DesktopServices> desktop;
     // Whether the desktop shows tray icons; Qt's answer when unset.
     std::function<bool()> systemTrayAvailable;
     // Ends the process for a start-up that cannot go on; when unset, leaves the event

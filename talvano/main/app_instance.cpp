@@ -23,6 +23,7 @@
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/root/root_view_hooks.h"
+#include "talvano/pages/settings/settings_services.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/app_devices_notifier.h"
@@ -39,6 +40,7 @@
 #include "talvano/state/settings_keys.h"
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/sign_in_boxes.h"
+#include "talvano/state/sip_registration.h"
 #include "talvano/state/window_link_provider.h"
 #include "talvano/utils/app_log_init.h"
 #include "talvano/utils/app_log_message_forwarder.h"
@@ -407,6 +409,10 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
             platform::spawn(app.initApp(), ref.logger(), QStringLiteral("initApp"));
         }};
     }));
+    overrides.push_back(
+        desktopServicesProvider.overrideWithValue(_hooks->desktop.value_or(systemDesktopServices())));
+    overrides.push_back(
+        engineCodecListProvider.overrideWithValue(EngineCodecList{[] { return engineCodecs(); }}));
     overrides.push_back(appStateServicesProvider.overrideWith([this](platform::Ref& ref) {
         AppStateServices services = defaultAppStateServices();
         services.windowLink = _link;

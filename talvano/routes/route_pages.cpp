@@ -6,7 +6,7 @@
 #include "talvano/pages/home/home.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/login/login.h"
-#include "talvano/pages/placeholders/route_placeholder_page.h"
+#include "talvano/pages/settings/settings_page.h"
 #include "talvano/routes/get_routes.h"
 #include "talvano/styles/palette.h"
 
@@ -35,11 +35,7 @@ std::unique_ptr<QWidget> homePage(platform::ProviderContainer& container, platfo
 
 std::unique_ptr<QWidget> settingsPage(platform::ProviderContainer& container, platform::Router& router,
                                       std::optional<QString> section) {
-    // Later, not inside the page's own click: going back deletes the page.
-    auto back = [&router] { QTimer::singleShot(0, &router, [&router] { router.pop(); }); };
-    return std::make_unique<RoutePlaceholderPage>(
-        section ? QStringLiteral("Settings: ") + *section : QStringLiteral("Settings"),
-        palette::primary.colorFor(homeDesign(container)), std::move(back));
+    return std::make_unique<settings_pages::Settings>(container, router, std::move(section));
 }
 
 std::unique_ptr<QWidget> detailsPage(platform::ProviderContainer& container) {

@@ -1,6 +1,7 @@
 #include "talvano/state/app_codecs_notifier.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -56,20 +57,53 @@ int AppCodecsNotifier::prioForPosition(int position) {
     return std::max(topPrio - position, 1);
 }
 
+const QStringList& AppCodecsNotifier::defaultEnabled() {
+    static const QStringList names = {QStringLiteral("OPUS"), QStringLiteral("G.711A"),
+                                      QStringLiteral("G.711U")};
+    return names;
+}
+
+std::vector<AppCodec> AppCodecsNotifier::defaultCodecs(const std::vector<EngineCodec>& engineCodecs) {
+    std::vector<EngineCodec> unique;
+    for (const EngineCodec& engine : engineCodecs) {
+        const bool seen = std::any_of(unique.begin(), unique.end(),
+                                      [&engine](const EngineCodec& e) { return e.id == engine.id; });
+        if (!engine.id.isEmpty() && !seen) {
+            unique.push_back(engine);
+        }
+    }
+    std::vector<AppCodec> list;
+    std::vector<bool> taken(unique.size(), false);
+    for (const QString& name : defaultEnabled()) {
+        for (std::size_t i = 0; i < unique.size(); ++i) {
+            if (!taken[i] && getCodecName(unique[i].id) == name) {
+                taken[i] = true;
+                list.push_back(AppCodec{unique[i].id, unique[i].details, 0, 0});
+                break;
+            }
+        }
+    }
+    const std::size_t enabled = list.size();
+    for (std::size_t i = 0; i < unique.size(); ++i) {
+        if (!taken[i]) {
+            list.push_back(AppCodec{unique[i].id, unique[i].details, 0, 0});
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].newPosition = static_cast<int>(i);
+        list[i].prio = i < enabled ? prioForPosition(static_cast<int>(i)) : 0;
+    }
+    return list;
+}
+
 void AppCodecsNotifier::seedFromEngine(const std::vector<EngineCodec>& engineCodecs) {
     if (!_box.isEmpty()) {
         return;
     }
     std::vector<std::pair<platform::StoreKey, platform::StoreValue>> entries;
-    std::vector<QString> seen;
-    for (const EngineCodec& engine : engineCodecs) {
-        if (engine.id.isEmpty() || std::find(seen.begin(), seen.end(), engine.id) != seen.end()) {
-            continue;
-        }
-        seen.push_back(engine.id);
-        const int position = static_cast<int>(entries.size());
-        AppCodec codec{engine.id, engine.details, position < topPrio ? topPrio - position : 0, position};
-        entries.emplace_back(platform::StoreKey(engine.id), platform::StoreValue::record(std::move(codec)));
+    for (AppCodec& codec : defaultCodecs(engineCodecs)) {
+        platform::StoreKey key(codec.id);
+        entries.emplace_back(std::move(key), platform::StoreValue::record(std::move(codec)));
     }
     if (!entries.empty() && !_box.putAll(entries)) {
         _ref.logger().error(QStringLiteral("Codecs: the engine's codecs could not be stored"));
@@ -139,6 +173,33 @@ void AppCodecsNotifier::recalculatePrios(const std::vector<CodecListEntry>& list
 }
 
 QCoro::Task<void> AppCodecsNotifier::loadDefaultCodecs() {
+    const EngineCodecList engine = _ref.read(engineCodecListProvider);
+    std::vector<EngineCodec> codecs = engine.read ? engine.read() : std::vector<EngineCodec>{};
+    if (codecs.empty()) {
+        for (const CodecListEntry& entry : readBox()) {
+            codecs.push_back({entry.codec.id, entry.codec.details});
+        }
+    }
+    std::vector<std::pair<platform::StoreKey, platform::StoreValue>> entries;
+    std::set<platform::StoreKey> kept;
+    for (AppCodec& codec : defaultCodecs(codecs)) {
+        platform::StoreKey key(codec.id);
+        kept.insert(key);
+        entries.emplace_back(std::move(key), platform::StoreValue::record(std::move(codec)));
+    }
+    std::vector<platform::StoreKey> gone;
+    for (const auto& [key, value] : _box.entries()) {
+        if (kept.count(key) == 0) {
+            gone.push_back(key);
+        }
+    }
+    // The new list first: a failure in between leaves codecs to call with.
+    if (!entries.empty() && !_box.putAll(entries)) {
+        _ref.logger().error(QStringLiteral("Codecs: the default list could not be stored"));
+    } else if (!gone.empty() && !_box.deleteAll(gone)) {
+        _ref.logger().error(QStringLiteral("Codecs: codecs the engine no longer lists could not be removed"));
+    }
+    reload();
     co_return;
 }
 

@@ -7,6 +7,9 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -24,8 +27,14 @@ public:
     AppCodecsNotifier(platform::Ref& ref, platform::Box& box);
     ~AppCodecsNotifier() override;
 
-    // Fills an empty box with the engine's codecs in the engine's order; the first
-    // seven are enabled. A box that holds codecs already is left as it is.
+    // The codecs a fresh list enables, in this order (names as getCodecName gives them);
+    // every other codec follows them disabled, in the engine's order.
+    static const QStringList& defaultEnabled();
+    // The default list made of these codecs: positions 0 to n-1, priorities by place.
+    static std::vector<AppCodec> defaultCodecs(const std::vector<EngineCodec>& engineCodecs);
+
+    // Fills an empty box with the default list of the engine's codecs. A box that holds
+    // codecs already is left as it is.
     void seedFromEngine(const std::vector<EngineCodec>& engineCodecs);
 
     // Sets the codec's priority and saves it; false for an unknown key.
@@ -37,7 +46,8 @@ public:
     void move(int oldIndex, int newIndex);
     // Gives entry i position i and, when enabled, the priority of place i; saves all.
     void recalculatePrios(const std::vector<CodecListEntry>& list);
-    // The reset button: the box is already open and nothing else changes.
+    // The reset button: the box holds the default list of the engine's codecs afterwards
+    // (of the stored ones when the engine lists none).
     QCoro::Task<void> loadDefaultCodecs();
 
     // The priority of an enabled codec at a place. Never below 1, so that an enabled
@@ -57,6 +67,14 @@ private:
 // store opened (with AppCodecAdapter registered). Elsewhere nullptr: appCodecsProvider fails.
 inline const platform::Provider<platform::Box*> codecsBoxProvider{
     "codecsBoxProvider", [](platform::Ref&) -> platform::Box* { return nullptr; }};
+
+// The SIP engine's codecs, in its order; the shell overrides this once the engine runs.
+// Unset: the engine lists none.
+struct EngineCodecList {
+    std::function<std::vector<EngineCodec>()> read;
+};
+inline const platform::Provider<EngineCodecList> engineCodecListProvider{
+    "engineCodecListProvider", [](platform::Ref&) { return EngineCodecList{}; }};
 
 std::unique_ptr<AppCodecsNotifier> makeAppCodecsNotifier(platform::Ref& ref);
 

@@ -124,6 +124,7 @@ const SettingKey<bool> autoVolume{.name = keys::autoVolume, .fallback = true};
 const SettingKey<QString> apiHost{.name = keys::apiHost};
 const SettingKey<QString> brokerUser{.name = keys::brokerUser};
 const SettingKey<QString> brokerPassword{.name = keys::brokerPassword, .box = SettingBox::secrets};
+const SettingKey<QString> siteUrl{.name = keys::siteUrl};
 
 std::span<const AnySettingKey> all() {
     static const AnySettingKey table[] = {
@@ -152,6 +153,7 @@ std::span<const AnySettingKey> all() {
         &apiHost,
         &brokerUser,
         &brokerPassword,
+        &siteUrl,
     };
     return table;
 }

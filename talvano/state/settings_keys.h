@@ -41,6 +41,8 @@ inline const QString apiHost = QStringLiteral("apiHost");
 // The default message-broker account. The password lives in the encrypted secrets box.
 inline const QString brokerUser = QStringLiteral("brokerUser");
 inline const QString brokerPassword = QStringLiteral("brokerPassword");
+// The web site the about page links to; empty: no link.
+inline const QString siteUrl = QStringLiteral("siteUrl");
 
 } // namespace talvano::settings_keys
 
@@ -99,6 +101,7 @@ extern const SettingKey<bool> autoVolume;
 extern const SettingKey<QString> apiHost;
 extern const SettingKey<QString> brokerUser;
 extern const SettingKey<QString> brokerPassword;
+extern const SettingKey<QString> siteUrl;
 
 // Every key above, in this order.
 std::span<const AnySettingKey> all();

@@ -1,9 +1,11 @@
 #include "talvano/state/sip_registration.h"
 
+#include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/configuration_controller.h"
 #include "parlokit/bindings/presence_controller.h"
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
+#include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/authorization_data_provider.h"
@@ -86,7 +88,32 @@ void performSipRegister(platform::ProviderContainer& container, const QString& u
         ordered.append(*found);
     }
     ConfigurationController::setActiveCodecList(fixedAccountId(), ordered);
+    // A fresh installation's codec list starts from the engine's codecs.
+    if (container.read(codecsBoxProvider) != nullptr) {
+        container.notifier(appCodecsProvider).seedFromEngine(engineCodecs());
+    }
     ConfigurationController::sendRegister(fixedAccountId(), true);
+}
+
+std::vector<EngineCodec> engineCodecs() {
+    std::vector<EngineCodec> codecs;
+    if (!parlokit::AppClientController::hasClient() ||
+        !ConfigurationController::getAccountList().contains(fixedAccountId())) {
+        return codecs;
+    }
+    for (const uint32_t id : ConfigurationController::getCodecList()) {
+        const auto details = ConfigurationController::getCodecDetails(fixedAccountId(), id);
+        const auto text = [&details](const char* key) {
+            const auto it = details.find(QString::fromLatin1(key));
+            return it != details.end() ? it->second : QString();
+        };
+        const QString name = text("CodecInfo.name");
+        if (name.isEmpty()) {
+            continue;
+        }
+        codecs.push_back({name + QLatin1Char('/') + text("CodecInfo.sampleRate"), text("CodecInfo.type")});
+    }
+    return codecs;
 }
 
 namespace {

@@ -6,12 +6,14 @@
 #include "parlokit/bindings/native_types.h"
 #include "platform/state/state.h"
 #include "talvano/l10n/talvano_localizations.h"
+#include "talvano/models/engine_codec.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace talvano {
 
@@ -51,6 +53,10 @@ void performSipRegister(platform::ProviderContainer& container, const QString& u
 // for calls, the first sign-in of the process done, and the account's devices. Does
 // nothing without a session.
 void authAfterSipRegister(platform::ProviderContainer& container);
+
+// The engine's codecs in its order (identifier: name "/" sample rate), as the codec list is
+// seeded and reset from them; empty while the engine has no account to describe them.
+std::vector<EngineCodec> engineCodecs();
 
 // What a registration status means to the sign-in.
 struct RegisterStatusOutcome {

@@ -249,6 +249,10 @@ void conferenceScreen(ScreenContext& context) {
     callScreen(context);
 }
 
+void startCallDemo() {
+    (void)demo();
+}
+
 // The state and the engine go with the application object, before the statics.
 void endCallDemo() {
     if (!demoInstance) {

@@ -7,6 +7,7 @@
 #include "contact_screens.h"
 #include "home_screens.h"
 #include "login_screens.h"
+#include "settings_screens.h"
 #include "shell_screens.h"
 
 namespace screens {
@@ -51,6 +52,15 @@ const std::vector<Screen>& allScreens() {
         {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
         {QStringLiteral("chat_empty"), {Design::korvel}, QSize(400, 600), chatEmptyScreen},
         {QStringLiteral("chat_history"), {Design::korvel}, QSize(400, 600), chatHistoryScreen},
+        {QStringLiteral("settings_menu"), {Design::korvel}, QSize(425, 600), settingsMenuScreen},
+        {QStringLiteral("settings_common"), {Design::korvel}, QSize(425, 1500), settingsCommonScreen},
+        {QStringLiteral("settings_audio"), {Design::korvel}, QSize(425, 700), settingsAudioScreen},
+        {QStringLiteral("settings_codecs"), {Design::korvel}, QSize(425, 500), settingsCodecsScreen},
+        {QStringLiteral("settings_notifications"),
+         {Design::korvel},
+         QSize(425, 400),
+         settingsNotificationsScreen},
+        {QStringLiteral("settings_about"), {Design::korvel}, QSize(425, 400), settingsAboutScreen},
     };
     return screens;
 }

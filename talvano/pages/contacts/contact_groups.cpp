@@ -1,5 +1,7 @@
 #include "talvano/pages/contacts/contact_groups.h"
 
+#include "talvano/state/notification_tab_provider.h"
+
 #include "platform/async/spawn.h"
 #include "talvano/components/simple_alert.h"
 #include "talvano/pages/contacts/contact_file_sending.h"
@@ -89,10 +91,6 @@ ContactGroups::ContactGroups(platform::ProviderContainer& container, QWidget* pa
 }
 
 ContactGroups::~ContactGroups() = default;
-
-int ContactGroups::subscriptionLimit(SipNotificationType kind) {
-    return kind == SipNotificationType::dialog ? 10 : 24;
-}
 
 void ContactGroups::showGroups(Args args) {
     // The tiles are built anew when "all open" changes: each takes the new setting.
@@ -355,7 +353,7 @@ ContactTilePaint ContactGroups::paintOf(const Contact& contact) {
         const QString full = contact.name ? *contact.name + QLatin1Char('@') + contact.domainName : QString();
         p.subscribed = contact.name && _subscribed.count(full) > 0;
         p.subscriptionRoom =
-            subscriptionLimit(_args.subscriptionKind) - static_cast<int>(_subscribed.size()) > 0;
+            talvano::subscriptionLimit(_args.subscriptionKind) - static_cast<int>(_subscribed.size()) > 0;
     }
     return p;
 }
@@ -583,7 +581,7 @@ void ContactGroups::toggleSubscription(const Contact& contact) {
     auto& buddies = _container.notifier(buddyStorageProvider(_args.subscriptionKind));
     const bool subscribed = buddies.checkIfContactSubscribed(contact);
     const bool room =
-        subscriptionLimit(_args.subscriptionKind) - static_cast<int>(buddies.state().size()) > 0;
+        talvano::subscriptionLimit(_args.subscriptionKind) - static_cast<int>(buddies.state().size()) > 0;
     if (!subscribed && !room) {
         return;
     }

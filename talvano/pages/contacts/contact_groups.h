@@ -75,7 +75,6 @@ public:
     int rowsPainted() const { return _rowsPainted; }
     int contentHeight() const { return _contentHeight; }
     // The subscription limit of the kind: 10 for dialog, 24 for every other kind.
-    static int subscriptionLimit(SipNotificationType kind);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

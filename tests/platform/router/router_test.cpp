@@ -120,6 +120,60 @@ TEST(RouterTest, NestedRoutesStackTheirParentsAndKeepTheSharedPart) {
     EXPECT_EQ(f.router->view().currentWidget(), frame) << "the frame stays while inside its group";
 }
 
+TEST(RouterTest, QueryParametersKeepTheRouteAndStayInTheAddressUntilTheNextNavigation) {
+    Fixture f;
+    f.signedIn = true;
+    const struct {
+        const char* asked;
+        const char* location;
+        const char* address;
+        std::optional<QString> initWindow;
+    } cases[] = {
+        {"/?initWindow=true", "/", "/?initWindow=true", QStringLiteral("true")},
+        {"/settings?initWindow=a%20b&x=1", "/settings", "/settings?initWindow=a%20b&x=1",
+         QStringLiteral("a b")},
+        {"/settings/", "/settings", "/settings", std::nullopt},
+        {"/", "/", "/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_EQ(f.router->navigate(QString::fromLatin1(c.asked)), NavigationOutcome::entered);
+        EXPECT_EQ(f.router->location(), QString::fromLatin1(c.location));
+        EXPECT_EQ(f.router->address(), QString::fromLatin1(c.address));
+        EXPECT_EQ(f.router->queryParameter(QStringLiteral("initWindow")), c.initWindow);
+    }
+    // A redirect goes where the guard says, without the parameters asked for.
+    f.signedIn = false;
+    ASSERT_EQ(f.router->navigate(QStringLiteral("/?initWindow=true")), NavigationOutcome::entered);
+    EXPECT_EQ(f.router->address(), QStringLiteral("/login"));
+}
+
+TEST(RouterTest, ReplaceMakesTheTopPageAnewAndKeepsThoseBelow) {
+    Fixture f(RouteTransition::slideLeftToRight(350ms));
+    f.router->setAnimationsEnabled(true);
+    f.signedIn = true;
+    ASSERT_EQ(f.router->start(QStringLiteral("/settings/common")), NavigationOutcome::entered);
+    const auto before = f.router->pages();
+    QPointer<QWidget> old = before[2];
+    ASSERT_EQ(f.router->replace(QStringLiteral("/settings/common")), NavigationOutcome::entered);
+    const auto after = f.router->pages();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], old.data()) << "the page is made anew";
+    EXPECT_FALSE(f.router->isTransitionRunning()) << "a replaced page does not slide in";
+    EXPECT_EQ(f.router->currentPage()->objectName(), QStringLiteral("/settings/common"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    // A plain navigation to the same route keeps its page.
+    QWidget* kept = f.router->currentPage();
+    ASSERT_EQ(f.router->navigate(QStringLiteral("/settings/common")), NavigationOutcome::entered);
+    EXPECT_EQ(f.router->currentPage(), kept);
+    // Replacing with another route swaps the top page for it.
+    ASSERT_EQ(f.router->replace(QStringLiteral("/settings/audio")), NavigationOutcome::entered);
+    EXPECT_EQ(names(f.router->pages()), (QStringList{"/", "/settings", "/settings/audio"}));
+}
+
 TEST(RouterTest, GuardsRunOnEveryNavigationAndDecide) {
     Fixture f;
     std::vector<QString> locations;

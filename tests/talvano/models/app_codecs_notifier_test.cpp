@@ -164,34 +164,86 @@ TEST_F(CodecsTest, TheListFollowsTheBoxAndSurvivesReopening) {
     EXPECT_EQ(order(), (Order{"c:0", "a:6", "b:5"}));
 }
 
-TEST_F(CodecsTest, SeedingFillsOnlyAnEmptyBoxWithTheFirstSevenEnabled) {
-    std::vector<talvano::EngineCodec> engine;
-    for (int i = 0; i < 8; ++i) {
-        engine.push_back({QStringLiteral("e%1/8000").arg(i), QStringLiteral("details %1").arg(i)});
+TEST_F(CodecsTest, SeedingFillsOnlyAnEmptyBoxWithTheDefaultList) {
+    const struct {
+        const char* name;
+        std::vector<talvano::EngineCodec> engine;
+        Order expected;
+    } cases[] = {
+        {"the three defaults first, in their order, the rest disabled in the engine's order",
+         {{"speex/16000", "AUDIO"},
+          {"G.711u/8000", "AUDIO"},
+          {"G.722/16000", "AUDIO"},
+          {"Opus/48000", "AUDIO"},
+          {"G.711a/8000", "AUDIO"},
+          {"H264/90000", "VIDEO"},
+          {"Opus/48000", "again"}},
+         {"Opus/48000:7", "G.711a/8000:6", "G.711u/8000:5", "speex/16000:0", "G.722/16000:0",
+          "H264/90000:0"}},
+        {"an engine without one of them",
+         {{"G.711u/8000", ""}, {"gsm/8000", ""}},
+         {"G.711u/8000:7", "gsm/8000:0"}},
+        {"an engine without any of them", {{"gsm/8000", ""}}, {"gsm/8000:0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        container.reset();
+        fx.codecsBox->clear();
+        list().seedFromEngine(c.engine);
+        EXPECT_EQ(order(), c.expected);
     }
-    engine.push_back({"e0/8000", "again"});
-    list().seedFromEngine(engine);
-    EXPECT_EQ(order(), (Order{"e0/8000:7", "e1/8000:6", "e2/8000:5", "e3/8000:4", "e4/8000:3", "e5/8000:2",
-                              "e6/8000:1", "e7/8000:0"}));
-    EXPECT_EQ(list().state()[1].codec.details, "details 1");
+    EXPECT_EQ(list().state()[0].codec.details, "");
 
-    list().move(0, 8);
+    list().move(0, 2);
     const Order moved = order();
     list().seedFromEngine({{"new/8000", ""}});
-    EXPECT_EQ(order(), moved);
+    EXPECT_EQ(order(), moved) << "a list that holds codecs is left as it is";
 }
 
-TEST_F(CodecsTest, LoadingTheDefaultsChangesNothing) {
-    store({{"a", "", 0, 0}, {"b", "", 6, 1}});
-    const Order before = order();
-    bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
-        co_await list().loadDefaultCodecs();
-        done = true;
-    }();
-    talvanotest::turnEventLoop();
-    EXPECT_TRUE(done);
-    EXPECT_EQ(order(), before);
+TEST_F(CodecsTest, LoadingTheDefaultsRestoresTheDefaultList) {
+    const struct {
+        const char* name;
+        std::vector<talvano::EngineCodec> engine; // empty: the engine lists none
+        std::vector<AppCodec> stored;
+        Order expected;
+    } cases[] = {
+        {"from the engine's codecs; one it no longer lists goes",
+         {{"G.722/16000", ""}, {"G.711a/8000", ""}, {"Opus/48000", ""}},
+         {{"old/8000", "", 7, 0},
+          {"G.722/16000", "", 6, 1},
+          {"Opus/48000", "", 0, 2},
+          {"G.711a/8000", "", 5, 3}},
+         {"Opus/48000:7", "G.711a/8000:6", "G.722/16000:0"}},
+        {"from the stored codecs when the engine lists none",
+         {},
+         {{"G.722/16000", "", 7, 0}, {"G.711u/8000", "", 0, 1}, {"Opus/48000", "", 0, 2}},
+         {"Opus/48000:7", "G.711u/8000:6", "G.722/16000:0"}},
+        {"a list already at its defaults stays as it was",
+         {},
+         {{"Opus/48000", "", 7, 0}, {"gsm/8000", "", 0, 1}},
+         {"Opus/48000:7", "gsm/8000:0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        container.reset();
+        fx.codecsBox->clear();
+        store(c.stored);
+        const auto engine = c.engine;
+        auto overrides = fx.shellOverrides();
+        overrides.push_back(talvano::engineCodecListProvider.overrideWithValue(
+            talvano::EngineCodecList{engine.empty() ? std::function<std::vector<talvano::EngineCodec>()>()
+                                                    : [engine] { return engine; }}));
+        container = fx.make(overrides);
+        bool done = false;
+        auto task = [&]() -> QCoro::Task<void> {
+            co_await list().loadDefaultCodecs();
+            done = true;
+        }();
+        talvanotest::turnEventLoop();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(order(), c.expected);
+        EXPECT_EQ(fx.codecsBox->length(), static_cast<int>(c.expected.size()));
+    }
 }
 
 TEST(CodecsProviderTest, AWindowWithoutTheCodecsBoxHasNoCodecList) {

@@ -2,13 +2,18 @@
 
 #include "talvano/pages/login/login.h"
 #include "talvano/pages/placeholders/route_placeholder_page.h"
+#include "talvano/pages/settings/settings_page.h"
 #include "talvano/pages/talvano_screen/talvano_screen.h"
+#include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/design_providers.h"
 #include "talvano/state/interface_state_holders.h"
+#include "talvano/state/settings_providers.h"
 
 #include "platform/async/virtual_timer_factory.h"
 #include "platform/router/router.h"
+#include "platform/store/store.h"
+#include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -21,14 +26,30 @@ using platform::NavigationOutcome;
 
 namespace {
 
-// A placeholder page's title, else the page's object name ("Home").
+// A placeholder page's title, the settings page with its section, else the page's object
+// name ("Home").
 QString titleOf(QWidget* page) {
     if (dynamic_cast<talvano::Login*>(page)) {
         return QStringLiteral("Login");
     }
+    if (auto* settings = dynamic_cast<talvano::settings_pages::Settings*>(page)) {
+        return settings->section() ? QStringLiteral("Settings: ") + *settings->section()
+                                   : QStringLiteral("Settings");
+    }
     auto* placeholder = dynamic_cast<talvano::RoutePlaceholderPage*>(page);
     return placeholder ? placeholder->title() : page ? page->objectName() : QString();
 }
+
+// The main window's boxes the settings pages read, in a fresh store.
+struct Boxes {
+    platform::NullLogger storeLog;
+    std::unique_ptr<platform::Store> store = platform::Store::open(
+        testsupport::freshDir(QStringLiteral("store")) + QStringLiteral("/persist"), storeLog);
+    std::vector<platform::Override> overrides() {
+        return {talvano::settingsBoxProvider.overrideWithValue(&store->openBox(QStringLiteral("settings"))),
+                talvano::codecsBoxProvider.overrideWithValue(&store->openBox(QStringLiteral("codecs")))};
+    }
+};
 
 struct Fixture {
     Fixture() {
@@ -48,9 +69,10 @@ struct Fixture {
         return dynamic_cast<talvano::TalvanoScreen*>(router->view().currentWidget());
     }
 
+    Boxes boxes;
     platform::NullLogger log;
     platform::VirtualTimerFactory timers{log};
-    platform::ProviderContainer container{log, timers};
+    platform::ProviderContainer container{log, timers, boxes.overrides()};
     std::unique_ptr<platform::Router> router;
 };
 
@@ -184,8 +206,8 @@ TEST(RoutesTest, TheDetailsPaneFollowsItsHolder) {
     EXPECT_FALSE(screen->divider().isVisible());
 }
 
-// The settings pages are placeholders for now: from every page a signed-in user can reach,
-// the back arrows lead home again (each one level up).
+// From every page a signed-in user can reach, the back arrows lead home again (each one
+// level up).
 TEST(RoutesTest, FromEveryPageTheBackArrowsLeadHome) {
     for (const QString& path : everyPath) {
         SCOPED_TRACE(path.toStdString());
@@ -200,8 +222,8 @@ TEST(RoutesTest, FromEveryPageTheBackArrowsLeadHome) {
         QStringList visited{f.router->location()};
         // Bounded: the deepest page is two levels above home.
         for (int step = 0; step < 3 && f.router->location() != QStringLiteral("/"); ++step) {
-            auto* page = dynamic_cast<talvano::RoutePlaceholderPage*>(f.router->currentPage());
-            ASSERT_NE(page, nullptr) << "a page other than home must be a placeholder with a way back";
+            auto* page = dynamic_cast<talvano::settings_pages::Settings*>(f.router->currentPage());
+            ASSERT_NE(page, nullptr) << "a page other than home must be a settings page with a way back";
             QAbstractButton* back = page->backButton();
             ASSERT_NE(back, nullptr) << "no way back from " << f.router->location().toStdString();
             ASSERT_TRUE(back->isVisible());

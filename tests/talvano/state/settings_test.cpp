@@ -415,6 +415,7 @@ const std::map<QString, QString>& expectedDefaults() {
         {"apiHost", ""},
         {"brokerUser", ""},
         {"brokerPassword", ""},
+        {"siteUrl", ""},
     };
     return defaults;
 }

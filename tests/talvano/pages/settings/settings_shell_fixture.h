@@ -1,0 +1,248 @@
+#pragma once
+
+// The settings pages as the running program has them: the main window's instance with its
+// real root view, router, overlay and exit steps, signed in through the sign-in page against
+// the fake PBX over HTTPS on loopback, with the engine stand-in through the real binding.
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "fixtures/fake_pbx/fake_pbx_server.h"
+#include "parlokit/bindings/app_client_controller.h"
+#include "platform/parlo/parlosim.h"
+#include "platform/store/fixed_key_provider.h"
+#include "platform/store/store.h"
+#include "platform/windows/window_hub.h"
+#include "support/engine_stand_in.h"
+#include "support/test_env.h"
+#include "talvano/components/alert_dialog.h"
+#include "talvano/components/loading_overlay.h"
+#include "talvano/main/app_instance.h"
+#include "talvano/main/start_environment.h"
+#include "talvano/pages/login/login.h"
+#include "talvano/pages/login/login_text_field.h"
+#include "talvano/pages/root/communicator_app.h"
+#include "talvano/pages/settings/settings_page.h"
+#include "talvano/pages/settings/settings_services.h"
+#include "talvano/state/authorization_data_provider.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settingstest {
+
+inline QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+inline const char* const workingEngine = R"(
+engine:
+  manualClock: true
+  waitTimeoutMs: 10
+  answerDelayMs: 20
+registration:
+  delayMs: 50
+)";
+
+// What the pages asked of the desktop.
+struct DesktopRecord {
+    std::vector<QUrl> opened;
+    std::vector<QString> folders;
+    bool openWorks = true;
+    std::optional<QString> chosenFolder;
+    int pickerOpened = 0;
+};
+
+class SettingsShell : public ::testing::Test {
+public:
+    void SetUp() override { testsupport::resetEngineStandIn(); }
+
+    void TearDown() override {
+        hub.reset();
+        testsupport::resetEngineStandIn();
+    }
+
+    // A new process on a fresh profile, English, signed in as `user` and at "/".
+    void startSignedIn(const QString& user = QStringLiteral("demo"), const char* engine = workingEngine,
+                       std::function<void(platform::Store&)> prepare = {}) {
+        support = testsupport::freshDir(QStringLiteral("support"));
+        ASSERT_TRUE(testsupport::writeEngineScenario(support, engine));
+        {
+            platform::NullLogger log;
+            auto earlier = platform::Store::open(support + QStringLiteral("/persist"), log);
+            ASSERT_TRUE(earlier->openBox(QStringLiteral("settings"))
+                            .put(QStringLiteral("lang"), QStringLiteral("en")));
+            if (prepare) {
+                prepare(*earlier);
+            }
+        }
+        auto hooks = std::make_shared<talvano::AppHooks>();
+        hooks->applicationSupport = support;
+        hooks->version = QStringLiteral("1.2.3");
+        hooks->storeKeys = [](const talvano::AppData&, platform::Logger&) {
+            return std::make_unique<platform::FixedKeyProvider>(QByteArray(32, 'k'));
+        };
+        hooks->exit = [this](int status) { exits.push_back(status); };
+        hooks->pbxCaCertificate = server.caCertificate();
+        // The desktop is an outside party: what the pages ask of it is recorded.
+        hooks->desktop = desktopServices();
+        QProcessEnvironment environment;
+        environment.insert(talvano::pbxHostVariable, qs(server.endpoint()));
+        talvano::applyStartEnvironment(*hooks, environment);
+        std::shared_ptr<const talvano::AppHooks> shared = hooks;
+        hub = std::make_unique<platform::WindowHub>(
+            [this, shared](platform::WindowHub& h, platform::WindowId id, QStringList arguments) {
+                auto made = talvano::AppInstance::start(h, id, std::move(arguments), shared);
+                instance = static_cast<talvano::AppInstance*>(made.get());
+                return made;
+            });
+        hub->startMain({QStringLiteral("talvano")});
+        ASSERT_TRUE(waitUntil([this] { return loginPage() && loginPage()->isVisible(); }));
+        router()->setAnimationsEnabled(false);
+        fill(loginPage(), user);
+        if (loginPage()->remember() != rememberSignIn) {
+            loginPage()->rememberBox()->click();
+        }
+        QTest::mouseClick(loginPage()->loginButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/"); }))
+            << overlay().text().toStdString() << alertTexts().join(QLatin1Char('|')).toStdString();
+    }
+
+    talvano::DesktopServices desktopServices() {
+        talvano::DesktopServices services;
+        services.openUrl = [this](const QUrl& url) {
+            desktop.opened.push_back(url);
+            return desktop.openWorks;
+        };
+        services.openFolder = [this](const QString& folder) {
+            desktop.folders.push_back(folder);
+            return true;
+        };
+        services.chooseFolder = [this](QWidget*, const QString&,
+                                       std::function<void(std::optional<QString>)> done) {
+            ++desktop.pickerOpened;
+            done(desktop.chosenFolder);
+        };
+        return services;
+    }
+
+    // Runs the event loop and the engine's manual clock until `done`, for a few seconds at most.
+    bool waitUntil(const std::function<bool()>& done, int maxMs = 8000) {
+        for (int elapsed = 0; elapsed <= maxMs; elapsed += 20) {
+            if (done()) {
+                return true;
+            }
+            if (parlokit::AppClientController::hasClient()) {
+                parlosim_advance(20);
+            }
+            if (QTest::qWaitFor(done, 20)) {
+                return true;
+            }
+        }
+        return done();
+    }
+    void settle(int ms = 60) {
+        waitUntil([] { return false; }, ms);
+    }
+
+    QWidget* window() const { return hub->window(platform::mainWindowId); }
+    talvano::CommunicatorApp* root() const {
+        // The root view has no meta-object of its own: findChild cannot tell it.
+        for (QWidget* w : window()->findChildren<QWidget*>()) {
+            if (auto* app = dynamic_cast<talvano::CommunicatorApp*>(w)) {
+                return app;
+            }
+        }
+        return nullptr;
+    }
+    platform::Router* router() const { return root() ? root()->router() : nullptr; }
+    QString route() const { return router() ? router()->location() : QString(); }
+    talvano::Login* loginPage() const {
+        return router() ? qobject_cast<talvano::Login*>(router()->currentPage()) : nullptr;
+    }
+    platform::ProviderContainer& container() const { return *instance->container(); }
+    talvano::LoadingOverlay& overlay() const { return *instance->loadingOverlay(); }
+    platform::Box& box(const char* name) const { return *instance->store()->box(QString::fromLatin1(name)); }
+
+    // The settings page on top, once the router shows `path`.
+    talvano::settings_pages::Settings* open(const QString& path) {
+        router()->navigate(path);
+        return page(path);
+    }
+    talvano::settings_pages::Settings* page(const QString& path = QString()) {
+        const bool there = waitUntil([&] {
+            return (path.isEmpty() || route() == path) &&
+                   dynamic_cast<talvano::settings_pages::Settings*>(router()->currentPage()) != nullptr;
+        });
+        EXPECT_TRUE(there) << "at " << route().toStdString();
+        return there ? dynamic_cast<talvano::settings_pages::Settings*>(router()->currentPage()) : nullptr;
+    }
+    // The sub-page at `path`, opened through the router.
+    template <class T> T* body(const QString& path) {
+        auto* p = open(path);
+        return p ? dynamic_cast<T*>(p->body()) : nullptr;
+    }
+    QPushButton* menuEntry(int number) {
+        auto* p = page(QStringLiteral("/settings"));
+        return p && p->menu() ? p->menu()->entries().at(static_cast<std::size_t>(number - 1)) : nullptr;
+    }
+
+    void type(talvano::LoginTextField* field, const QString& text) {
+        field->edit()->setFocus();
+        field->edit()->clear();
+        QTest::keyClicks(field->edit(), text);
+    }
+    void fill(talvano::Login* form, const QString& user) {
+        type(form->domainField(), QStringLiteral("demo.vats.test"));
+        type(form->usernameField(), user);
+        type(form->passwordField(), qs(server.password()));
+    }
+
+    std::vector<talvano::AlertDialog*> openDialogs() const {
+        std::vector<talvano::AlertDialog*> out;
+        for (auto* dialog : window()->findChildren<talvano::AlertDialog*>()) {
+            if (dialog->isVisible()) {
+                out.push_back(dialog);
+            }
+        }
+        return out;
+    }
+    QStringList alertTexts() const {
+        QStringList texts;
+        for (auto* dialog : openDialogs()) {
+            for (auto* label : dialog->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    texts << label->text();
+                }
+            }
+        }
+        return texts;
+    }
+
+    fakepbx::FakePbxServer server{[] {
+        fakepbx::FakePbxOptions options;
+        options.password = "Pw-5d1!q";
+        return options;
+    }()};
+    QString support;
+    std::unique_ptr<platform::WindowHub> hub;
+    talvano::AppInstance* instance = nullptr;
+    std::vector<int> exits;
+    DesktopRecord desktop;
+    // Whether the first sign-in is remembered with its password.
+    bool rememberSignIn = false;
+};
+
+} // namespace settingstest
