@@ -3,9 +3,9 @@
 #include "parlokit/models/call_state.h"
 #include "parlokit/providers/call_providers.h"
 #include "platform/async/spawn.h"
+#include "talvano/state/app_state_notifier.h"
 
 #include <memory>
-#include <set>
 
 namespace talvano {
 
@@ -38,43 +38,42 @@ bool hasEnded(parlokit::CallState state) {
 
 const platform::Provider<bool> missedCallWatchProvider{
     "missedCallWatchProvider", [](platform::Ref& ref) {
-        parlokit::CallRefNotifier* calls = nullptr;
-        try {
-            calls = &ref.notifier(parlokit::appCallStateProvider);
-        } catch (...) {
-            ref.logger().debug(QStringLiteral("missed calls: no engine, nothing counted"));
-            return false;
-        }
-        // Calls that talked at some point, and calls already decided.
-        auto answered = std::make_shared<std::set<QString>>();
-        auto decided = std::make_shared<std::set<QString>>();
-        auto subscription = std::make_shared<platform::Subscription>();
         platform::Ref* r = &ref;
-        *subscription = calls->incomingCallStream().listen([r, answered, decided](const QStringList& event) {
-            if (event.isEmpty() || event[0].isEmpty()) {
-                return;
+        // A call leaves the ringing set once its own state has changed: ended there means that
+        // nobody answered it.
+        auto onRinging = [r](const QStringList& before, const QStringList& now) {
+            for (const QString& callId : before) {
+                if (now.contains(callId)) {
+                    continue;
+                }
+                try {
+                    if (hasEnded(r->read(parlokit::callControllerProvider, callId).callState)) {
+                        r->notifier(missingCallsProvider).addMissing(callId);
+                    }
+                } catch (...) {
+                    platform::logFailure(r->logger(), QStringLiteral("missed calls"),
+                                         std::current_exception());
+                }
             }
-            const QString callId = event[0];
-            try {
-                r->listen(parlokit::callControllerProvider(callId),
-                          [r, callId, answered, decided](const parlokit::Call&, const parlokit::Call& now) {
-                              if (decided->count(callId)) {
-                                  return;
-                              }
-                              if (parlokit::isTalking(now.callState)) {
-                                  answered->insert(callId);
-                              } else if (hasEnded(now.callState)) {
-                                  decided->insert(callId);
-                                  if (!answered->count(callId)) {
-                                      r->notifier(missingCallsProvider).addMissing(callId);
-                                  }
-                              }
-                          });
-            } catch (...) {
-                platform::logFailure(r->logger(), QStringLiteral("missed calls"), std::current_exception());
-            }
-        });
-        ref.onDispose([subscription] { subscription->cancel(); });
+        };
+        // The engine's call sets exist once the engine runs, which may be after this first read.
+        // Each start of the engine adds a listener; a call is counted once whoever sees it.
+        ref.listen(
+            appStateControllerProvider, [](const AppState& s) { return s.parloLoadStatus; },
+            [r, onRinging](ParloLoadStatus, ParloLoadStatus now) {
+                if (now != ParloLoadStatus::active) {
+                    return;
+                }
+                try {
+                    r->listen(
+                        parlokit::appCallStateProvider,
+                        [](const parlokit::AppCallState& s) { return s.incomingCalls; }, onRinging);
+                } catch (...) {
+                    platform::logFailure(r->logger(), QStringLiteral("missed calls"),
+                                         std::current_exception());
+                }
+            },
+            {.fireImmediately = true});
         return true;
     }};
 
