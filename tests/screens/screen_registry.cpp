@@ -3,6 +3,7 @@
 #include "call_screens.h"
 #include "call_view_screens.h"
 #include "component_screens.h"
+#include "history_screens.h"
 #include "home_screens.h"
 #include "login_screens.h"
 #include "shell_screens.h"
@@ -35,6 +36,12 @@ const std::vector<Screen>& allScreens() {
         {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
         {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
         {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
+        {QStringLiteral("history_all"), {Design::korvel}, QSize(425, 600), historyAllScreen},
+        {QStringLiteral("history_incoming"), {Design::korvel}, QSize(425, 600), historyIncomingScreen},
+        {QStringLiteral("history_outgoing"), {Design::korvel}, QSize(425, 600), historyOutgoingScreen},
+        {QStringLiteral("history_missed"), {Design::korvel}, QSize(425, 600), historyMissedScreen},
+        {QStringLiteral("history_empty"), {Design::korvel}, QSize(425, 600), historyEmptyScreen},
+        {QStringLiteral("history_open_entry"), {Design::korvel}, QSize(425, 600), historyOpenEntryScreen},
     };
     return screens;
 }

@@ -6,6 +6,9 @@
 #include "talvano/pages/history/history_entry.h"
 #include "talvano/state/contact_search.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -18,8 +21,16 @@ QWidget* historyMessage(platform::ProviderContainer& container, const QString& t
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(new StaticTextMessage(StaticTextMessage::Kind::error, text, kit.icons.x16(), box), 0,
-                      Qt::AlignCenter);
+    auto* message = new StaticTextMessage(StaticTextMessage::Kind::error, text, kit.icons.x16(), box);
+    // The list's column gives a wrapped message no height of its own: it takes the list's
+    // width and the height of its lines there.
+    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    int labelHeight = 0;
+    for (auto* label : message->findChildren<QLabel*>()) {
+        labelHeight = std::max(labelHeight, label->heightForWidth(360));
+    }
+    message->setMinimumHeight(16 + 10 + labelHeight);
+    column->addWidget(message);
     return box;
 }
 
@@ -38,10 +49,7 @@ HistoryCallType::HistoryCallType(platform::ProviderContainer& container, CallHis
     _content = new QWidget(_scroll);
     _content->setObjectName(QStringLiteral("historyRows"));
     _content->setStyleSheet(QStringLiteral("QWidget#historyRows { background: white; }"));
-    _rows = new QVBoxLayout(_content);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(0);
-    _rows->addStretch(1);
+    _content->installEventFilter(this);
     _scroll->setWidget(_content);
     column->addWidget(_scroll);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { requestIfNeeded(); });
@@ -73,6 +81,36 @@ void HistoryCallType::showEvent(QShowEvent* event) {
     requestIfNeeded();
 }
 
+bool HistoryCallType::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _content && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) {
+            place(0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryCallType::place(qsizetype from) {
+    const int width = _content->width();
+    int y = 0;
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        HistoryEntry* entry = _entries[i];
+        if (i >= from) {
+            entry->setGeometry(0, y, width, entry->height());
+            entry->show();
+        }
+        y += entry->height();
+    }
+    if (_footer) {
+        const int height = std::max(_footer->minimumHeight(), _footer->sizeHint().height());
+        _footer->setGeometry(0, y, width, height);
+        _footer->show();
+        y += height;
+    }
+    _content->setMinimumHeight(y);
+}
+
 void HistoryCallType::requestIfNeeded() {
     if (!isVisible()) {
         return;
@@ -89,15 +127,16 @@ void HistoryCallType::requestIfNeeded() {
 }
 
 void HistoryCallType::onToggle(const QString& id, bool open) {
-    if (!open) {
-        return; // closing keeps the expanded id
-    }
-    for (HistoryEntry* entry : _entries) {
-        if (entry->entry().id != id && entry->isOpen()) {
-            entry->setOpen(false);
+    // Closing keeps the expanded id.
+    if (open) {
+        for (HistoryEntry* entry : _entries) {
+            if (entry->entry().id != id && entry->isOpen()) {
+                entry->setOpen(false);
+            }
         }
+        _expandedId = id;
     }
-    _expandedId = id;
+    place(0);
 }
 
 void HistoryCallType::sync(const HistoryPagingState& state) {
@@ -112,17 +151,16 @@ void HistoryCallType::sync(const HistoryPagingState& state) {
         }
         _entries.clear();
     }
-    _content->setUpdatesEnabled(false);
+    const qsizetype firstNew = _entries.size();
     for (qsizetype i = _entries.size(); i < state.items.size(); ++i) {
         const auto& item = state.items[i];
         auto* entry = new HistoryEntry(
             _container, item, _query, _expandedId && *_expandedId == item.id,
             [this](const QString& id, bool open) { onToggle(id, open); }, _content);
-        _rows->insertWidget(static_cast<int>(_entries.size()), entry);
         _entries << entry;
     }
-    _content->setUpdatesEnabled(true);
     setFooter(state);
+    place(firstNew);
     if (state.isFresh()) {
         // Restarted while on screen: load again from the start.
         QTimer::singleShot(0, this, [this] { requestIfNeeded(); });
@@ -148,7 +186,7 @@ void HistoryCallType::setFooter(const HistoryPagingState& state) {
                        : texts->historyNothingMoreFoundForQuery(_query, dates.first, dates.second);
         }
     }
-    if (_footer && text == _footerText && loading == _footerLoading) {
+    if ((_footer || (!loading && text.isEmpty())) && text == _footerText && loading == _footerLoading) {
         return;
     }
     delete _footer;
@@ -166,9 +204,10 @@ void HistoryCallType::setFooter(const HistoryPagingState& state) {
         _footer = historyMessage(_container, text, _content);
         _footer->setObjectName(QStringLiteral("historyMessage"));
     } else {
+        place(_entries.size());
         return;
     }
-    _rows->insertWidget(static_cast<int>(_entries.size()), _footer);
+    place(_entries.size());
 }
 
 } // namespace talvano

@@ -45,8 +45,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Rows from `from` on (and the footer) placed below the ones before; placing by hand
+    // keeps an appended page from laying out every row above it again.
+    void place(qsizetype from);
     void sync(const HistoryPagingState& state);
     void setFooter(const HistoryPagingState& state);
     void requestIfNeeded();
@@ -59,7 +63,6 @@ private:
     QString _query;
     QScrollArea* _scroll;
     QWidget* _content;
-    QVBoxLayout* _rows;
     QList<HistoryEntry*> _entries;
     QWidget* _footer = nullptr;
     QString _footerText;
