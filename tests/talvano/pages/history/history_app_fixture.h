@@ -162,6 +162,15 @@ public:
         ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/"); }));
         container().notifier(talvano::menuKeyProvider).setState(talvano::MenuKey::history);
         ASSERT_TRUE(waitUntil([this] { return history() != nullptr && history()->isVisible(); }));
+        // The first pages the sign-in asked for have come, so that no late one mixes with a test's.
+        ASSERT_TRUE(waitUntil([this] {
+            for (const auto type : talvano::allCallHistoryTypes) {
+                if (container().read(talvano::historyProvider, type)->pagingController.state().loading) {
+                    return false;
+                }
+            }
+            return true;
+        }));
     }
 
     // Runs the event loop and the engine's manual clock until `done`, for a few seconds at most.
