@@ -4,9 +4,12 @@
 #include "talvano/pages/contacts/contact_tabs.h"
 #include "talvano/pages/contacts/search_number.h"
 #include "talvano/pages/dialer/dialer.h"
+#include "talvano/pages/history/history.h"
 #include "talvano/state/amqp_providers.h"
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_sources.h"
+#include "talvano/state/history_controller.h"
+#include "talvano/state/missing_calls_notifier.h"
 
 namespace talvano {
 
@@ -23,6 +26,16 @@ HomePaneSlots mainHomePaneSlots() {
     };
     panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new ActiveCallsExpansionPanel(c, parent);
+    };
+    panes.history = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new History(c, parent);
+    };
+    // Every tab starts again from its first page once it is on screen.
+    panes.refreshHistory = [](platform::ProviderContainer& c) { resetHistoryPaging(c, false); };
+    panes.missedCalls = [](platform::ProviderContainer& c, std::function<void(int)> changed) {
+        (void)c.read(missedCallWatchProvider);
+        return c.listen(missingCallsProvider, [changed](int, int count) { changed(count); },
+                        {.fireImmediately = true});
     };
     // The three contact books are fetched again; the lists follow them.
     panes.refreshContacts = [](platform::ProviderContainer& c) {

@@ -1,6 +1,8 @@
 #include "talvano/state/sip_registration.h"
 
 #include "parlokit/bindings/app_client_controller.h"
+#include "talvano/state/history_controller.h"
+
 #include "parlokit/bindings/configuration_controller.h"
 #include "parlokit/bindings/presence_controller.h"
 #include "parlokit/models/fixed_account.h"
@@ -151,6 +153,9 @@ void authAfterSipRegister(platform::ProviderContainer& container) {
             subscribe(container, type, entry);
         }
     }
+
+    // Every history tab loads its first page again.
+    resetHistoryPaging(container, true);
 
     if (!session->isOperator) {
         app.readyToRecieveCalls(true);

@@ -165,7 +165,7 @@ TEST_F(DemoDomainTest, AddressBooksDecodeWithKnownNumberKinds) {
     }
 }
 
-TEST_F(DemoDomainTest, TheHistorySpansTheLastDaysNewestFirstWithOnePlayableRecord) {
+TEST_F(DemoDomainTest, TheHistorySpansWeeksOfEveryKindNewestFirstWithSeveralPlayableRecords) {
     signIn(fakepbx::DemoDomain::signInUser, demoPassword);
     const auto users = run(api().domainUserContacts());
     std::map<double, QString> namesById;
@@ -190,14 +190,17 @@ TEST_F(DemoDomainTest, TheHistorySpansTheLastDaysNewestFirstWithOnePlayableRecor
     QDateTime previous = now;
     std::vector<QString> recorded;
     std::set<QDate> days;
+    std::set<QString> titles;
     for (const auto& e : entries) {
         const QDateTime when = QDateTime::fromString(e.dateTime, Qt::ISODate);
         ASSERT_TRUE(when.isValid()) << e.dateTime.toStdString();
         EXPECT_LE(when, previous) << e.id.toStdString();
-        EXPECT_GE(when, now.addDays(-7)) << e.id.toStdString();
+        EXPECT_GE(when, now.addDays(-35)) << e.id.toStdString();
         previous = when;
         days.insert(when.toUTC().date());
-        EXPECT_FALSE(e.direction.isEmpty()) << e.id.toStdString();
+        ASSERT_FALSE(e.direction.isEmpty()) << e.id.toStdString();
+        titles.insert(e.direction.first().title +
+                      (e.direction.size() > 1 ? e.direction[1].title : QString()));
         if (e.abonent.contactId) {
             ASSERT_TRUE(namesById.count(*e.abonent.contactId)) << e.id.toStdString();
             EXPECT_EQ(namesById[*e.abonent.contactId], e.abonent.caller) << e.id.toStdString();
@@ -208,13 +211,25 @@ TEST_F(DemoDomainTest, TheHistorySpansTheLastDaysNewestFirstWithOnePlayableRecor
             recorded.push_back(*e.record->id);
         }
     }
-    EXPECT_GE(days.size(), 3u) << "the history covers the last days, not one";
-    ASSERT_EQ(recorded.size(), 1u);
-    const pbxrest::FileData file = run(api().getRecordData(recorded.front()));
-    const QByteArray wav = QByteArray::fromBase64(file.data.toLatin1());
-    EXPECT_EQ(file.mimeType, QStringLiteral("audio/wav"));
-    EXPECT_TRUE(wav.startsWith("RIFF")) << wav.left(12).toStdString();
-    EXPECT_EQ(wav.mid(8, 4), QByteArray("WAVE"));
+    EXPECT_GE(days.size(), 21u) << "the history covers weeks";
+    EXPECT_GE(entries.size(), 200u) << "enough to page through";
+    // Incoming, outgoing, missed, failed, transferred, conference, group, voice mail.
+    EXPECT_GE(titles.size(), 8u);
+    ASSERT_GE(recorded.size(), 4u);
+    std::set<int> lengths;
+    for (const QString& id : recorded) {
+        SCOPED_TRACE(id.toStdString());
+        bool decimal = false;
+        id.toLongLong(&decimal);
+        EXPECT_TRUE(decimal) << "the player fetches decimal record ids only";
+        const pbxrest::FileData file = run(api().getRecordData(id));
+        const QByteArray wav = QByteArray::fromBase64(file.data.toLatin1());
+        EXPECT_EQ(file.mimeType, QStringLiteral("audio/wav"));
+        EXPECT_TRUE(wav.startsWith("RIFF")) << wav.left(12).toStdString();
+        EXPECT_EQ(wav.mid(8, 4), QByteArray("WAVE"));
+        lengths.insert(wav.size());
+    }
+    EXPECT_EQ(lengths.size(), recorded.size()) << "records of different lengths";
 }
 
 // The engine's demo scenario speaks of the same people as the demo PBX.

@@ -5,6 +5,7 @@
 #include "chat_screens.h"
 #include "component_screens.h"
 #include "contact_screens.h"
+#include "history_screens.h"
 #include "home_screens.h"
 #include "login_screens.h"
 #include "settings_screens.h"
@@ -61,6 +62,12 @@ const std::vector<Screen>& allScreens() {
          QSize(425, 400),
          settingsNotificationsScreen},
         {QStringLiteral("settings_about"), {Design::korvel}, QSize(425, 400), settingsAboutScreen},
+        {QStringLiteral("history_all"), {Design::korvel}, QSize(425, 600), historyAllScreen},
+        {QStringLiteral("history_incoming"), {Design::korvel}, QSize(425, 600), historyIncomingScreen},
+        {QStringLiteral("history_outgoing"), {Design::korvel}, QSize(425, 600), historyOutgoingScreen},
+        {QStringLiteral("history_missed"), {Design::korvel}, QSize(425, 600), historyMissedScreen},
+        {QStringLiteral("history_empty"), {Design::korvel}, QSize(425, 600), historyEmptyScreen},
+        {QStringLiteral("history_open_entry"), {Design::korvel}, QSize(425, 600), historyOpenEntryScreen},
     };
     return screens;
 }

@@ -1,0 +1,213 @@
+#include "talvano/pages/history/history_call_type.h"
+
+#include "talvano/components/small_buttons.h"
+#include "talvano/components/three_bounce.h"
+#include "talvano/pages/call_buttons/call_view_kit.h"
+#include "talvano/pages/history/history_entry.h"
+#include "talvano/state/contact_search.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvano {
+
+QWidget* historyMessage(platform::ProviderContainer& container, const QString& text, QWidget* parent) {
+    const CallViewKit kit = callViewKit(container);
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* message = new StaticTextMessage(StaticTextMessage::Kind::error, text, kit.icons.x16(), box);
+    // The list's column gives a wrapped message no height of its own: it takes the list's
+    // width and the height of its lines there.
+    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    int labelHeight = 0;
+    for (auto* label : message->findChildren<QLabel*>()) {
+        labelHeight = std::max(labelHeight, label->heightForWidth(360));
+    }
+    message->setMinimumHeight(16 + 10 + labelHeight);
+    column->addWidget(message);
+    return box;
+}
+
+HistoryCallType::HistoryCallType(platform::ProviderContainer& container, CallHistoryType type,
+                                 QWidget* parent)
+    : QWidget(parent), _container(container), _type(type), _controller(container.read(historyProvider, type)),
+      _query(container.read(searchQueryProvider)) {
+    setObjectName(QStringLiteral("historyCallType"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _scroll = new QScrollArea(this);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _content = new QWidget(_scroll);
+    _content->setObjectName(QStringLiteral("historyRows"));
+    _content->setStyleSheet(QStringLiteral("QWidget#historyRows { background: white; }"));
+    _content->installEventFilter(this);
+    _scroll->setWidget(_content);
+    column->addWidget(_scroll);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { requestIfNeeded(); });
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { requestIfNeeded(); });
+    _pagingWatch = _controller->pagingController.addListener(
+        [this](const HistoryPagingState&, const HistoryPagingState& next) { sync(next); });
+    _searchWatch = container.listen(searchQueryProvider, [this](const QString&, const QString& now) {
+        _query = now;
+        setFooter(_controller->pagingController.state());
+    });
+    sync(_controller->pagingController.state());
+}
+
+QString HistoryCallType::messageText() const {
+    return _footerText;
+}
+
+bool HistoryCallType::isLoadingShown() const {
+    return _footerLoading;
+}
+
+void HistoryCallType::scrollToEnd() {
+    _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
+    requestIfNeeded();
+}
+
+void HistoryCallType::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    requestIfNeeded();
+}
+
+bool HistoryCallType::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _content && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) {
+            place(0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryCallType::place(qsizetype from) {
+    const int width = _content->width();
+    int y = 0;
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        HistoryEntry* entry = _entries[i];
+        if (i >= from) {
+            entry->setGeometry(0, y, width, entry->height());
+            entry->show();
+        }
+        y += entry->height();
+    }
+    if (_footer) {
+        const int height = std::max(_footer->minimumHeight(), _footer->sizeHint().height());
+        _footer->setGeometry(0, y, width, height);
+        _footer->show();
+        y += height;
+    }
+    _content->setMinimumHeight(y);
+}
+
+void HistoryCallType::requestIfNeeded() {
+    if (!isVisible()) {
+        return;
+    }
+    const HistoryPagingState& s = _controller->pagingController.state();
+    if (s.loading || s.error || s.isLastPage()) {
+        return;
+    }
+    // Within three rows of the end, or nothing to scroll yet.
+    const QScrollBar* bar = _scroll->verticalScrollBar();
+    if (s.items.isEmpty() || bar->maximum() - bar->value() < 3 * 57) {
+        _controller->pagingController.requestNextPage();
+    }
+}
+
+void HistoryCallType::onToggle(const QString& id, bool open) {
+    // Closing keeps the expanded id.
+    if (open) {
+        for (HistoryEntry* entry : _entries) {
+            if (entry->entry().id != id && entry->isOpen()) {
+                entry->setOpen(false);
+            }
+        }
+        _expandedId = id;
+    }
+    place(0);
+}
+
+void HistoryCallType::sync(const HistoryPagingState& state) {
+    const bool extends = state.items.size() >= _entries.size() &&
+                         std::equal(_entries.begin(), _entries.end(), state.items.begin(),
+                                    [](HistoryEntry* shown, const pbxrest::CallHistory& item) {
+                                        return shown->entry() == item;
+                                    });
+    if (!extends) {
+        for (HistoryEntry* entry : _entries) {
+            delete entry;
+        }
+        _entries.clear();
+    }
+    const qsizetype firstNew = _entries.size();
+    for (qsizetype i = _entries.size(); i < state.items.size(); ++i) {
+        const auto& item = state.items[i];
+        auto* entry = new HistoryEntry(
+            _container, item, _query, _expandedId && *_expandedId == item.id,
+            [this](const QString& id, bool open) { onToggle(id, open); }, _content);
+        _entries << entry;
+    }
+    setFooter(state);
+    place(firstNew);
+    if (state.isFresh()) {
+        // Restarted while on screen: load again from the start.
+        QTimer::singleShot(0, this, [this] { requestIfNeeded(); });
+    }
+}
+
+void HistoryCallType::setFooter(const HistoryPagingState& state) {
+    const auto texts = callViewKit(_container).texts;
+    const HistoryDateTexts dates = _container.read(historyDateFormattedFilterProvider);
+    QString text;
+    bool loading = false;
+    if (state.error) {
+        text = texts->errorDataLoading();
+    } else if (state.loading) {
+        loading = true;
+    } else if (state.isLastPage()) {
+        if (state.items.isEmpty()) {
+            text = _query.isEmpty() ? texts->historyNothingFoundInChosenDateRagne()
+                                    : texts->historyNothingFoundForQuery(_query, dates.first, dates.second);
+        } else {
+            text = _query.isEmpty()
+                       ? texts->historyNothingMoreFoundInChosenDateRange()
+                       : texts->historyNothingMoreFoundForQuery(_query, dates.first, dates.second);
+        }
+    }
+    if ((_footer || (!loading && text.isEmpty())) && text == _footerText && loading == _footerLoading) {
+        return;
+    }
+    delete _footer;
+    _footer = nullptr;
+    _footerText = text;
+    _footerLoading = loading;
+    if (loading) {
+        _footer = new QWidget(_content);
+        auto* row = new QVBoxLayout(_footer);
+        row->setContentsMargins(0, 12, 0, 12);
+        auto* spinner = new ThreeBounce(callViewKit(_container).colors.primary(), _footer);
+        spinner->setObjectName(QStringLiteral("historyLoading"));
+        row->addWidget(spinner, 0, Qt::AlignCenter);
+    } else if (!text.isEmpty()) {
+        _footer = historyMessage(_container, text, _content);
+        _footer->setObjectName(QStringLiteral("historyMessage"));
+    } else {
+        place(_entries.size());
+        return;
+    }
+    place(_entries.size());
+}
+
+} // namespace talvano

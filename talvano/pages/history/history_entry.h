@@ -1,0 +1,78 @@
+#pragma once
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "pbxrest/vats_api/call_history.h"
+#include "platform/state/state.h"
+#include "talvano/models/contact.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace talvano {
+
+class CallBatchControlButton;
+class HistoryCallIcon;
+class PlayerControls;
+class SafeTileQueryString;
+
+// The contact of a history entry, looked up in the contact caches; the placeholder named by
+// the caller's number when they hold none.
+Contact resolveHistoryContact(platform::ProviderContainer& container, const pbxrest::CallHistory& entry);
+
+// One call of a history list: the caller, the date and the duration with the call's icon;
+// opened, the contact's position and presence, the record player and the call-back button.
+class HistoryEntry : public QWidget {
+    Q_OBJECT
+public:
+    HistoryEntry(platform::ProviderContainer& container, pbxrest::CallHistory entry, const QString& query,
+                 bool open, std::function<void(const QString& id, bool open)> onToggle,
+                 QWidget* parent = nullptr);
+
+    const pbxrest::CallHistory& entry() const { return _entry; }
+    const Contact& contact() const { return _contact; }
+    bool isOpen() const { return _details != nullptr; }
+    void setOpen(bool open);
+
+    HistoryCallIcon* callIcon() const { return _icon; }
+    SafeTileQueryString* title() const { return _title; }
+    QString subtitle() const { return _subtitle; }
+    // Present only while open.
+    PlayerControls* player() const { return _player; }
+    CallBatchControlButton* callButton() const { return _callButton; }
+    QWidget* details() const { return _details; }
+    QString presenceText() const;
+    QString positionText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildDetails();
+    void placeHeader();
+
+    platform::ProviderContainer& _container;
+    pbxrest::CallHistory _entry;
+    Contact _contact;
+    std::function<void(const QString&, bool)> _onToggle;
+    QString _subtitle;
+    QColor _subtitleColor;
+    HistoryCallIcon* _icon;
+    SafeTileQueryString* _title;
+    std::optional<QPixmap> _kindPicture;
+    QWidget* _details = nullptr;
+    PlayerControls* _player = nullptr;
+    CallBatchControlButton* _callButton = nullptr;
+    QLabel* _presence = nullptr;
+    QLabel* _position = nullptr;
+    platform::Subscription _presenceWatch;
+};
+
+} // namespace talvano
