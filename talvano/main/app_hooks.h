@@ -15,6 +15,7 @@
 
 #include <QSslCertificate>
 #include <QString>
+#include <QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -80,6 +81,9 @@ struct AppHooks {
     // file below the application-support folder (outside the store) as fallback.
     std::function<std::unique_ptr<platform::StoreKeyProvider>(const AppData& folders, platform::Logger& log)>
         storeKeys;
+    // Opens a file or folder address (a finished transfer's file or folder); the desktop's
+    // opener when unset.
+    std::function<void(const QUrl& url)> openUrl;
     // Whether the desktop shows tray icons; Qt's answer when unset.
     std::function<bool()> systemTrayAvailable;
     // Ends the process for a start-up that cannot go on; when unset, leaves the event

@@ -28,10 +28,11 @@
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
-#include "talvano/state/contact_sources.h"
 #include "talvano/state/chat_store_service.h"
 #include "talvano/state/chats_notifier.h"
+#include "talvano/state/contact_sources.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/file_transfer_manager_notifier.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/settings_hooks.h"
@@ -240,8 +241,12 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
         EngineInstance::init(folders, std::move(device),
                              WindowConfig{WindowType::main, windowControllerFromId(platform::mainWindowId)}));
     self->initCommon();
-    // Qt's own messages go to the main window's log (one handler per process).
-    self->_qtMessages = std::make_unique<AppLogMessageForwarder>(*self->_log);
+    // Qt's own messages go to the main window's log (one handler per process; a second main
+    // instance in the same process, as two users' programs side by side in tests, leaves them
+    // with the first).
+    if (!AppLogMessageForwarder::installed()) {
+        self->_qtMessages = std::make_unique<AppLogMessageForwarder>(*self->_log);
+    }
 
     self->_engineInstance->packageInfo = PackageInfo{self->_hooks->version};
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -361,6 +366,9 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     }}));
     overrides.push_back(mainWindowControllerProvider.overrideWithValue(_windowController.get()));
     overrides.push_back(minWindowHeightProvider.overrideWithValue(_engineInstance->minWindowHeight));
+    if (_hooks->openUrl) {
+        overrides.push_back(urlOpenerProvider.overrideWithValue(UrlOpener(_hooks->openUrl)));
+    }
     if (_hooks->systemTrayAvailable) {
         overrides.push_back(systemTrayAvailableProvider.overrideWithValue(_hooks->systemTrayAvailable));
     }
@@ -400,6 +408,7 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         services.windowLink = _link;
         services.texts = ref.read(localizationsProvider);
         services.chats = std::make_shared<ChatStoreService>(ref);
+        services.transfers = std::make_shared<FileTransferManagerService>(ref);
         services.initSystemTray = [&ref] { initSystemTray(ref); };
         services.showLoading = [this](const QString& text) {
             if (_overlay) {

@@ -6,36 +6,49 @@
 #include "home_screens.h"
 #include "login_screens.h"
 #include "shell_screens.h"
+#include "transfer_screens.h"
 
 namespace screens {
 
 using talvano::Design;
 
 const std::vector<Screen>& allScreens() {
-    static const std::vector<Screen> screens = {
-        {QStringLiteral("loading_overlay"), {Design::korvel}, QSize(360, 550), loadingStatusScreen},
-        {QStringLiteral("loading_error_toast"), {Design::korvel}, QSize(360, 550), loadingErrorScreen},
-        {QStringLiteral("alert_error"), {Design::korvel, Design::velmor}, QSize(800, 600), errorAlertScreen},
-        {QStringLiteral("alert_info_no_buttons"),
-         {Design::korvel, Design::velmor},
-         QSize(800, 600),
-         infoAlertWithoutButtonsScreen},
-        {QStringLiteral("sign_in_empty"), {Design::korvel}, QSize(360, 550), signInEmptyScreen},
-        {QStringLiteral("sign_in_error"), {Design::korvel}, QSize(360, 610), signInErrorScreen},
-        {QStringLiteral("sign_in_captcha"), {Design::korvel}, QSize(360, 725), signInCaptchaScreen},
-        {QStringLiteral("root_view_signed_out"), {Design::korvel}, QSize(360, 550), rootViewSignedOutScreen},
-        {QStringLiteral("dial_pad"), {Design::korvel}, QSize(425, 420), dialPadScreen},
-        {QStringLiteral("active_calls"), {Design::korvel}, QSize(425, 560), activeCallsScreen},
-        {QStringLiteral("call_incoming"), {Design::korvel}, QSize(700, 600), incomingCallScreen},
-        {QStringLiteral("call_on_hold"), {Design::korvel}, QSize(700, 600), callOnHoldScreen},
-        {QStringLiteral("call_dtmf_dialog"), {Design::korvel}, QSize(700, 600), dtmfDialogScreen},
-        {QStringLiteral("call_transfer_dialog"), {Design::korvel}, QSize(700, 600), transferDialogScreen},
-        {QStringLiteral("call_conference"), {Design::korvel}, QSize(700, 600), conferenceScreen},
-        {QStringLiteral("home"), {Design::korvel}, QSize(425, 900), homeScreen},
-        {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
-        {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
-        {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
-    };
+    static const std::vector<Screen> screens = [] {
+        std::vector<Screen> all = {
+            {QStringLiteral("loading_overlay"), {Design::korvel}, QSize(360, 550), loadingStatusScreen},
+            {QStringLiteral("loading_error_toast"), {Design::korvel}, QSize(360, 550), loadingErrorScreen},
+            {QStringLiteral("alert_error"),
+             {Design::korvel, Design::velmor},
+             QSize(800, 600),
+             errorAlertScreen},
+            {QStringLiteral("alert_info_no_buttons"),
+             {Design::korvel, Design::velmor},
+             QSize(800, 600),
+             infoAlertWithoutButtonsScreen},
+            {QStringLiteral("sign_in_empty"), {Design::korvel}, QSize(360, 550), signInEmptyScreen},
+            {QStringLiteral("sign_in_error"), {Design::korvel}, QSize(360, 610), signInErrorScreen},
+            {QStringLiteral("sign_in_captcha"), {Design::korvel}, QSize(360, 725), signInCaptchaScreen},
+            {QStringLiteral("root_view_signed_out"),
+             {Design::korvel},
+             QSize(360, 550),
+             rootViewSignedOutScreen},
+            {QStringLiteral("dial_pad"), {Design::korvel}, QSize(425, 420), dialPadScreen},
+            {QStringLiteral("active_calls"), {Design::korvel}, QSize(425, 560), activeCallsScreen},
+            {QStringLiteral("call_incoming"), {Design::korvel}, QSize(700, 600), incomingCallScreen},
+            {QStringLiteral("call_on_hold"), {Design::korvel}, QSize(700, 600), callOnHoldScreen},
+            {QStringLiteral("call_dtmf_dialog"), {Design::korvel}, QSize(700, 600), dtmfDialogScreen},
+            {QStringLiteral("call_transfer_dialog"), {Design::korvel}, QSize(700, 600), transferDialogScreen},
+            {QStringLiteral("call_conference"), {Design::korvel}, QSize(700, 600), conferenceScreen},
+            {QStringLiteral("home"), {Design::korvel}, QSize(425, 900), homeScreen},
+            {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
+            {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
+            {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
+        };
+        for (auto& screen : transferScreens()) {
+            all.push_back(std::move(screen));
+        }
+        return all;
+    }();
     return screens;
 }
 
