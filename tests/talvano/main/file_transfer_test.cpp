@@ -24,6 +24,7 @@
 #include "talvano/state/file_transfer_notifier.h"
 #include "talvano/state/settings_providers.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -36,6 +37,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 using platform::WindowHub;
 using platform::WindowId;
@@ -633,6 +635,93 @@ TEST(FileTransferMessageXml, IsWrittenFlatAndEscapedAndReadByFirstChild) {
     EXPECT_THROW(
         (void)talvano::FileTransferMessage::parse(QStringLiteral("<message><type><x/></type></message>")),
         std::invalid_argument);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileTransferWindowParts, SizesAndButtonsFollowTheirTables) {
+    const std::vector<std::pair<std::int64_t, QString>> sizes{
+        {0, QStringLiteral("0 B")},          {1000, QStringLiteral("1000 B")},
+        {1023, QStringLiteral("1023 B")},    {1024, QStringLiteral("1 KB")},
+        {1500, QStringLiteral("1.46 KB")},   {2048, QStringLiteral("2 KB")},
+        {1048576, QStringLiteral("1 MB")},   {3 * 1048576 + 512 * 1024 + 77, QStringLiteral("3.50 MB")},
+        {1LL << 40, QStringLiteral("1 TB")}, {1LL << 50, QStringLiteral("1 PB")},
+    };
+    for (const auto& [bytes, text] : sizes) {
+        EXPECT_EQ(talvano::formatFileSize(bytes), text) << bytes;
+    }
+    using S = FileTransferState;
+    using B = FileTransferButtonType;
+    struct Row {
+        B button;
+        std::set<S> receiving;
+        std::set<S> sending;
+    };
+    const std::vector<Row> rows{
+        {B::ok, {S::approving}, {}},
+        {B::cancel, {S::transferring, S::approving}, {S::transferring, S::approving}},
+        {B::showFolder, {S::transferred}, {}},
+        {B::repeat, {}, {S::declined, S::error, S::transferred}},
+        {B::open, {S::transferred}, {}},
+    };
+    for (const auto& row : rows) {
+        for (const S state :
+             {S::transferred, S::transferring, S::connectingToProxy, S::approving, S::declined, S::error}) {
+            EXPECT_EQ(talvano::supportedButtonState(row.button, FileTransferType::recieve, state),
+                      row.receiving.count(state) == 1)
+                << static_cast<int>(row.button) << " receiving in " << static_cast<int>(state);
+            EXPECT_EQ(talvano::supportedButtonState(row.button, FileTransferType::send, state),
+                      row.sending.count(state) == 1)
+                << static_cast<int>(row.button) << " sending in " << static_cast<int>(state);
+        }
+    }
+}
+
+TEST_F(FileTransferFlow, TheReceiveOptionsRememberAFolderOnlyWhenAsked) {
+    const QString token = QStringLiteral("00112233445566778899aabbccddee");
+    auto offer = [&](const QString& from, const QString& tail) {
+        receiver->receive(from,
+                          QStringLiteral("<message><type>request</type><name>a.txt</name><size>1500</size>"
+                                         "<hash>%1%2</hash><offset>0</offset></message>")
+                              .arg(token, tail));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return receiver->dialog() != nullptr; }));
+        return receiver->dialog();
+    };
+    writeFile(receiver->downloads, QStringLiteral("a.txt"), "there already");
+    FileTransferDialog* page = offer(sender->login, QStringLiteral("ff1"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("(1.46 KB)"));
+    EXPECT_EQ(page->peerLabel()->text(), QStringLiteral("Ann Sender"));
+    auto* options = page->receiveOptions();
+    EXPECT_EQ(options->pathLabel()->text(), receiver->downloads);
+    EXPECT_TRUE(options->existsLabel()->isVisibleTo(options));
+    EXPECT_TRUE(options->rememberBox()->isChecked());
+
+    // Picked with "Remember me": shown and stored; the next window starts there.
+    const QString picked = testsupport::freshDir(QStringLiteral("picked"));
+    options->folderPicked(picked);
+    EXPECT_EQ(options->pathLabel()->text(), picked);
+    EXPECT_FALSE(options->existsLabel()->isVisibleTo(options));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return receiver->container().read(talvano::settingsProvider)->downloadsPath() == picked; }));
+    receiver->closeWindows();
+    page = offer(sender->login, QStringLiteral("fe1"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->receiveOptions()->pathLabel()->text(), picked);
+
+    // Without it: shown, not stored.
+    page->receiveOptions()->rememberBox()->setChecked(false);
+    page->receiveOptions()->folderPicked(receiver->downloads);
+    QTest::qWait(50);
+    EXPECT_EQ(receiver->container().read(talvano::settingsProvider)->downloadsPath(), picked);
+    receiver->closeWindows();
+
+    // A login the receiver knows no contact for: the placeholder's name.
+    page = offer(QStringLiteral("777"), QStringLiteral("fd1"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->peerLabel()->text(), talvano::Contact::unknown().displayName);
 }
 
 } // namespace
