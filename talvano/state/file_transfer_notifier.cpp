@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace talvano {
@@ -333,16 +334,18 @@ void FileTransferNotifier::startTcpReceiving() {
         error(std::nullopt);
         return;
     }
-    // Written beside the target and renamed over it only once complete.
-    auto output = std::make_unique<QSaveFile>(path);
-    output->setDirectWriteFallback(false);
-    if (!output->open(QIODevice::WriteOnly)) {
+    // Written beside the target and renamed over it only once complete; removed when it is not.
+    auto output = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") + *name +
+                                                   QStringLiteral(".XXXXXX.part"));
+    output->setAutoRemove(true);
+    if (!output->open()) {
         log().warning(toString() + QStringLiteral(" -> cannot write into the download folder: ") +
                       output->errorString());
         error(std::nullopt);
         return;
     }
     _output = std::move(output);
+    _outputTarget = path;
     _writtenPath.reset();
     if (_key.file.size == 0) {
         writeBytesToFile(QByteArray());
@@ -460,14 +463,17 @@ void FileTransferNotifier::writeBytesToFile(const QByteArray& chunk) {
     }
     updatePercents(chunk.size());
     if (_counter == _key.file.size) {
-        const QString path = _output->fileName();
-        if (!_output->commit()) {
-            log().warning(toString() + QStringLiteral(" -> cannot complete the file: ") +
-                          _output->errorString());
-            _output.reset();
+        const QString path = _outputTarget;
+        _output->close();
+        // One step replaces what was there: an existing file stays whole until this moment.
+        if (_output->error() != QFileDevice::NoError ||
+            std::rename(QFile::encodeName(_output->fileName()).constData(),
+                        QFile::encodeName(path).constData()) != 0) {
+            log().warning(toString() + QStringLiteral(" -> cannot complete the file"));
             error(std::nullopt);
             return;
         }
+        _output->setAutoRemove(false);
         _output.reset();
         _writtenPath = path;
         finish(true);
@@ -574,7 +580,6 @@ void FileTransferNotifier::closeInput() {
 void FileTransferNotifier::dropPartialFile() {
     if (_output) {
         // Removes the partial file; a file already at the target stays as it was.
-        _output->cancelWriting();
         _output.reset();
     }
 }

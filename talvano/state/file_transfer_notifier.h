@@ -11,9 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <QString>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
@@ -83,7 +83,8 @@ private:
     QTimer _connectTimer;
     QByteArray _control; // control words after the file's data
     // Receiving side: the partial file, renamed into place when complete.
-    std::unique_ptr<QSaveFile> _output;
+    std::unique_ptr<QTemporaryFile> _output;
+    QString _outputTarget;
     std::optional<QString> _writtenPath;
     // Sending side.
     std::unique_ptr<QFile> _input;
