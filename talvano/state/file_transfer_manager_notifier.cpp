@@ -81,6 +81,11 @@ void FileTransferManagerNotifier::updateTarget(const std::shared_ptr<Authorizati
     setState(std::move(next));
 }
 
+std::optional<FileTcpTarget> FileTransferManagerNotifier::currentTarget() {
+    updateTarget(_ref.read(authorizationDataProvider));
+    return state().target;
+}
+
 FileTransferNotifier& FileTransferManagerNotifier::transfer(const FileTarget& key) {
     return _ref.notifier(fileTransferProvider, key);
 }

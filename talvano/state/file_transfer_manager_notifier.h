@@ -42,6 +42,9 @@ public:
     QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call);
 
     FileTransferNotifier& transfer(const FileTarget& key);
+    // The relay endpoint of the session now: the registration fills in the application proxy
+    // of the session it already holds, without announcing a new one.
+    std::optional<FileTcpTarget> currentTarget();
 
 private:
     void addTransfer(const FileTarget& key);

@@ -282,7 +282,7 @@ QCoro::Task<void> FileTransferNotifier::startProxyNegotiation() {
         }
         co_return;
     }
-    const auto target = _ref.read(fileTransferManagerProvider).target;
+    const auto target = _ref.notifier(fileTransferManagerProvider).currentTarget();
     if (!target) {
         log().warning(toString() + QStringLiteral(" -> no relay endpoint; the transfer waits"));
         co_return;

@@ -101,7 +101,9 @@ struct Side {
         session->userDisplayName = name;
         session->domainName = domain;
         session->token = QStringLiteral("token-not-shown");
-        session->applicationProxy = relay;
+        if (!relay.isEmpty()) {
+            session->applicationProxy = relay;
+        }
         c.notifier(talvano::authorizationDataProvider).setState(session);
         (void)c.read(talvano::appStateControllerProvider); // installs the main window's service
         // No PBX here: once the books have given up loading, the cache holds the peer alone.
@@ -237,14 +239,17 @@ protected:
     void SetUp() override {
         parlosim_reset();
         ASSERT_TRUE(relay.listen());
+        // The sender learns the relay as the registration tells it: in the session it holds.
         sender = std::make_unique<Side>(QStringLiteral("100"), QStringLiteral("Ann Sender"),
                                         colleague(43, QStringLiteral("200"), QStringLiteral("Bob Receiver")),
-                                        relay.address());
+                                        QString());
         receiver = std::make_unique<Side>(QStringLiteral("200"), QStringLiteral("Bob Receiver"),
                                           colleague(42, QStringLiteral("100"), QStringLiteral("Ann Sender")),
                                           QStringLiteral("<") + relay.address() + QStringLiteral(">"));
         board = std::make_unique<Switchboard>(*sender, *receiver);
+        (void)sender->manager(); // made before the session knows its relay
         registerSender();
+        sender->container().read(talvano::authorizationDataProvider)->applicationProxy = relay.address();
     }
     void TearDown() override {
         board.reset();
