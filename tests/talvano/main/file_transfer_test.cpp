@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -727,6 +728,29 @@ TEST_F(FileTransferFlow, TheReceiveOptionsRememberAFolderOnlyWhenAsked) {
     page = offer(QStringLiteral("777"), QStringLiteral("fd1"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->peerLabel()->text(), talvano::Contact::unknown().displayName);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileTransferFlow, ARelayThatCannotBeReachedEndsInErrorNotInProgress) {
+    // A port nobody listens on: the connection is refused at once.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    receiver->container().read(talvano::authorizationDataProvider)->applicationProxy =
+        QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    offerAndApprove(writeFile(sender->support + QStringLiteral("/out"), QStringLiteral("r.txt"), "data"));
+    ASSERT_TRUE(board->until([&] { return receiver->lastState() == FileTransferState::error; }));
+    EXPECT_FALSE(receiver->last().state().fileTransferError);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return receiver->dialog()->transferStatus().transferState == FileTransferState::error; }));
+    EXPECT_EQ(receiver->dialog()->errorText()->text(), QStringLiteral("System error"));
+    EXPECT_TRUE(filesIn(receiver->downloads).isEmpty());
 }
 
 } // namespace
