@@ -275,7 +275,15 @@ FileTransferDialog::FileTransferDialog(platform::ProviderContainer& container, F
     barColumn->addWidget(_progress);
     barColumn->addStretch();
     _barBox = barBox;
-    _graphic->addWidget(_spinner);
+    // The spinner keeps its own size, centred.
+    auto* spinBox = new QWidget(_graphic);
+    auto* spinRow = new QHBoxLayout(spinBox);
+    spinRow->setContentsMargins(0, 0, 0, 0);
+    spinRow->addStretch();
+    spinRow->addWidget(_spinner);
+    spinRow->addStretch();
+    _spinBox = spinBox;
+    _graphic->addWidget(spinBox);
     _graphic->addWidget(barBox);
     _graphic->addWidget(_cross);
     _graphic->setFixedHeight(54);
@@ -426,12 +434,12 @@ void FileTransferDialog::refresh() {
     std::optional<QString> error;
     switch (state) {
     case S::approving:
-        _graphic->setCurrentWidget(_spinner);
+        _graphic->setCurrentWidget(_spinBox);
         text = receiving ? _texts->fileTransferAcceptFileFromUserUsername(_contact.displayName)
                          : _texts->awaitingForFileTransferApproval();
         break;
     case S::connectingToProxy:
-        _graphic->setCurrentWidget(_spinner);
+        _graphic->setCurrentWidget(_spinBox);
         text = _texts->fileTransferconnectingToServer();
         break;
     case S::transferring:

@@ -129,6 +129,7 @@ private:
     QWidget* _spinner = nullptr;
     QProgressBar* _progress = nullptr;
     QWidget* _barBox = nullptr;
+    QWidget* _spinBox = nullptr;
     QWidget* _cross = nullptr;
     QLabel* _statusTitle = nullptr;
     QLabel* _statusText = nullptr;
