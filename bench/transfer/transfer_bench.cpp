@@ -47,8 +47,16 @@ double residentMiB() {
     return 0;
 }
 
+// In memory where the machine has it: disk write-back of the earlier run's 256 MiB would
+// otherwise decide the timings of both.
+QString benchFolder() {
+    return QDir(QStringLiteral("/dev/shm")).exists()
+               ? QStringLiteral("/dev/shm/talvano-bench-XXXXXX")
+               : QDir::tempPath() + QStringLiteral("/talvano-bench-XXXXXX");
+}
+
 struct Rig {
-    QTemporaryDir dir;
+    QTemporaryDir dir{benchFolder()};
     platform::NullLogger log;
     platform::QtTimerFactory timers{log};
     std::unique_ptr<platform::Store> store;
