@@ -2,6 +2,7 @@
 
 #include "talvano/main/app_instance.h"
 #include "talvano/main/chat_window_start.h"
+#include "talvano/main/file_transfer_window_start.h"
 #include "talvano/main/start_environment.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int runTalvano(QStringList arguments, AppHooks hooks) {
         return 2;
     }
     hooks.subWindows.emplace(WindowType::chat, prepareChatWindow);
+    hooks.subWindows.emplace(WindowType::fileTransfer, prepareFileTransferWindow);
     const auto shared = std::make_shared<const AppHooks>(std::move(hooks));
     platform::WindowHub hub(
         [shared](platform::WindowHub& h, platform::WindowId id, QStringList startArguments) {

@@ -16,6 +16,7 @@
 
 #include <QSslCertificate>
 #include <QString>
+#include <QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <functional>

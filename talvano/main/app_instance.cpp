@@ -13,6 +13,7 @@
 #include "talvano/icons/png_asset_icon.h"
 #include "talvano/main/detect_window_type.h"
 #include "talvano/main/main_home_pane_slots.h"
+#include "talvano/pages/contacts/contact_file_sending.h"
 #include "talvano/main/main_store.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/min_window_height.h"
@@ -33,6 +34,7 @@
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_sources.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/file_transfer_manager_notifier.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/notification_center_notifier.h"
@@ -247,8 +249,12 @@ QCoro::Task<bool> AppInstance::initMain(AppInstance* self, std::weak_ptr<bool> a
         EngineInstance::init(folders, std::move(device),
                              WindowConfig{WindowType::main, windowControllerFromId(platform::mainWindowId)}));
     self->initCommon();
-    // Qt's own messages go to the main window's log (one handler per process).
-    self->_qtMessages = std::make_unique<AppLogMessageForwarder>(*self->_log);
+    // Qt's own messages go to the main window's log (one handler per process; a second main
+    // instance in the same process, as two users' programs side by side in tests, leaves them
+    // with the first).
+    if (!AppLogMessageForwarder::installed()) {
+        self->_qtMessages = std::make_unique<AppLogMessageForwarder>(*self->_log);
+    }
 
     self->_engineInstance->packageInfo = PackageInfo{self->_hooks->version};
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -380,6 +386,15 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     }
     overrides.push_back(
         homePaneSlotsProvider.overrideWith([](platform::Ref&) { return mainHomePaneSlots(); }));
+    // The contact row's "Send file" hands the picked file to this window's transfers.
+    overrides.push_back(contactFileSendingProvider.overrideWithValue(ContactFileSending{
+        [](platform::ProviderContainer& c) {
+            return c.notifier(fileTransferManagerProvider).noTransferWindowOpen();
+        },
+        [](platform::ProviderContainer& c, const QString& login, const QString& path) {
+            platform::spawn(c.notifier(fileTransferManagerProvider).sendFile(login, path), c.logger(),
+                            QStringLiteral("send file"));
+        }}));
     overrides.push_back(callViewFactoryProvider.overrideWithValue(CallViewFactory(videoCallView)));
     overrides.push_back(homeScreenHooksProvider.overrideWith([this](platform::Ref&) {
         return HomeScreenHooks{[this] {
@@ -418,6 +433,7 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         services.windowLink = _link;
         services.texts = ref.read(localizationsProvider);
         services.chats = std::make_shared<ChatStoreService>(ref);
+        services.transfers = std::make_shared<FileTransferManagerService>(ref);
         services.initSystemTray = [&ref] { initSystemTray(ref); };
         services.initNotificationCenter = [&ref] { return initNotificationCenter(ref); };
         services.showLoading = [this](const QString& text) {

@@ -151,18 +151,17 @@ void AppStateNotifier::onIncomingMessage(const parlokit::IncomingSipMessage& mes
     const QString& contentType = message.body.begin()->first;
     const QString& body = message.body.begin()->second;
     const QString peer = toGuiUri(message.peerUri);
-    if (contentType == QLatin1String("application/file-transfer")) {
-        if (_services.transfers) {
-            _services.transfers->incomingTransferMessage(peer, body);
-        }
+    const bool transfer = contentType == QLatin1String("application/file-transfer");
+    if (transfer ? !_services.transfers : contentType != QLatin1String("text/plain") || !_services.chats) {
         return;
     }
-    if (contentType != QLatin1String("text/plain") || !_services.chats) {
-        return;
-    }
+    // Chats and transfers come only from domain users; a known login at another host is not that colleague.
     const auto contact = _services.contacts->userContactByName(peer);
-    // A known login at another host is not that colleague.
     if (!contact || !sipPeerIs(message.peerUri, contact->name.value_or(QString()), contact->domainName)) {
+        return;
+    }
+    if (transfer) {
+        _services.transfers->incomingTransferMessage(peer, body);
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();

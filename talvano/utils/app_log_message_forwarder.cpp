@@ -85,6 +85,11 @@ void forward(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 } // namespace
 
+bool AppLogMessageForwarder::installed() {
+    std::lock_guard lock(targetMutex);
+    return target != nullptr;
+}
+
 AppLogMessageForwarder::AppLogMessageForwarder(platform::Logger& log) {
     auto next = std::make_unique<Target>();
     next->log = &log;

@@ -16,6 +16,8 @@ public:
     // Throws std::logic_error when another forwarder is installed.
     explicit AppLogMessageForwarder(platform::Logger& log);
     ~AppLogMessageForwarder();
+    // Whether one is installed now.
+    static bool installed();
     AppLogMessageForwarder(const AppLogMessageForwarder&) = delete;
     AppLogMessageForwarder& operator=(const AppLogMessageForwarder&) = delete;
 };

@@ -266,7 +266,12 @@ TEST_F(CallRoutingTest, IncomingMessagesAreRoutedByTheirContentType) {
          "sip:201@demo.example",
          0,
          1},
-        {"transfer from a stranger", {{"application/file-transfer", "{}"}}, "sip:999@demo.example", 0, 1},
+        {"transfer from a stranger", {{"application/file-transfer", "{}"}}, "sip:999@demo.example", 0, 0},
+        {"transfer from a known login at another host",
+         {{"application/file-transfer", "{}"}},
+         "sip:201@evil.example",
+         0,
+         0},
         {"typing notice", {{"application/im-iscomposing+xml", "<x/>"}}, "sip:201@demo.example", 0, 0},
         {"empty map", nlohmann::json::object(), "sip:201@demo.example", 0, 0},
     };
@@ -307,10 +312,10 @@ TEST_F(CallRoutingTest, IncomingMessagesAreRoutedByTheirContentType) {
 
     transfers->messages.clear();
     command({{"cmd", "incomingMessage"},
-             {"from", "sip:999@demo.example"},
+             {"from", "sip:201@demo.example"},
              {"body", {{"application/file-transfer", "B"}}}});
     ASSERT_TRUE(advanceUntil([&] { return !transfers->messages.empty(); }));
-    EXPECT_EQ(transfers->messages[0], std::make_pair(QStringLiteral("999"), QStringLiteral("B")));
+    EXPECT_EQ(transfers->messages[0], std::make_pair(QStringLiteral("201"), QStringLiteral("B")));
 }
 
 TEST_F(CallRoutingTest, SignOutClearsTheScreensTheSessionAndTheEngineAccount) {

@@ -175,7 +175,8 @@ TEST_F(ContactPagesTest, RowHeaderAndLinesDialCopyAndOfferTheMenuOfDomainUsersOn
     EXPECT_EQ(kinds, (QStringList{"102", "ivanov", "+79990000102"}));
 
     // Menus: Chat and Send file on the header and the number lines, nothing on the login line.
-    const QStringList userMenu{QStringLiteral("Chat"), QStringLiteral("Send file (off)")};
+    // The running application fills "Send file" with its file transfers, so it is enabled.
+    const QStringList userMenu{QStringLiteral("Chat"), QStringLiteral("Send file")};
     EXPECT_EQ(menuAt(*users, users->partRect(ivan, {Part::header, -1}).topLeft() + QPoint(2, 2)), userMenu);
     EXPECT_EQ(menuAt(*users, users->partRect(ivan, {Part::lineValue, 0}).center()), userMenu);
     EXPECT_EQ(menuAt(*users, users->partRect(ivan, {Part::lineValue, 2}).center()), userMenu);

@@ -1,0 +1,72 @@
+#pragma once
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+#include "platform/state/state.h"
+#include "platform/windows/window_method_call.h"
+#include "talvano/models/file_target.h"
+#include "talvano/models/file_transfer_status.h"
+#include "talvano/state/app_state_services.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include <QUrl>
+
+namespace talvano {
+
+class FileTransferNotifier;
+
+// Every transfer of the main window: sends started from a contact row, requests from peers
+// and the calls of the transfer windows meet here. Nothing is ever removed.
+class FileTransferManagerNotifier : public platform::StateNotifier<FileTransferManagerStatus> {
+public:
+    explicit FileTransferManagerNotifier(platform::Ref& ref);
+    ~FileTransferManagerNotifier() override;
+
+    // The contact row's way in: false, with nothing started, while a transfer window is open
+    // (the row then tells the user "only one at a time"); else the send of the file at `path`
+    // to the domain user with SIP login `login` starts. Throws std::invalid_argument for a
+    // path that is no readable file or a login that could break the SIP request.
+    QCoro::Task<bool> sendFile(QString login, QString path);
+
+    QCoro::Task<void> newFileForTransfer(PickedFile file, QString toId);
+    QCoro::Task<void> incomingTransferMessage(QString peer, QString text);
+    std::optional<FileTarget> findFileTarget(const QString& toId, const QString& md5,
+                                             FileTransferType transferType) const;
+    QCoro::Task<bool> canShowSingleFileTransferWindow();
+    // The same answer at once, for the contact row that asks before it opens the file picker.
+    bool noTransferWindowOpen();
+    // Throws for an argument that is not a FileTarget JSON text.
+    QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call);
+
+    FileTransferNotifier& transfer(const FileTarget& key);
+    // The relay endpoint of the session now: the registration fills in the application proxy
+    // of the session it already holds, without announcing a new one.
+    std::optional<FileTcpTarget> currentTarget();
+
+private:
+    void addTransfer(const FileTarget& key);
+    void updateTarget(const std::shared_ptr<AuthorizationData>& session);
+
+    platform::Ref& _ref;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The app-wide state's way into the manager.
+class FileTransferManagerService final : public FileTransferService {
+public:
+    explicit FileTransferManagerService(platform::Ref& ref) : _ref(ref) {}
+    void incomingTransferMessage(const QString& peer, const QString& body) override;
+    QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call) override;
+
+private:
+    platform::Ref& _ref;
+};
+
+extern const platform::NotifierProvider<FileTransferManagerNotifier> fileTransferManagerProvider;
+
+} // namespace talvano

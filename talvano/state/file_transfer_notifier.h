@@ -1,0 +1,101 @@
+#pragma once
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+#include "platform/state/state.h"
+#include "talvano/models/file_target.h"
+#include "talvano/models/file_transfer_status.h"
+#include "talvano/state/file_transfer_message.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace talvano {
+
+// One transfer in the main window: its negotiation with the peer in SIP text messages and
+// its bytes through the relay. Made at the first read of its key and kept for the window's life.
+class FileTransferNotifier : public platform::StateNotifier<FileTransferStatus> {
+public:
+    // How long the relay may take to accept the connection.
+    static constexpr int connectTimeoutMs = 15000;
+    // Progress reaches the window at most this often.
+    static constexpr int progressPushMs = 50;
+    // The sending side's read size; one chunk at a time is on its way.
+    static constexpr qint64 chunkSize = 256 * 1024;
+
+    FileTransferNotifier(platform::Ref& ref, FileTarget key);
+    ~FileTransferNotifier() override;
+
+    const FileTarget& key() const { return _key; }
+    QString toString() const;
+    // The file as written on the receiving side once complete; none before.
+    const std::optional<QString>& writtenPath() const { return _writtenPath; }
+
+    QCoro::Task<void> startSipNegotiation();
+    QCoro::Task<void> processFileTransferMessage(FileTransferMessage message);
+    void decline(bool tellPeer);
+    // Throws std::logic_error in transferring and connectingToProxy; sends nothing then.
+    void sendFileTransferMessage(std::optional<QString> messageTypeManual = std::nullopt);
+    // sendRoad: the window of a new send (resizable, its own size); else 800 x 350 fixed.
+    QCoro::Task<void> showWindow(bool sendRoad = false);
+    QCoro::Task<void> notify();
+    bool isWindowActive() const;
+
+    // The relay exchange.
+    QCoro::Task<void> startProxyNegotiation();
+    void startTcpReceiving();
+    void startTcpTransmitting();
+    void writeBytesToFile(const QByteArray& chunk);
+    void updatePercents(std::int64_t count);
+    void finish(bool sendMessage);
+    void error(std::optional<QString> text);
+    void reset();
+    void clearSockets();
+
+private:
+    void change(const std::function<void(FileTransferStatus&)>& edit, bool push);
+    void pushProgress();
+    void onReadyRead();
+    void onControlWord(const QByteArray& word);
+    void onSocketGone();
+    void sendNextChunk();
+    void closeInput();
+    void dropPartialFile();
+    platform::Logger& log() const { return _ref.logger(); }
+    void logStep(const QString& step) const;
+    QString domainName() const;
+
+    platform::Ref& _ref;
+    const FileTarget _key;
+    std::int64_t _counter = 0;
+    QPointer<QTcpSocket> _socket;
+    QTimer _connectTimer;
+    QByteArray _control; // control words after the file's data
+    // Receiving side: the partial file, renamed into place when complete.
+    std::unique_ptr<QTemporaryFile> _output;
+    QString _outputTarget;
+    std::optional<QString> _writtenPath;
+    // Sending side.
+    std::unique_ptr<QFile> _input;
+    bool _sending = false;
+    bool _stopRequested = false;
+    QTimer _progressTimer;
+    QElapsedTimer _lastPush;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// One state machine per transfer key, made at its first read, whatever the manager's set holds.
+extern const platform::NotifierProviderFamily<FileTransferNotifier, FileTarget> fileTransferProvider;
+
+} // namespace talvano
