@@ -3,6 +3,7 @@
 #include "host/plugins/webpane/engine/page_bridge.h"
 
 #include <QFile>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
@@ -13,9 +14,22 @@
 
 #include <stdexcept>
 
+// Qt's own hook (exported, not in a public header): Qt WebEngine needs a global share
+// context, which Qt makes only when told before the application object exists. The engine
+// is opened long after that, so it sets one itself.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace host {
 
 namespace {
+
+void ensureShareContext() {
+    if (QOpenGLContext::globalShareContext() == nullptr) {
+        auto* context = new QOpenGLContext(); // lives as long as the process
+        context->create();
+        qt_gl_set_global_share_context(context);
+    }
+}
 
 QString originOf(const QUrl& url) {
     return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') +
@@ -73,7 +87,10 @@ struct WebEngineBrowserEngine::Browser {
     bool ready = false;
 };
 
-WebEngineBrowserEngine::WebEngineBrowserEngine() : _profile(std::make_unique<QWebEngineProfile>()) {}
+WebEngineBrowserEngine::WebEngineBrowserEngine() {
+    ensureShareContext();
+    _profile = std::make_unique<QWebEngineProfile>();
+}
 
 WebEngineBrowserEngine::~WebEngineBrowserEngine() {
     _browsers.clear(); // pages go before their profile
