@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -118,6 +119,25 @@ setTimeout(function () { document.title = 'posted'; }, 50);
     ASSERT_TRUE(QTest::qWaitFor([&] { return titles.contains(QStringLiteral("posted")); }, 15000));
     QTest::qWait(200);
     EXPECT_EQ(messages, QStringList({"hello", "echo"})) << "a frame or another origin was heard";
+
+    // Signing out clears the cookies, then shows a blank page: each step is reported.
+    std::vector<webpane::CefWebviewEvent> events;
+    int completed = 0;
+    const auto told =
+        controller.browserEvent().listen([&](const webpane::CefWebviewEvent& e) { events.push_back(e); });
+    const auto loaded = controller.loadingState().listen([&](const webpane::CefPageLoadingState& state) {
+        completed += state == webpane::CefPageLoadingState::navigationCompleted ? 1 : 0;
+    });
+    testsupport::runTask(controller.clearAllCookies());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::find(events.begin(), events.end(), webpane::CefWebviewEvent::cookiesCleared) !=
+                   events.end();
+        },
+        5000));
+    testsupport::runTask(controller.loadUrl(QStringLiteral("about:blank")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completed > 0; }, 10000))
+        << "no completed navigation to about:blank";
 }
 
 } // namespace

@@ -27,7 +27,9 @@ public:
     // "sip:outbound_" + id + "@" + domainName.
     QString getAor(const QString& domainName) const;
 
-    bool operator==(const CampaignClientCall& other) const { return id == other.id && name == other.name && info == other.info; }
+    bool operator==(const CampaignClientCall& other) const {
+        return id == other.id && name == other.name && info == other.info;
+    }
 
     std::int64_t id;
     QString name;
