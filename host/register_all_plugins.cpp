@@ -1,6 +1,7 @@
 #include "host/register_all_plugins.h"
 
 #include "host/plugins/parlokit/parlokit_plugin.h"
+#include "host/plugins/webpane/webpane_plugin.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ struct NotImplementedPlugin {
 const std::vector<PluginEntry>& pluginTable() {
     static const std::vector<PluginEntry> table = {
         {QStringLiteral("AudioSessionPlugin"), false},
-        {QStringLiteral("WebpanePlugin"), false},
+        {QStringLiteral("WebpanePlugin"), true},
         {QStringLiteral("ParlokitPlugin"), true},
         {QStringLiteral("MultiWindowPlugin"), false},
         {QStringLiteral("DesktopNotificationsPlugin"), false},
@@ -41,6 +42,10 @@ void registerAllPlugins(platform::PluginRegistrar& registrar) {
     for (const PluginEntry& entry : pluginTable()) {
         if (entry.key == QLatin1String(ParlokitPlugin::key)) {
             ParlokitPlugin::registerWithRegistrar(registrar);
+            continue;
+        }
+        if (entry.key == QLatin1String(WebpanePlugin::key)) {
+            WebpanePlugin::registerWithRegistrar(registrar);
             continue;
         }
         registrar.addPlugin(entry.key,

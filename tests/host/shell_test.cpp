@@ -339,3 +339,18 @@ TEST_F(ShellTest, ToolkitWarningsAreLoggedAsErrors) {
 }
 
 } // namespace
+
+// The browser engine costs only the operators: a signed-in user who is not one has no
+// browser engine mapped into the program, and no browser process was started for them.
+TEST_F(ShellTest, AUserWhoIsNotAnOperatorLoadsNoBrowserEngine) {
+    start();
+    signIn();
+    // The home screen's own work after sign-in (domain settings, contact books) has run.
+    QTest::qWait(1500);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libQt6Widgets")) << "the check reads the program's own maps";
+    EXPECT_FALSE(mapped.contains("WebEngine")) << "a browser engine library is mapped";
+    EXPECT_FALSE(mapped.contains("libwebpane_engine")) << "the engine library was opened";
+}
