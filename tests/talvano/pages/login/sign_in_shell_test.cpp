@@ -263,7 +263,9 @@ codecs:
         if (c.accountExisted) {
             EXPECT_TRUE(waitUntil(accountSwitchedOff)) << "the engine's account stays on";
         }
-        // The token refresh of the session does not run on.
+        // The token refresh of the session does not run on. On a loaded machine the first refresh
+        // may fall due while the session still stands, so only what comes after its end counts.
+        server.clearRequests();
         QTest::qWait(1500);
         EXPECT_TRUE(server.requests("POST", "/webapi/auth/refresh_token").empty());
         // Closing the window now ends the program instead of hiding it.
