@@ -156,7 +156,14 @@ void historyOpenEntryScreen(ScreenContext& context) {
     context.window->show();
     auto* first = history->tabs()->list(0)->entries().value(0);
     if (first) {
-        first->setOpen(true);
+        // Opened the way a user opens it, so the list makes room for it.
+        const QPointF at(20, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, at, first->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, first->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(first, &press);
+        QCoreApplication::sendEvent(first, &release);
     }
 }
 
