@@ -217,6 +217,21 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     });
 }
 
+void ChatPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The window sets its language once the page is made.
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void ChatPage::retranslate() {
+    const auto texts = _container.read(localizationsProvider);
+    _title->setText(texts->chatWithName(_contact.displayName));
+    _delete->setToolTip(texts->deleteChat());
+    _empty->setText(texts->youHaveNoMessagesFromName(_contact.displayName));
+}
+
 ChatPage::~ChatPage() {
     *_alive = false;
     _link.setMethodHandler({});

@@ -46,7 +46,11 @@ public:
     void send(const QString& text);
     void askToDelete();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     QCoro::Task<void> sendRequest(QString json, std::int64_t expected);
     QCoro::Task<void> deleteChat();
     QCoro::Task<std::optional<QString>> onWindowCall(platform::WindowMethodCall call,

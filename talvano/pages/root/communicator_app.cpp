@@ -38,6 +38,9 @@ CommunicatorApp::CommunicatorApp(platform::ProviderContainer& container, WindowT
     } else if (page) {
         _page = page.release();
         layout->addWidget(_page);
+        // The page was made before its window had a language: it reads its texts again.
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(_page, &change);
     }
 }
 

@@ -93,7 +93,8 @@ struct ChatProcess {
     std::unique_ptr<WindowHub> hub;
 
     // A second process on the same folder finds what the first one stored.
-    explicit ChatProcess(QString folder = testsupport::freshDir(QStringLiteral("chatwin")))
+    explicit ChatProcess(QString folder = testsupport::freshDir(QStringLiteral("chatwin")),
+                         bool productionViews = false)
         : support(std::move(folder)) {
         parlosim_reset();
         auto hooks = std::make_shared<AppHooks>();
@@ -104,13 +105,15 @@ struct ChatProcess {
         };
         hooks->exit = [](int) {};
         hooks->subWindows[talvano::WindowType::chat] = talvano::prepareChatWindow;
-        // The main window's own screens are not what these tests look at.
-        hooks->rootView = [](const talvano::RootViewContext& context) -> QWidget* {
-            if (context.page) {
-                return context.page;
-            }
-            return new QWidget(context.window);
-        };
+        // The main window's own screens are not what most of these tests look at.
+        if (!productionViews) {
+            hooks->rootView = [](const talvano::RootViewContext& context) -> QWidget* {
+                if (context.page) {
+                    return context.page;
+                }
+                return new QWidget(context.window);
+            };
+        }
         hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         drainEvents();
@@ -166,6 +169,9 @@ struct ChatProcess {
             for (const auto& [id, instance] : instances) {
                 if (id != 0 && instance->rootView()) {
                     page = qobject_cast<ChatPage*>(instance->rootView());
+                    if (!page) {
+                        page = instance->rootView()->findChild<ChatPage*>();
+                    }
                 }
             }
         }
@@ -193,6 +199,14 @@ QPushButton* buttonOf(QWidget* dialog, const QString& text) {
         }
     }
     return nullptr;
+}
+
+TEST(ChatWindow, SpeaksRussianInTheApplicationsOwnViewsWhateverTheMainWindowsLanguage) {
+    ChatProcess p(testsupport::freshDir(QStringLiteral("chatwin")), true);
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("Чат с Ann <b>Lee</b>"));
+    EXPECT_EQ(page->emptyLabel()->text(), QStringLiteral("У вас пока нет сообщений от Ann <b>Lee</b>"));
 }
 
 TEST(ChatWindow, ShowsTheHistoryAndSendsThroughTheMainWindow) {
