@@ -2,6 +2,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "contact_screens.h"
+#include "main_window_container.h"
 
 #include "fixtures/fake_pbx/demo_domain.h"
 #include "platform/state/state.h"
@@ -44,15 +45,6 @@ public:
     }
 };
 
-class ContainerHolder : public QObject {
-public:
-    ContainerHolder(std::unique_ptr<platform::ProviderContainer> container, QObject* parent)
-        : QObject(parent), _container(std::move(container)) {}
-
-private:
-    std::unique_ptr<platform::ProviderContainer> _container;
-};
-
 enum class Books { data, loading, usersFail };
 
 template <class T> std::vector<T> decoded(const nlohmann::ordered_json& list) {
@@ -83,7 +75,6 @@ QCoro::Task<std::vector<pbxrest::AddressGroup>> addressBook(nlohmann::ordered_js
 
 // The home screen of the demo's user with the contacts in its list pane.
 talvano::Home* contactsHome(ScreenContext& context, Books books, const QString& query = {}) {
-    static platform::NullLogger log;
     pbxrest::User settings;
     settings.pin = QStringLiteral("101");
     std::vector<platform::Override> overrides;
@@ -103,11 +94,7 @@ talvano::Home* contactsHome(ScreenContext& context, Books books, const QString& 
         overrides.push_back(talvano::personalContactGroupsProvider.overrideWith(
             [](platform::Ref&) { return addressBook(demoData().personalContacts.at(201)); }));
     }
-    auto container = std::make_unique<platform::ProviderContainer>(log, context.timers, overrides);
-    container->read(talvano::designStorageProvider)->setDesign();
-    container->read(talvano::iconStorageProvider)->setDesign();
-    container->read(talvano::localizationsProvider)
-        ->forWindow(talvano::TalvanoLocalizations::Window::main, context.lang);
+    auto container = mainWindowContainer(context, overrides);
     auto session = std::make_shared<talvano::AuthorizationData>();
     session->userName = QStringLiteral("demo");
     session->userDisplayName = QStringLiteral("Alex Morgan");
@@ -119,7 +106,7 @@ talvano::Home* contactsHome(ScreenContext& context, Books books, const QString& 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* home = new talvano::Home(*container, {}, context.window);
     layout->addWidget(home);
-    new ContainerHolder(std::move(container), context.window);
+    new WindowContainerHolder(std::move(container), context.window);
     return home;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "history_screens.h"
+#include "main_window_container.h"
 
 #include "talvano/pages/history/history.h"
 #include "talvano/pages/history/history_call_type.h"
@@ -24,15 +25,6 @@ namespace screens {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-class HistoryContainerHolder : public QObject {
-public:
-    HistoryContainerHolder(std::unique_ptr<platform::ProviderContainer> container, QObject* parent)
-        : QObject(parent), _container(std::move(container)) {}
-
-private:
-    std::unique_ptr<platform::ProviderContainer> _container;
-};
 
 struct Call {
     const char* title;
@@ -97,16 +89,11 @@ QList<pbxrest::CallHistory> calls(talvano::CallHistoryType type) {
 
 // The history of a signed-in window whose lists hold their last page already.
 talvano::History* historyScreen(ScreenContext& context, int tab, bool empty, int missed) {
-    static platform::NullLogger log;
     std::vector<platform::Override> overrides;
     overrides.push_back(talvano::langCodeProvider.overrideWithValue(std::optional<QString>(context.lang)));
     overrides.push_back(talvano::historyDateFilterProvider.overrideWithValue(talvano::HistoryDateRange{
         QDateTime(QDate(2024, 5, 10), QTime(0, 0)), QDateTime(QDate(2024, 5, 17), QTime(0, 0))}));
-    auto container = std::make_unique<platform::ProviderContainer>(log, context.timers, overrides);
-    container->read(talvano::designStorageProvider)->setDesign();
-    container->read(talvano::iconStorageProvider)->setDesign();
-    container->read(talvano::localizationsProvider)
-        ->forWindow(talvano::TalvanoLocalizations::Window::main, context.lang);
+    auto container = mainWindowContainer(context, overrides);
     auto session = std::make_shared<talvano::AuthorizationData>();
     session->userName = QStringLiteral("maria.ivanova");
     session->domainName = QStringLiteral("demo.talvano.test");
@@ -125,7 +112,7 @@ talvano::History* historyScreen(ScreenContext& context, int tab, bool empty, int
     if (tab != 0) {
         history->tabs()->selectTab(tab);
     }
-    new HistoryContainerHolder(std::move(container), context.window);
+    new WindowContainerHolder(std::move(container), context.window);
     return history;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "home_screens.h"
+#include "main_window_container.h"
 
 #include "platform/state/state.h"
 #include "talvano/main/main_home_pane_slots.h"
@@ -33,15 +34,6 @@ public:
     }
 };
 
-class HomeContainerHolder : public QObject {
-public:
-    HomeContainerHolder(std::unique_ptr<platform::ProviderContainer> container, QObject* parent)
-        : QObject(parent), _container(std::move(container)) {}
-
-private:
-    std::unique_ptr<platform::ProviderContainer> _container;
-};
-
 struct Shown {
     bool isOperator = false;
     QString presence = QStringLiteral("Online");
@@ -53,7 +45,6 @@ struct Shown {
 // A signed-in main window's container, without a sign-in: the session, the user settings
 // and the presence are set as they would be after one.
 std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& context, const Shown& shown) {
-    static platform::NullLogger log;
     talvano::AppState state;
     state.appPresence = talvano::AppPresence{shown.presence, nullptr};
     state.readyForCalls = true;
@@ -79,11 +70,7 @@ std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& co
     overrides.push_back(talvano::homePaneSlotsProvider.overrideWithValue(paneSlots));
     overrides.push_back(talvano::appStateControllerProvider.overrideWith(
         [state](platform::Ref& ref) { return std::make_unique<ShownAppState>(ref, state); }));
-    auto container = std::make_unique<platform::ProviderContainer>(log, context.timers, overrides);
-    container->read(talvano::designStorageProvider)->setDesign();
-    container->read(talvano::iconStorageProvider)->setDesign();
-    container->read(talvano::localizationsProvider)
-        ->forWindow(talvano::TalvanoLocalizations::Window::main, context.lang);
+    auto container = mainWindowContainer(context, overrides);
     auto session = std::make_shared<talvano::AuthorizationData>();
     session->userName = QStringLiteral("maria.ivanova");
     session->userDisplayName = context.lang == QStringLiteral("ru") ? QStringLiteral("Мария Иванова")
@@ -111,7 +98,7 @@ void menuScreen(ScreenContext& context, const Shown& shown, bool history) {
     layout->addWidget(new talvano::TalvanoAppBar(*container, {}));
     layout->addWidget(new talvano::Menu(*container));
     layout->addStretch(1);
-    new HomeContainerHolder(std::move(container), context.window);
+    new WindowContainerHolder(std::move(container), context.window);
 }
 
 } // namespace
@@ -119,7 +106,7 @@ void menuScreen(ScreenContext& context, const Shown& shown, bool history) {
 void homeScreen(ScreenContext& context) {
     auto container = signedInContainer(context, Shown{});
     fillWith(context.window)->addWidget(new talvano::Home(*container, {}));
-    new HomeContainerHolder(std::move(container), context.window);
+    new WindowContainerHolder(std::move(container), context.window);
 }
 
 void homeMenuScreen(ScreenContext& context) {

@@ -23,4 +23,15 @@ appHub(std::shared_ptr<const talvano::AppHooks> hooks,
         });
 }
 
+// The same for tests of the main window alone: `instance` is the one started last.
+inline std::unique_ptr<platform::WindowHub> appHub(std::shared_ptr<const talvano::AppHooks> hooks,
+                                                   talvano::AppInstance*& instance) {
+    return std::make_unique<platform::WindowHub>(
+        [&instance, hooks](platform::WindowHub& h, platform::WindowId id, QStringList arguments) {
+            auto made = talvano::AppInstance::start(h, id, std::move(arguments), hooks);
+            instance = static_cast<talvano::AppInstance*>(made.get());
+            return made;
+        });
+}
+
 } // namespace testsupport

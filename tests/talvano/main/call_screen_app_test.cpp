@@ -12,6 +12,7 @@
 #include "parlokit/views/video_surface.h"
 #include "platform/store/key_file_provider.h"
 #include "platform/windows/window_hub.h"
+#include "support/app_hub.h"
 #include "support/engine_stand_in.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
@@ -80,12 +81,7 @@ protected:
             }
             return root;
         };
-        hub = std::make_unique<platform::WindowHub>(
-            [this, hooks](platform::WindowHub& h, platform::WindowId id, QStringList arguments) {
-                auto started = talvano::AppInstance::start(h, id, std::move(arguments), hooks);
-                instances[id] = static_cast<talvano::AppInstance*>(started.get());
-                return started;
-            });
+        hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         ASSERT_TRUE(QTest::qWaitFor([&] { return instances.count(0) && instances[0]->started(); }, 5000));
         ASSERT_TRUE(testsupport::writeEngineScenario(main().engineInstance()->appStorage.appData, scenario));

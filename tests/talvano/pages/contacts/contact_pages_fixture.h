@@ -13,6 +13,7 @@
 #include "pbxrest/vats_api/sign_in_models.h"
 #include "platform/store/key_file_provider.h"
 #include "platform/windows/window_hub.h"
+#include "support/app_hub.h"
 #include "support/engine_stand_in.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
@@ -99,12 +100,7 @@ protected:
             }
             return new QWidget(context.window);
         };
-        hub = std::make_unique<platform::WindowHub>(
-            [this, hooks](platform::WindowHub& h, platform::WindowId id, QStringList arguments) {
-                auto started = talvano::AppInstance::start(h, id, std::move(arguments), hooks);
-                instances[id] = static_cast<talvano::AppInstance*>(started.get());
-                return started;
-            });
+        hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         ASSERT_TRUE(QTest::qWaitFor([&] { return instances.count(0) && instances[0]->started(); }, 5000));
         ASSERT_TRUE(testsupport::writeEngineScenario(main().engineInstance()->appStorage.appData, scenario));

@@ -14,7 +14,9 @@
 #include "platform/store/fixed_key_provider.h"
 #include "platform/store/store.h"
 #include "platform/windows/window_hub.h"
+#include "support/app_hub.h"
 #include "support/engine_stand_in.h"
+#include "support/shell_sign_in.h"
 #include "support/test_env.h"
 #include "talvano/main/app_instance.h"
 #include "talvano/main/start_environment.h"
@@ -129,35 +131,14 @@ public:
     // screen showing the history.
     void startSignedIn() {
         support = testsupport::freshDir(QStringLiteral("support"));
-        ASSERT_TRUE(testsupport::writeEngineScenario(support, engineScenario));
-        {
-            platform::NullLogger log;
-            auto earlier = platform::Store::open(support + QStringLiteral("/persist"), log);
-            ASSERT_TRUE(earlier->openBox(QStringLiteral("settings")).put(QStringLiteral("lang"), lang));
-        }
-        auto hooks = std::make_shared<talvano::AppHooks>();
-        hooks->applicationSupport = support;
-        hooks->version = QStringLiteral("1.2.3");
-        hooks->storeKeys = [](const talvano::AppData&, platform::Logger&) {
-            return std::make_unique<platform::FixedKeyProvider>(QByteArray(32, 'k'));
-        };
+        ASSERT_TRUE(testsupport::prepareProfile(support, engineScenario, lang));
+        auto hooks = testsupport::fakePbxHooks(support, server);
         hooks->exit = [](int) {};
-        hooks->pbxCaCertificate = server.caCertificate();
-        QProcessEnvironment environment;
-        environment.insert(talvano::pbxHostVariable, qs(server.endpoint()));
-        talvano::applyStartEnvironment(*hooks, environment);
-        std::shared_ptr<const talvano::AppHooks> shared = hooks;
-        hub = std::make_unique<platform::WindowHub>(
-            [this, shared](platform::WindowHub& h, platform::WindowId id, QStringList arguments) {
-                auto made = talvano::AppInstance::start(h, id, std::move(arguments), shared);
-                instance = static_cast<talvano::AppInstance*>(made.get());
-                return made;
-            });
+        testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
+        hub = testsupport::appHub(hooks, instance);
         hub->startMain({QStringLiteral("talvano")});
         ASSERT_TRUE(waitUntil([this] { return login() && login()->isVisible(); }));
-        type(login()->domainField(), QStringLiteral("demo.vats.test"));
-        type(login()->usernameField(), QStringLiteral("demo"));
-        type(login()->passwordField(), qs(server.password()));
+        testsupport::fillSignIn(login(), QStringLiteral("demo"), qs(server.password()));
         QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/"); }));
         container().notifier(talvano::menuKeyProvider).setState(talvano::MenuKey::history);
@@ -173,20 +154,8 @@ public:
         }));
     }
 
-    // Runs the event loop and the engine's manual clock until `done`, for a few seconds at most.
     bool waitUntil(const std::function<bool()>& done, int maxMs = 8000) {
-        for (int elapsed = 0; elapsed <= maxMs; elapsed += 20) {
-            if (done()) {
-                return true;
-            }
-            if (parlokit::AppClientController::hasClient()) {
-                parlosim_advance(20);
-            }
-            if (QTest::qWaitFor(done, 20)) {
-                return true;
-            }
-        }
-        return done();
+        return testsupport::waitWithEngineClock(done, maxMs);
     }
     // Lets queued work run for a while, for checks that nothing more happens.
     void idle(int ms) {
@@ -204,11 +173,6 @@ public:
     QString route() const {
         auto* root = window() ? window()->findChild<talvano::CommunicatorApp*>() : nullptr;
         return root && root->router() ? root->router()->location() : QString();
-    }
-    static void type(talvano::LoginTextField* field, const QString& text) {
-        field->edit()->setFocus();
-        field->edit()->clear();
-        QTest::keyClicks(field->edit(), text);
     }
 
     std::vector<fakepbx::RecordedRequest> historyRequests() const {

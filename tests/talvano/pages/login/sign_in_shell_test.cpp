@@ -12,7 +12,9 @@
 #include "platform/store/fixed_key_provider.h"
 #include "platform/store/store.h"
 #include "platform/windows/window_hub.h"
+#include "support/app_hub.h"
 #include "support/engine_stand_in.h"
+#include "support/shell_sign_in.h"
 #include "support/test_env.h"
 #include "talvano/components/alert_dialog.h"
 #include "talvano/components/loading_overlay.h"
@@ -75,52 +77,20 @@ public:
     // (`host` unset: no TALVANO_PBX_HOST at all).
     void start(const char* engineScenario = workingEngine, std::optional<QString> host = std::nullopt) {
         support = testsupport::freshDir(QStringLiteral("support"));
-        ASSERT_TRUE(testsupport::writeEngineScenario(support, engineScenario));
-        {
-            // The texts below are the English ones.
-            platform::NullLogger log;
-            auto earlier = platform::Store::open(support + QStringLiteral("/persist"), log);
-            ASSERT_TRUE(earlier->openBox(QStringLiteral("settings"))
-                            .put(QStringLiteral("lang"), QStringLiteral("en")));
-        }
-        auto hooks = std::make_shared<talvano::AppHooks>();
-        hooks->applicationSupport = support;
-        hooks->version = QStringLiteral("1.2.3");
-        hooks->storeKeys = [](const talvano::AppData&, platform::Logger&) {
-            return std::make_unique<platform::FixedKeyProvider>(QByteArray(32, 'k'));
-        };
+        // The texts below are the English ones.
+        ASSERT_TRUE(testsupport::prepareProfile(support, engineScenario, QStringLiteral("en")));
+        auto hooks = testsupport::fakePbxHooks(support, server);
         hooks->exit = [this](int status) { exits.push_back(status); };
-        hooks->pbxCaCertificate = server.caCertificate();
-        QProcessEnvironment environment;
-        environment.insert(talvano::pbxHostVariable, host.value_or(qs(server.endpoint())));
         if (!host || !host->isEmpty()) {
-            talvano::applyStartEnvironment(*hooks, environment);
+            testsupport::startEnvironmentNaming(*hooks, host.value_or(qs(server.endpoint())));
         }
-        std::shared_ptr<const talvano::AppHooks> shared = hooks;
-        hub = std::make_unique<platform::WindowHub>(
-            [this, shared](platform::WindowHub& h, platform::WindowId id, QStringList arguments) {
-                auto made = talvano::AppInstance::start(h, id, std::move(arguments), shared);
-                instance = static_cast<talvano::AppInstance*>(made.get());
-                return made;
-            });
+        hub = testsupport::appHub(hooks, instance);
         hub->startMain({QStringLiteral("talvano")});
         ASSERT_TRUE(waitUntil([this] { return page() && page()->isVisible(); }));
     }
 
-    // Runs the event loop and the engine's manual clock until `done`, for a few seconds at most.
     bool waitUntil(const std::function<bool()>& done, int maxMs = 8000) {
-        for (int elapsed = 0; elapsed <= maxMs; elapsed += 20) {
-            if (done()) {
-                return true;
-            }
-            if (parlokit::AppClientController::hasClient()) {
-                parlosim_advance(20);
-            }
-            if (QTest::qWaitFor(done, 20)) {
-                return true;
-            }
-        }
-        return done();
+        return testsupport::waitWithEngineClock(done, maxMs);
     }
 
     QWidget* window() const { return hub->window(platform::mainWindowId); }
@@ -133,16 +103,8 @@ public:
         return root && root->router() ? root->router()->location() : QString();
     }
 
-    void type(talvano::LoginTextField* field, const QString& text) {
-        field->edit()->setFocus();
-        field->edit()->clear();
-        QTest::keyClicks(field->edit(), text);
-    }
-
     void signIn(const QString& user) {
-        type(page()->domainField(), QStringLiteral("demo.vats.test"));
-        type(page()->usernameField(), user);
-        type(page()->passwordField(), qs(server.password()));
+        testsupport::fillSignIn(page(), user, qs(server.password()));
         QTest::mouseClick(page()->loginButton(), Qt::LeftButton);
     }
 

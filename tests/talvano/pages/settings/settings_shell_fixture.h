@@ -13,7 +13,9 @@
 #include "platform/store/fixed_key_provider.h"
 #include "platform/store/store.h"
 #include "platform/windows/window_hub.h"
+#include "support/app_hub.h"
 #include "support/engine_stand_in.h"
+#include "support/shell_sign_in.h"
 #include "support/test_env.h"
 #include "talvano/components/alert_dialog.h"
 #include "talvano/components/loading_overlay.h"
@@ -78,36 +80,13 @@ public:
     void startSignedIn(const QString& user = QStringLiteral("demo"), const char* engine = workingEngine,
                        std::function<void(platform::Store&)> prepare = {}) {
         support = testsupport::freshDir(QStringLiteral("support"));
-        ASSERT_TRUE(testsupport::writeEngineScenario(support, engine));
-        {
-            platform::NullLogger log;
-            auto earlier = platform::Store::open(support + QStringLiteral("/persist"), log);
-            ASSERT_TRUE(earlier->openBox(QStringLiteral("settings"))
-                            .put(QStringLiteral("lang"), QStringLiteral("en")));
-            if (prepare) {
-                prepare(*earlier);
-            }
-        }
-        auto hooks = std::make_shared<talvano::AppHooks>();
-        hooks->applicationSupport = support;
-        hooks->version = QStringLiteral("1.2.3");
-        hooks->storeKeys = [](const talvano::AppData&, platform::Logger&) {
-            return std::make_unique<platform::FixedKeyProvider>(QByteArray(32, 'k'));
-        };
+        ASSERT_TRUE(testsupport::prepareProfile(support, engine, QStringLiteral("en"), prepare));
+        auto hooks = testsupport::fakePbxHooks(support, server);
         hooks->exit = [this](int status) { exits.push_back(status); };
-        hooks->pbxCaCertificate = server.caCertificate();
         // The desktop is an outside party: what the pages ask of it is recorded.
         hooks->desktop = desktopServices();
-        QProcessEnvironment environment;
-        environment.insert(talvano::pbxHostVariable, qs(server.endpoint()));
-        talvano::applyStartEnvironment(*hooks, environment);
-        std::shared_ptr<const talvano::AppHooks> shared = hooks;
-        hub = std::make_unique<platform::WindowHub>(
-            [this, shared](platform::WindowHub& h, platform::WindowId id, QStringList arguments) {
-                auto made = talvano::AppInstance::start(h, id, std::move(arguments), shared);
-                instance = static_cast<talvano::AppInstance*>(made.get());
-                return made;
-            });
+        testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
+        hub = testsupport::appHub(hooks, instance);
         hub->startMain({QStringLiteral("talvano")});
         ASSERT_TRUE(waitUntil([this] { return loginPage() && loginPage()->isVisible(); }));
         router()->setAnimationsEnabled(false);
@@ -138,20 +117,8 @@ public:
         return services;
     }
 
-    // Runs the event loop and the engine's manual clock until `done`, for a few seconds at most.
     bool waitUntil(const std::function<bool()>& done, int maxMs = 8000) {
-        for (int elapsed = 0; elapsed <= maxMs; elapsed += 20) {
-            if (done()) {
-                return true;
-            }
-            if (parlokit::AppClientController::hasClient()) {
-                parlosim_advance(20);
-            }
-            if (QTest::qWaitFor(done, 20)) {
-                return true;
-            }
-        }
-        return done();
+        return testsupport::waitWithEngineClock(done, maxMs);
     }
     void settle(int ms = 60) {
         waitUntil([] { return false; }, ms);
@@ -199,15 +166,8 @@ public:
         return p && p->menu() ? p->menu()->entries().at(static_cast<std::size_t>(number - 1)) : nullptr;
     }
 
-    void type(talvano::LoginTextField* field, const QString& text) {
-        field->edit()->setFocus();
-        field->edit()->clear();
-        QTest::keyClicks(field->edit(), text);
-    }
     void fill(talvano::Login* form, const QString& user) {
-        type(form->domainField(), QStringLiteral("demo.vats.test"));
-        type(form->usernameField(), user);
-        type(form->passwordField(), qs(server.password()));
+        testsupport::fillSignIn(form, user, qs(server.password()));
     }
 
     std::vector<talvano::AlertDialog*> openDialogs() const {
