@@ -241,6 +241,9 @@ protected:
     // The number and kind of the newest call the engine was asked to place.
     std::optional<talvano::CallNumber> lastCallNumber() {
         drain();
+        // On a loaded machine the engine may take a few turns of the loop to report the call.
+        (void)QTest::qWaitFor(
+            [&] { return !container().read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }, 3000);
         const QStringList active = container().read(parlokit::appCallStateProvider).activeCalls;
         if (active.isEmpty()) {
             return std::nullopt;
