@@ -44,6 +44,27 @@ void infoAlert(platform::ProviderContainer& container, QWidget* window, const QS
                 title, text);
 }
 
+// Sign-out and exit cover the window with the loading overlay while the PBX answers.
+AppStateServices showLeaving(platform::ProviderContainer& container) {
+    const AppStateServices services = container.read(appStateServicesProvider);
+    if (services.showLoading) {
+        services.showLoading(container.read(localizationsProvider)->loading());
+    }
+    return services;
+}
+
+// Ends the session in this window; a failure is logged while the window lives.
+QCoro::Task<void> endSessionLocally(platform::ProviderContainer& container,
+                                    std::shared_ptr<Settings> settings, QString what) {
+    try {
+        co_await container.notifier(appStateControllerProvider).logout();
+    } catch (const std::exception& error) {
+        if (settings->alive()) {
+            container.logger().error(what + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        }
+    }
+}
+
 } // namespace
 
 void showSignInDialog(platform::ProviderContainer& container, platform::Router& router, QWidget* window,
@@ -128,11 +149,7 @@ QCoro::Task<void> openPersonalAccount(platform::ProviderContainer& container, QP
 
 QCoro::Task<void> signOut(platform::ProviderContainer& container) {
     const auto settings = container.read(settingsProvider);
-    const auto texts = container.read(localizationsProvider);
-    const AppStateServices services = container.read(appStateServicesProvider);
-    if (services.showLoading) {
-        services.showLoading(texts->loading());
-    }
+    const AppStateServices services = showLeaving(container);
     const auto api = container.read(apiProvider);
     bool failed = false;
     try {
@@ -155,19 +172,15 @@ QCoro::Task<void> signOut(platform::ProviderContainer& container) {
     if (failed) {
         // The error message replaces the loading overlay and goes by itself; the session stays.
         if (services.showLoadingError) {
-            services.showLoadingError(texts->homeErrorExitingAppPleaseTryAgain());
+            services.showLoadingError(
+                container.read(localizationsProvider)->homeErrorExitingAppPleaseTryAgain());
         } else if (services.dismissLoading) {
             services.dismissLoading();
         }
         co_return;
     }
-    try {
-        co_await container.notifier(appStateControllerProvider).logout();
-    } catch (const std::exception& error) {
-        if (settings->alive()) {
-            container.logger().error(QStringLiteral("sign-out: ") + QString::fromUtf8(error.what()));
-        }
-    }
+    auto ending = endSessionLocally(container, settings, QStringLiteral("sign-out"));
+    co_await std::move(ending);
     if (settings->alive() && services.dismissLoading) {
         services.dismissLoading();
     }
@@ -175,11 +188,7 @@ QCoro::Task<void> signOut(platform::ProviderContainer& container) {
 
 QCoro::Task<void> exitApplication(platform::ProviderContainer& container) {
     const auto settings = container.read(settingsProvider);
-    const auto texts = container.read(localizationsProvider);
-    const AppStateServices services = container.read(appStateServicesProvider);
-    if (services.showLoading) {
-        services.showLoading(texts->loading());
-    }
+    const AppStateServices services = showLeaving(container);
     const auto api = container.read(apiProvider);
     bool failed = false;
     try {
@@ -191,13 +200,8 @@ QCoro::Task<void> exitApplication(platform::ProviderContainer& container) {
         co_return;
     }
     if (!failed) {
-        try {
-            co_await container.notifier(appStateControllerProvider).logout();
-        } catch (const std::exception& error) {
-            if (settings->alive()) {
-                container.logger().error(QStringLiteral("exit: ") + QString::fromUtf8(error.what()));
-            }
-        }
+        auto ending = endSessionLocally(container, settings, QStringLiteral("exit"));
+        co_await std::move(ending);
         if (!settings->alive()) {
             co_return;
         }
