@@ -48,6 +48,18 @@ ContactGroups::ContactGroups(platform::ProviderContainer& container, QWidget* pa
     background.setColor(QPalette::Window, Qt::white);
     viewport()->setPalette(background);
     verticalScrollBar()->setSingleStep(ContactTile::headerHeight);
+    // The ease curve: a quick start that settles gently.
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+    _expansion.setDuration(200);
+    _expansion.setEasingCurve(ease);
+    connect(&_expansion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (ContactTile* tile = tileAt(_expandingItem)) {
+            tile->setReveal(value.toDouble());
+        }
+        relayout();
+    });
+    connect(&_expansion, &QVariantAnimation::finished, this, [this] { finishExpansion(); });
     _star.setStartValue(0.0);
     _star.setEndValue(1.0);
     _star.setEasingCurve(QEasingCurve::InOutCubic);
@@ -104,6 +116,7 @@ void ContactGroups::showGroups(Args args) {
 }
 
 void ContactGroups::build() {
+    finishExpansion();
     _items.clear();
     _presence.clear();
     _hoverItem = -1;
@@ -184,18 +197,40 @@ bool ContactGroups::groupOpen(int group) const {
     return _openGroups.count({g.contactType, g.id}) > 0;
 }
 
-int ContactGroups::itemHeight(const Item& item) const {
-    if (!item.tile) {
-        return groupHeaderHeight;
+double ContactGroups::groupReveal(int group) const {
+    if (group >= 0 && group == _expandingGroup && _expansion.state() == QAbstractAnimation::Running) {
+        return _expansion.currentValue().toDouble();
     }
-    return groupOpen(item.group) ? item.tile->height() : 0;
+    return groupOpen(group) ? 1.0 : 0.0;
+}
+
+int ContactGroups::itemHeight(const Item& item) const {
+    return item.shown;
 }
 
 void ContactGroups::relayout() {
     int top = 0;
-    for (auto& item : _items) {
+    // The bottom edge of the sliding group's rows: rows below it are cut or hidden.
+    int cut = -1;
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        Item& item = _items[i];
         item.top = top;
-        top += itemHeight(item);
+        if (!item.tile) {
+            item.shown = groupHeaderHeight;
+            cut = -1;
+            if (item.group >= 0 && item.group == _expandingGroup) {
+                int body = 0;
+                for (std::size_t j = i + 1; j < _items.size() && _items[j].tile; ++j) {
+                    body += _items[j].tile->height();
+                }
+                cut = top + groupHeaderHeight + qRound(groupReveal(item.group) * body);
+            }
+        } else if (cut >= 0) {
+            item.shown = std::clamp(cut - top, 0, item.tile->height());
+        } else {
+            item.shown = groupOpen(item.group) ? item.tile->height() : 0;
+        }
+        top += item.shown;
     }
     _contentHeight = top;
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -382,7 +417,17 @@ void ContactGroups::paintEvent(QPaintEvent* event) {
         }
         watchPresence(item.tile->contact());
         const ContactTile::Hit hovered = i == _hoverItem ? _hoverHit : ContactTile::Hit{};
-        item.tile->paint(painter, row, paintOf(item.tile->contact()), hovered);
+        const bool sliding = _expansion.state() == QAbstractAnimation::Running;
+        if (sliding) {
+            // A row that is cut, or one whose lines are still being revealed, paints inside its part.
+            painter.save();
+            painter.setClipRect(row);
+        }
+        item.tile->paint(painter, QRect(row.topLeft(), QSize(row.width(), item.tile->height())),
+                         paintOf(item.tile->contact()), hovered);
+        if (sliding) {
+            painter.restore();
+        }
         painter.fillRect(QRect(row.left() + 8, row.bottom(), row.width() - 16, 1), rule);
     }
 }
@@ -426,7 +471,7 @@ void ContactGroups::paintGroup(QPainter& painter, const QRect& row, int item) {
         paintQueryText(painter, pin, QStringLiteral("[%1]").arg(*group.groupPin), _args.query,
                        hot ? palette::primary.colorFor(design) : grey, contactNameFont(), highlight);
     }
-    paintChevron(painter, QRect(row.right() - 24, row.top() + 12, 16, 16), groupOpen(_items[item].group),
+    paintChevron(painter, QRect(row.right() - 24, row.top() + 12, 16, 16), groupReveal(_items[item].group),
                  grey);
 }
 
@@ -507,9 +552,55 @@ void ContactGroups::clickGroup(int item, const QPoint& at) {
         return;
     }
     const std::pair key{group.contactType, group.id};
-    if (!_openGroups.erase(key)) {
+    const bool open = !_openGroups.erase(key);
+    if (open) {
         _openGroups.insert(key);
     }
+    animateGroup(_items[item].group, open);
+}
+
+void ContactGroups::animateGroup(int group, bool open) {
+    finishExpansion();
+    _expandingGroup = group;
+    _expandingOpen = open;
+    _expansion.setStartValue(open ? 0.0 : 1.0);
+    _expansion.setEndValue(open ? 1.0 : 0.0);
+    _expansion.start();
+    relayout();
+}
+
+void ContactGroups::animateTile(int item, bool open) {
+    finishExpansion();
+    ContactTile* tile = tileAt(item);
+    if (!tile || tile->subscriptionMode()) {
+        return;
+    }
+    // Opened at once so that its lines exist; closed only when it has slid shut.
+    if (open) {
+        tile->setOpen(true);
+    }
+    _expandingItem = item;
+    _expandingOpen = open;
+    tile->setReveal(open ? 0.0 : 1.0);
+    _expansion.setStartValue(open ? 0.0 : 1.0);
+    _expansion.setEndValue(open ? 1.0 : 0.0);
+    _expansion.start();
+    relayout();
+}
+
+void ContactGroups::finishExpansion() {
+    if (_expandingGroup < 0 && _expandingItem < 0) {
+        return;
+    }
+    _expansion.stop();
+    if (ContactTile* tile = tileAt(_expandingItem)) {
+        tile->setReveal(std::nullopt);
+        if (!_expandingOpen) {
+            tile->setOpen(false);
+        }
+    }
+    _expandingGroup = -1;
+    _expandingItem = -1;
     relayout();
 }
 
@@ -553,8 +644,7 @@ void ContactGroups::clickTile(int item, ContactTile::Hit hit) {
     case P::icon:
     case P::pin:
     case P::chevron:
-        tile->setOpen(!tile->isOpen());
-        relayout();
+        animateTile(item, !tile->isOpen());
         return;
     case P::checkbox:
     case P::none:

@@ -55,6 +55,8 @@ public:
 
     // What is listed, top to bottom: group tiles and contact rows.
     int itemCount() const { return static_cast<int>(_items.size()); }
+    // Whether a group or a row is sliding open or shut just now.
+    bool isExpanding() const { return _expansion.state() == QAbstractAnimation::Running; }
     const ContactGroup* groupAt(int item) const;
     ContactTile* tileAt(int item) const;
     int findContact(const Contact& contact) const;
@@ -91,6 +93,7 @@ private:
         int group = -1;                    // the group's index in _args.groups
         std::unique_ptr<ContactTile> tile; // set for a contact row
         int top = 0;
+        int shown = 0; // the height on screen: less while its group opens or closes
     };
 
     void build();
@@ -98,6 +101,12 @@ private:
     int itemAt(int contentY) const;
     int itemHeight(const Item& item) const;
     bool groupOpen(int group) const;
+    // 1 open, 0 closed, between them while the group slides open or shut.
+    double groupReveal(int group) const;
+    void animateGroup(int group, bool open);
+    void animateTile(int item, bool open);
+    // Ends a running open or close at its end state.
+    void finishExpansion();
     ContactTilePaint paintOf(const Contact& contact);
     std::int64_t unreadOf(const Contact& contact) const;
     std::int64_t unreadOfGroup(const ContactGroup& group) const;
@@ -137,6 +146,11 @@ private:
     ContactTile::Hit _hoverHit;
     bool _hoverGroupPin = false;
     QPointer<QMenu> _menu;
+    // The one group or row that is opening or closing.
+    QVariantAnimation _expansion;
+    int _expandingGroup = -1;
+    int _expandingItem = -1;
+    bool _expandingOpen = false;
     // The star that pulses and its row's contact.
     QVariantAnimation _star;
     std::optional<Contact> _starContact;

@@ -126,13 +126,11 @@ void paintCheckBox(QPainter& painter, const QRect& box, bool checked, bool enabl
     painter.restore();
 }
 
-void paintChevron(QPainter& painter, const QRect& box, bool open, const QColor& color) {
+void paintChevron(QPainter& painter, const QRect& box, double turn, const QColor& color) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(QRectF(box).center());
-    if (open) {
-        painter.rotate(90);
-    }
+    painter.rotate(90 * turn);
     painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF({QPointF(-2.5, -5), QPointF(2.5, 0), QPointF(-2.5, 5)}));
     painter.restore();

@@ -34,7 +34,8 @@ void paintUnreadBadge(QPainter& painter, const QRect& box, std::int64_t count, D
 void paintCheckBox(QPainter& painter, const QRect& box, bool checked, bool enabled, const QColor& fill,
                    const QColor& frame);
 // A chevron pointing right, turned down while open.
-void paintChevron(QPainter& painter, const QRect& box, bool open, const QColor& color);
+// `turn` 0 points right, 1 points down; between them while a tile opens or closes.
+void paintChevron(QPainter& painter, const QRect& box, double turn, const QColor& color);
 void paintMailIcon(QPainter& painter, const QRect& box, const QColor& color);
 void paintCopyIcon(QPainter& painter, const QRect& box, const QColor& color);
 

@@ -103,6 +103,9 @@ void ContactTile::setOpen(bool open) {
 }
 
 int ContactTile::height() const {
+    if (_reveal) {
+        return headerHeight + qRound(*_reveal * lineCount() * lineHeight);
+    }
     return headerHeight + (_open ? lineCount() * lineHeight : 0);
 }
 
@@ -338,9 +341,9 @@ void ContactTile::paint(QPainter& painter, const QRect& row, const ContactTilePa
         const QRectF box(l.star.center().x() - size / 2 + 0.5, l.star.center().y() - size / 2 + 0.5, size,
                          size);
         painter.fillPath(starPath(box), colour);
-        paintChevron(painter, l.chevron, _open, grey);
+        paintChevron(painter, l.chevron, _reveal.value_or(_open ? 1.0 : 0.0), grey);
     }
-    if (_open) {
+    if (_open || _reveal) {
         for (int i = 0; i < lineCount(); ++i) {
             const Line& line = lines()[i];
             const QRect area = lineRect(i, row.width());

@@ -91,6 +91,8 @@ public:
     bool isOpen() const { return _open; }
     // The user's open or close; ignored in subscription mode.
     void setOpen(bool open);
+    // While the row opens or closes: the part of its lines shown, 0 to 1; none when at rest.
+    void setReveal(std::optional<double> reveal) { _reveal = reveal; }
     int height() const;
     const QList<Line>& lines() const;
     int lineCount() const;
@@ -121,6 +123,7 @@ private:
     bool _subscriptionMode;
     bool _builtExpanded;
     bool _open = false;
+    std::optional<double> _reveal;
     ExpansionAction _expansionAction;
     mutable std::optional<QList<Line>> _lines;
     // Text widths, measured when the row is first laid out: a list builds thousands of rows.

@@ -213,6 +213,14 @@ protected:
         ASSERT_FALSE(rect.isEmpty());
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         drain();
+        settle(list);
+    }
+    // Waits until an opened or closed group or row has finished sliding.
+    static void settle(talvano::ContactGroups& list) {
+        for (int i = 0; i < 100 && list.isExpanding(); ++i) {
+            QTest::qWait(10);
+        }
+        ASSERT_FALSE(list.isExpanding());
     }
     static void clickPart(talvano::ContactGroups& list, int item, talvano::ContactTile::Hit part) {
         list.scrollToItem(item);

@@ -220,6 +220,63 @@ TEST_F(ContactPagesTest, RowHeaderAndLinesDialCopyAndOfferTheMenuOfDomainUsersOn
     EXPECT_EQ(menuAt(*domain, domain->partRect(romashka, {Part::lineValue, 0}).center()), QStringList{});
 }
 
+TEST_F(ContactPagesTest, GroupsAndRowsSlideOpenAndShut) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    auto* users = book(0)->groups();
+    const int sales = itemNamed(*users, QStringLiteral("Отдел продаж"));
+    ASSERT_GE(sales, 0);
+    const int first = sales + 1;
+    ASSERT_TRUE(users->tileAt(first));
+    ASSERT_EQ(users->itemRect(first).height(), 0) << "a closed group shows no rows";
+    // Rows of the group below the first one, and the height they take together when open.
+    auto bodyHeight = [&] {
+        int sum = 0;
+        for (int i = first; i < users->itemCount() && users->tileAt(i); ++i) {
+            sum += users->itemRect(i).height();
+        }
+        return sum;
+    };
+    auto pressHeader = [&](int item) {
+        const QRect header = users->itemRect(item);
+        QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier, header.topLeft() + QPoint(20, 20));
+    };
+
+    pressHeader(sales);
+    EXPECT_TRUE(users->isExpanding());
+    EXPECT_LT(bodyHeight(), users->tileAt(first)->height()) << "the group starts from nothing";
+    QTest::qWait(100);
+    const int halfway = bodyHeight();
+    settle(*users);
+    const int open = bodyHeight();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, open) << "halfway through the 200 ms the rows are partly shown";
+    EXPECT_EQ(users->itemRect(first).height(), users->tileAt(first)->height());
+
+    // A row slides open under its header and shut again, and is closed only at the end.
+    auto* tile = users->tileAt(first);
+    const int closedRow = tile->height();
+    users->scrollToItem(first);
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      users->partRect(first, {Part::chevron, -1}).center());
+    EXPECT_TRUE(tile->isOpen());
+    EXPECT_LT(users->itemRect(first).height(), closedRow + tile->lineCount() * talvano::ContactTile::lineHeight);
+    settle(*users);
+    EXPECT_EQ(users->itemRect(first).height(), closedRow + tile->lineCount() * talvano::ContactTile::lineHeight);
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      users->partRect(first, {Part::chevron, -1}).center());
+    EXPECT_TRUE(tile->isOpen()) << "still sliding shut";
+    settle(*users);
+    EXPECT_FALSE(tile->isOpen());
+    EXPECT_EQ(users->itemRect(first).height(), closedRow);
+
+    // Closing the group hides its rows at the end of the slide.
+    pressHeader(sales);
+    EXPECT_GT(bodyHeight(), 0);
+    settle(*users);
+    EXPECT_EQ(bodyHeight(), 0);
+}
+
 TEST_F(ContactPagesTest, GroupExtensionCallsThePinAndStartTransferOpensTheChooser) {
     showHome();
     ASSERT_TRUE(waitShows(0, Shows::book));
