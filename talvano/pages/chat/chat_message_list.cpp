@@ -32,6 +32,7 @@ QFont smallBold(const QFont& base) {
 void ChatMessageModel::reset(std::deque<ChatMessage> newestFirst) {
     beginResetModel();
     _messages = std::move(newestFirst);
+    _shown = std::min<std::size_t>(_messages.size(), pageSize);
     _unreadRow.reset();
     endResetModel();
 }
@@ -40,15 +41,38 @@ void ChatMessageModel::prepend(ChatMessage message) {
     const int row = rowCount();
     beginInsertRows({}, row, row);
     _messages.push_front(std::move(message));
+    ++_shown;
     endInsertRows();
 }
 
+int ChatMessageModel::showOlder(int count) {
+    const int added = static_cast<int>(std::min<std::size_t>(_messages.size() - _shown,
+                                                             static_cast<std::size_t>(std::max(0, count))));
+    if (added == 0) {
+        return 0;
+    }
+    beginInsertRows({}, 0, added - 1);
+    _shown += static_cast<std::size_t>(added);
+    if (_unreadRow) {
+        *_unreadRow += added;
+    }
+    endInsertRows();
+    return added;
+}
+
+void ChatMessageModel::showThrough(std::size_t newestFirstIndex) {
+    if (newestFirstIndex < _shown) {
+        return;
+    }
+    (void)showOlder(static_cast<int>(std::min(newestFirstIndex + 1, _messages.size()) - _shown));
+}
+
 const ChatMessage& ChatMessageModel::atRow(int row) const {
-    return _messages[_messages.size() - 1 - static_cast<std::size_t>(row)];
+    return _messages[indexOf(row)];
 }
 
 int ChatMessageModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(_messages.size());
+    return parent.isValid() ? 0 : static_cast<int>(_shown);
 }
 
 QVariant ChatMessageModel::data(const QModelIndex& index, int role) const {
@@ -65,19 +89,23 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+// Both look at the message before the row in the whole chat, so the top row looks the same
+// before and after older pages join.
 bool ChatMessageModel::hasDateHeader(int row) const {
-    if (row == 0) {
+    const std::size_t at = indexOf(row);
+    if (at + 1 >= _messages.size()) {
         return true;
     }
-    return chatMessageFields(atRow(row)).time() - chatMessageFields(atRow(row - 1)).time() > headerGapMs;
+    return chatMessageFields(_messages[at]).time() - chatMessageFields(_messages[at + 1]).time() > headerGapMs;
 }
 
 bool ChatMessageModel::isGrouped(int row) const {
-    if (row == 0 || hasDateHeader(row)) {
+    if (hasDateHeader(row)) {
         return false;
     }
-    const ChatMessageFields& here = chatMessageFields(atRow(row));
-    const ChatMessageFields& above = chatMessageFields(atRow(row - 1));
+    const std::size_t at = indexOf(row);
+    const ChatMessageFields& here = chatMessageFields(_messages[at]);
+    const ChatMessageFields& above = chatMessageFields(_messages[at + 1]);
     return here.messageForUI.authorId == above.messageForUI.authorId &&
            here.time() - above.time() < groupGapMs;
 }

@@ -13,18 +13,29 @@
 namespace talvano {
 
 // The messages of a chat page as a list model, oldest at the top. The view asks only for the
-// rows it shows, so the page holds no widget per message.
+// rows it shows, so the page holds no widget per message. Its rows are the newest messages
+// only, a page at a time: a view lays out every row it has, so a long history is opened
+// at the cost of its last page and older pages join as the user scrolls up.
 class ChatMessageModel final : public QAbstractListModel {
     Q_OBJECT
 public:
+    static constexpr int pageSize = 100;
+
     using QAbstractListModel::QAbstractListModel;
 
-    // Newest first, as the chat keeps them.
+    // Newest first, as the chat keeps them; the newest page becomes the rows.
     void reset(std::deque<ChatMessage> newestFirst);
     void prepend(ChatMessage message); // a new newest message
     void clear() { reset({}); }
+    // Every message of the chat, not only the rows.
     const std::deque<ChatMessage>& messages() const { return _messages; }
     const ChatMessage& atRow(int row) const;
+    // Whether older messages than the top row exist; showOlder adds up to `count` of them
+    // above it and gives how many it added.
+    bool hasOlder() const { return static_cast<std::size_t>(rowCount()) < _messages.size(); }
+    int showOlder(int count = pageSize);
+    // Makes the rows reach back to the message at `newestFirstIndex`.
+    void showThrough(std::size_t newestFirstIndex);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -39,7 +50,11 @@ public:
     bool isGrouped(int row) const;
 
 private:
+    // The message of a row, counted from the newest.
+    std::size_t indexOf(int row) const { return static_cast<std::size_t>(rowCount() - 1 - row); }
+
     std::deque<ChatMessage> _messages;
+    std::size_t _shown = 0;
     std::optional<int> _unreadRow;
 };
 

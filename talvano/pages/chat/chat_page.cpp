@@ -179,8 +179,10 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
             if (shown.id == *_lastReadId) {
                 _lastReported = shown;
                 if (i > 0) {
-                    // The header stands above the oldest message after the last read one.
-                    _model.setUnreadRow(static_cast<int>(history.size() - i));
+                    // The header stands above the oldest message after the last read one, with
+                    // the last read one above it.
+                    _model.showThrough(i);
+                    _model.setUnreadRow(_model.rowCount() - static_cast<int>(i));
                 }
                 break;
             }
@@ -198,7 +200,12 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
                                        _alive, &_container.logger()),
                         _container.logger(), QStringLiteral("makeCall"));
     });
-    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportVisibleAsRead(); });
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == _list->verticalScrollBar()->minimum() && _model.hasOlder()) {
+            showOlder();
+        }
+        reportVisibleAsRead();
+    });
     connect(&_model, &QAbstractItemModel::rowsInserted, this, [this] { reportVisibleAsRead(); });
 
     // The handler goes with the page (see the destructor) and never waits.
@@ -215,6 +222,15 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
         }
         reportVisibleAsRead();
     });
+}
+
+void ChatPage::showOlder() {
+    // The row at the top stays where it is while the older page joins above it.
+    const QModelIndex top = _list->indexAt(QPoint(1, 1));
+    const int added = _model.showOlder();
+    if (added > 0 && top.isValid()) {
+        _list->scrollTo(_model.index(top.row() + added), QAbstractItemView::PositionAtTop);
+    }
 }
 
 void ChatPage::changeEvent(QEvent* event) {
@@ -274,7 +290,7 @@ void ChatPage::send(const QString& text) {
     shown.showStatus = true;
     shown.status = QStringLiteral("delivered");
     const SipMessage message = SipMessage::make(now, shown, MessageType::local);
-    const auto n = static_cast<std::int64_t>(_model.rowCount());
+    const auto n = static_cast<std::int64_t>(_model.messages().size());
     _model.prepend(message);
     refreshEmpty();
     _input->clear();

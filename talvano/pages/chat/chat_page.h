@@ -56,6 +56,7 @@ private:
     QCoro::Task<std::optional<QString>> onWindowCall(platform::WindowMethodCall call,
                                                      platform::WindowId from);
     void reportVisibleAsRead();
+    void showOlder();
     void refreshEmpty();
 
     platform::ProviderContainer& _container;

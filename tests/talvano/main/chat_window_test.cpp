@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -303,6 +304,55 @@ TEST(ChatWindow, AnUnreadHeaderStandsAfterTheLastReadMessage) {
     ChatPage* page = p.open();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->unreadHeaderRow(), 2); // above "2", the oldest after the last read one
+}
+
+TEST(ChatWindow, ALongHistoryOpensAtItsNewestPageAndOlderPagesJoinAboveIt) {
+    ChatProcess p;
+    for (int i = 0; i < 250; ++i)
+        testsupport::runTask(p.chats().newChatMessage(
+            QStringLiteral("42"), testsupport::remoteText(QString::number(i), QStringLiteral("m%1").arg(i),
+                                                          1700000000000 + i * 1000)));
+    p.chats().chat(QStringLiteral("42")).setLastReadMessage(QStringLiteral("249"));
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    const auto* model = static_cast<const talvano::ChatMessageModel*>(page->list()->model());
+    auto textAt = [&](int row) { return model->data(model->index(row), Qt::DisplayRole).toString(); };
+    EXPECT_EQ(page->messages().size(), 250U) << "the page holds the whole chat";
+    ASSERT_EQ(model->rowCount(), talvano::ChatMessageModel::pageSize);
+    EXPECT_EQ(textAt(0), QStringLiteral("m150"));
+    EXPECT_EQ(textAt(model->rowCount() - 1), QStringLiteral("m249"));
+    EXPECT_FALSE(model->hasDateHeader(0)) << "m150 follows m149 by a second";
+
+    // Scrolled to the top, the next older page joins above and the top row stays in view.
+    auto* bar = page->list()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 2000)) << "opened at the newest";
+    bar->setValue(bar->minimum());
+    drainEvents();
+    EXPECT_EQ(model->rowCount(), 200);
+    EXPECT_EQ(textAt(0), QStringLiteral("m50"));
+    const QModelIndex top = page->list()->indexAt(QPoint(1, 1));
+    EXPECT_EQ(textAt(top.row()), QStringLiteral("m150"));
+    bar->setValue(bar->minimum());
+    drainEvents();
+    EXPECT_EQ(model->rowCount(), 250);
+    EXPECT_TRUE(model->hasDateHeader(0));
+}
+
+TEST(ChatWindow, AnUnreadHeaderFarBackBringsItsMessagesIntoTheRows) {
+    ChatProcess p;
+    for (int i = 0; i < 250; ++i)
+        testsupport::runTask(p.chats().newChatMessage(
+            QStringLiteral("42"), testsupport::remoteText(QString::number(i), QStringLiteral("m%1").arg(i),
+                                                          1700000000000 + i * 1000)));
+    p.chats().chat(QStringLiteral("42")).setLastReadMessage(QStringLiteral("9"));
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    const auto* model = static_cast<const talvano::ChatMessageModel*>(page->list()->model());
+    ASSERT_TRUE(page->unreadHeaderRow());
+    EXPECT_EQ(model->data(model->index(*page->unreadHeaderRow()), Qt::DisplayRole).toString(),
+              QStringLiteral("m10"));
+    EXPECT_EQ(model->data(model->index(*page->unreadHeaderRow() - 1), Qt::DisplayRole).toString(),
+              QStringLiteral("m9"));
 }
 
 TEST(ChatWindow, TheCallButtonCallsTheChatsUserThroughTheMainWindow) {
