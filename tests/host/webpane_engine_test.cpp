@@ -1,3 +1,4 @@
+#include "fixtures/fake_pbx/test_certificates.h"
 #include "host/plugins/webpane/webpane_plugin.h"
 #include "platform/channels/plugin_registrar.h"
 #include "support/run_task.h"
@@ -6,14 +7,20 @@
 #include "webpane/src/webview/cef_webview_controller.h"
 
 #include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,35 +30,112 @@ public:
     void log(platform::LogLevel, const QString&) override {}
 };
 
-// A plain HTTP server on 127.0.0.1 that serves fixed pages by path.
+// A small HTTP server on a loopback address that serves fixed pages by path and writes
+// down every request it is sent; over https when given certificates.
 class PageServer {
 public:
-    PageServer() {
-        _server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
-            while (QTcpSocket* socket = _server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+    struct Request {
+        QString path;
+        std::map<QByteArray, QByteArray> headers; // names in lower case
+    };
+
+    explicit PageServer(const fakepbx::TestCertificates* certificates = nullptr,
+                        const QHostAddress& address = QHostAddress::LocalHost) {
+        if (certificates) {
+            auto server = std::make_unique<QSslServer>();
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.setLocalCertificate(
+                QSslCertificate(QByteArray::fromStdString(certificates->serverCertificatePem()), QSsl::Pem));
+            tls.setPrivateKey(
+                QSslKey(QByteArray::fromStdString(certificates->serverKeyPem()), QSsl::Ec, QSsl::Pem));
+            tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+            server->setSslConfiguration(tls);
+            _server = std::move(server);
+            _scheme = QStringLiteral("https");
+        } else {
+            _server = std::make_unique<QTcpServer>();
+            _scheme = QStringLiteral("http");
+        }
+        EXPECT_TRUE(_server->listen(address, 0)) << address.toString().toStdString();
+        // A TLS connection is pending only once its handshake is done, after newConnection.
+        QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, _server.get(), [this] {
+            while (QTcpSocket* socket = _server->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
     }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
+
+    QString origin() const {
+        return QStringLiteral("%1://%2:%3")
+            .arg(_scheme, _server->serverAddress().toString())
+            .arg(_server->serverPort());
+    }
+    // The first request for `path`, or none.
+    const Request* find(const QString& path) const {
+        const auto it =
+            std::find_if(requests.begin(), requests.end(), [&](const Request& r) { return r.path == path; });
+        return it == requests.end() ? nullptr : &*it;
+    }
+
     std::map<QString, QString> pages;
+    std::vector<Request> requests;
 
 private:
-    void answer(QTcpSocket* socket) {
-        const QByteArray request = socket->readAll();
-        const QList<QByteArray> first = request.left(request.indexOf('\r')).split(' ');
-        const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
-        const auto it = pages.find(path);
-        const QByteArray body = it == pages.end() ? QByteArray("not here") : it->second.toUtf8();
-        socket->write((it == pages.end() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n") +
-                      QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    void read(QTcpSocket* socket) {
+        QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
+        const qsizetype end = buffered.indexOf("\r\n\r\n");
+        if (end < 0) {
+            socket->setProperty("buffered", buffered);
+            return;
+        }
+        const QList<QByteArray> lines = buffered.left(end).split('\n');
+        const QList<QByteArray> first = lines.front().trimmed().split(' ');
+        Request request;
+        request.path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0) {
+                request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+            }
+        }
+        requests.push_back(request);
+        socket->write(answer(request.path));
         socket->disconnectFromHost();
     }
 
-    QTcpServer _server;
+    QByteArray answer(const QString& path) const {
+        const auto it = pages.find(path);
+        const QByteArray body = it == pages.end() ? QByteArray("not here") : it->second.toUtf8();
+        return (it == pages.end() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n") +
+               QByteArray(
+                   "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: ") +
+               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    std::unique_ptr<QTcpServer> _server;
+    QString _scheme;
+};
+
+// The PBX's certificate authority as the program is given it: a PEM file named by
+// TALVANO_PBX_CA_FILE, set for the life of this object.
+class PbxAuthorityFile {
+public:
+    explicit PbxAuthorityFile(const fakepbx::TestCertificates& certificates) {
+        const QString path = _folder.filePath(QStringLiteral("ca.pem"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(certificates.caCertificatePem()));
+        file.close();
+        qputenv(variable, QFile::encodeName(path));
+    }
+    ~PbxAuthorityFile() { qunsetenv(variable); }
+    PbxAuthorityFile(const PbxAuthorityFile&) = delete;
+    PbxAuthorityFile& operator=(const PbxAuthorityFile&) = delete;
+
+private:
+    static constexpr const char* variable = "TALVANO_PBX_CA_FILE";
+    QTemporaryDir _folder;
 };
 
 bool mapsMention(const char* text) {
@@ -138,6 +222,149 @@ setTimeout(function () { document.title = 'posted'; }, 50);
     testsupport::runTask(controller.loadUrl(QStringLiteral("about:blank")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return completed > 0; }, 10000))
         << "no completed navigation to about:blank";
+}
+
+// One browser made through the plug-in and the controller, as the pages make theirs.
+struct EngineBrowser {
+    platform::PluginRegistrar registrar;
+    std::shared_ptr<host::WebpanePlugin> plugin = host::WebpanePlugin::registerWithRegistrar(registrar);
+    QuietLog log;
+    webpane::CefWebviewController controller{registrar, log};
+    QStringList titles;
+    int completed = 0;
+    std::vector<webpane::CefWebviewEvent> events;
+    platform::Subscription titled =
+        controller.titleChanged().listen([this](const QString& t) { titles << t; });
+    platform::Subscription loaded =
+        controller.loadingState().listen([this](const webpane::CefPageLoadingState& state) {
+            completed += state == webpane::CefPageLoadingState::navigationCompleted ? 1 : 0;
+        });
+    platform::Subscription told =
+        controller.browserEvent().listen([this](const webpane::CefWebviewEvent& e) { events.push_back(e); });
+};
+
+QByteArray header(const PageServer::Request* request, const char* name) {
+    if (request == nullptr) {
+        return "(no request)";
+    }
+    const auto it = request->headers.find(name);
+    return it == request->headers.end() ? QByteArray() : it->second;
+}
+
+// The page's token and access token go with its requests over https to the origin the
+// application loaded, and with no request elsewhere: another port, another host, plain
+// http, or a page the application loaded over http.
+TEST(WebEngineHost, TokensGoOnlyOverHttpsToTheOriginTheApplicationLoaded) {
+    const auto certificates = fakepbx::TestCertificates::create();
+    PbxAuthorityFile authority(*certificates);
+    PageServer own(certificates.get());
+    PageServer otherPort(certificates.get());
+    PageServer otherHost(certificates.get(), QHostAddress(QStringLiteral("127.0.0.2")));
+    PageServer plain;
+    own.pages[QStringLiteral("/")] = QStringLiteral(R"(<html><head><title>Account</title></head><body><script>
+function load(url) { var i = new Image(); i.src = url; document.body.appendChild(i); }
+load('/own.png');
+load('%1/port.png');
+load('%2/host.png');
+load('%3/plain.png');
+</script></body></html>)")
+                                         .arg(otherPort.origin(), otherHost.origin(), plain.origin());
+    plain.pages[QStringLiteral("/page")] = QStringLiteral(
+        "<html><head><title>Plain</title></head><body><img src=\"/plain-own.png\"></body></html>");
+
+    EngineBrowser browser;
+    testsupport::runTask(browser.controller.initialize(false, own.origin() + QStringLiteral("/"),
+                                                       QStringLiteral("tk-1"), QStringLiteral("ak-1")),
+                         std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return own.find(QStringLiteral("/own.png")) && otherPort.find(QStringLiteral("/port.png")) &&
+                   otherHost.find(QStringLiteral("/host.png")) && plain.find(QStringLiteral("/plain.png"));
+        },
+        15000))
+        << "not every request of the page arrived";
+
+    struct Case {
+        const char* name;
+        const PageServer* server;
+        QString path;
+        QByteArray bearer; // empty: none
+        QByteArray token;
+    };
+    const std::vector<Case> cases = {
+        {"the page itself", &own, QStringLiteral("/"), "Bearer ak-1", "tk-1"},
+        {"its own origin", &own, QStringLiteral("/own.png"), "Bearer ak-1", "tk-1"},
+        {"another port", &otherPort, QStringLiteral("/port.png"), "", ""},
+        {"another host", &otherHost, QStringLiteral("/host.png"), "", ""},
+        {"plain http", &plain, QStringLiteral("/plain.png"), "", ""},
+    };
+    for (const auto& c : cases) {
+        const PageServer::Request* request = c.server->find(c.path);
+        EXPECT_EQ(header(request, "authorization"), c.bearer) << c.name;
+        EXPECT_EQ(header(request, "x-talvano-token"), c.token) << c.name;
+    }
+
+    // A new token replaces the old one in the page's next requests and is announced.
+    testsupport::runTask(browser.controller.setToken(QStringLiteral("tk-2")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::find(browser.events.begin(), browser.events.end(),
+                             webpane::CefWebviewEvent::tokenUpdated) != browser.events.end();
+        },
+        5000));
+    testsupport::runTask(browser.controller.executeJavaScript(QStringLiteral("load('/after.png')")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.find(QStringLiteral("/after.png")) != nullptr; }, 10000));
+    EXPECT_EQ(header(own.find(QStringLiteral("/after.png")), "x-talvano-token"), "tk-2");
+    EXPECT_EQ(header(own.find(QStringLiteral("/after.png")), "authorization"), "Bearer ak-1");
+
+    // A page the application loads over http gets no credentials, not even from itself.
+    testsupport::runTask(browser.controller.loadUrl(plain.origin() + QStringLiteral("/page")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return plain.find(QStringLiteral("/plain-own.png")) != nullptr; }, 10000));
+    for (const QString& path : {QStringLiteral("/page"), QStringLiteral("/plain-own.png")}) {
+        EXPECT_EQ(header(plain.find(path), "authorization"), QByteArray()) << path.toStdString();
+        EXPECT_EQ(header(plain.find(path), "x-talvano-token"), QByteArray()) << path.toStdString();
+    }
+    for (const auto& request : otherPort.requests) {
+        EXPECT_FALSE(request.headers.count("authorization") || request.headers.count("x-talvano-token"))
+            << request.path.toStdString();
+    }
+}
+
+// Pages load over https when the server's certificate comes from the PBX's own authority
+// and names the server; with another authority, another name or no authority file, the
+// page is refused and no request reaches the server.
+TEST(WebEngineHost, OnlyCertificatesOfThePbxAuthorityForTheServersNameAreTrusted) {
+    const auto pbx = fakepbx::TestCertificates::create("PBX CA");
+    const auto stranger = fakepbx::TestCertificates::create("Stranger CA");
+    struct Case {
+        const char* name;
+        const fakepbx::TestCertificates* certificates;
+        QString address;
+        bool authorityFile;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"the PBX authority, for this address", pbx.get(), QStringLiteral("127.0.0.1"), true, true},
+        {"another authority", stranger.get(), QStringLiteral("127.0.0.1"), true, false},
+        {"the PBX authority, for another name", pbx.get(), QStringLiteral("127.0.0.3"), true, false},
+        {"no authority file", pbx.get(), QStringLiteral("127.0.0.1"), false, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<PbxAuthorityFile> authority;
+        if (c.authorityFile) {
+            authority.emplace(*pbx);
+        }
+        PageServer server(c.certificates, QHostAddress(c.address));
+        server.pages[QStringLiteral("/")] = QStringLiteral("<html><head><title>Served</title></head></html>");
+        EngineBrowser browser;
+        testsupport::runTask(browser.controller.initialize(false, server.origin() + QStringLiteral("/")),
+                             std::chrono::seconds(30));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.completed > 0; }, 10000)) << c.name;
+        QTest::qWait(200);
+        EXPECT_EQ(server.find(QStringLiteral("/")) != nullptr, c.loads) << c.name;
+        EXPECT_EQ(browser.titles.contains(QStringLiteral("Served")), c.loads) << c.name;
+    }
 }
 
 } // namespace

@@ -165,6 +165,8 @@ TEST_F(Fixture, AFailedCreationLeavesNoBrowserAndMayBeTriedAgain) {
         ScriptedHost h(reg);
         webpane::CefWebviewController ctl(reg, log);
         h.creationAnswers = {c.answer};
+        // Another page's browser 0: a creation that got no id must not listen to its events.
+        h.serve(0);
         if (c.expectedCode.isEmpty()) {
             EXPECT_THROW(testsupport::runTask(ctl.initialize(false, QStringLiteral("u"))),
                          platform::MissingPluginException)
@@ -178,6 +180,7 @@ TEST_F(Fixture, AFailedCreationLeavesNoBrowserAndMayBeTriedAgain) {
             }
         }
         EXPECT_FALSE(ctl.value()) << c.name;
+        EXPECT_EQ(h.sinks.count(0), 0u) << c.name << ": listens on browser 0's events";
         EXPECT_THROW(testsupport::runTask(ctl.loadUrl(QStringLiteral("u"))), std::logic_error) << c.name;
         // The next try makes a new browser and succeeds.
         auto retry = ctl.initialize(false, QStringLiteral("u"));

@@ -1,11 +1,15 @@
 #include "host/plugins/webpane/engine/webengine_browser_engine.h"
 
+#include "host/plugins/webpane/engine/authority_chain_check.h"
 #include "host/plugins/webpane/engine/page_bridge.h"
+#include "host/plugins/webpane/engine/page_request_interceptor.h"
+#include "platform/rest/extra_ca.h"
 
 #include <QFile>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -22,6 +26,21 @@ void qt_gl_set_global_share_context(QOpenGLContext* context);
 namespace host {
 
 namespace {
+
+// The program's variable naming the PBX's certificate authority file (read at start).
+constexpr const char* pbxCaFileVariable = "TALVANO_PBX_CA_FILE";
+
+std::optional<QSslCertificate> readPbxAuthority() {
+    if (!qEnvironmentVariableIsSet(pbxCaFileVariable)) {
+        return std::nullopt;
+    }
+    try {
+        return platform::readExtraCaFile(qEnvironmentVariable(pbxCaFileVariable));
+    } catch (const platform::ExtraCaError&) {
+        // The program refuses to start with such a file; here it vouches for nothing.
+        return std::nullopt;
+    }
+}
 
 void ensureShareContext() {
     if (QOpenGLContext::globalShareContext() == nullptr) {
@@ -75,11 +94,11 @@ QString injectedScript(const QString& functionName) {
 } // namespace
 
 struct WebEngineBrowserEngine::Browser {
+    // Made before the page and removed after it: the page only points to it.
+    std::unique_ptr<PageRequestInterceptor> interceptor;
     std::unique_ptr<QWebEnginePage> page;
     std::unique_ptr<QWebChannel> channel;
     std::unique_ptr<PageBridge> bridge;
-    QString token;
-    QString accessToken;
     // Where messages may come from: the origin of the address the application loaded;
     // empty for HTML the application gave.
     QString allowedOrigin;
@@ -87,7 +106,7 @@ struct WebEngineBrowserEngine::Browser {
     bool ready = false;
 };
 
-WebEngineBrowserEngine::WebEngineBrowserEngine() {
+WebEngineBrowserEngine::WebEngineBrowserEngine() : _pbxAuthority(readPbxAuthority()) {
     ensureShareContext();
     _profile = std::make_unique<QWebEngineProfile>();
 }
@@ -108,10 +127,12 @@ std::int64_t WebEngineBrowserEngine::createBrowser(const BrowserOptions& options
     }
     const std::int64_t id = ++_lastId;
     auto browser = std::make_unique<Browser>();
-    browser->token = options.token;
-    browser->accessToken = options.accessToken;
+    browser->interceptor = std::make_unique<PageRequestInterceptor>();
+    browser->interceptor->setToken(options.token);
+    browser->interceptor->setAccessToken(options.accessToken);
     browser->page = std::make_unique<QWebEnginePage>(_profile.get());
     QWebEnginePage* page = browser->page.get();
+    page->setUrlRequestInterceptor(browser->interceptor.get());
     Browser* self = browser.get();
 
     QWebEngineScript script;
@@ -151,6 +172,8 @@ std::int64_t WebEngineBrowserEngine::createBrowser(const BrowserOptions& options
     QObject::connect(page, &QWebEnginePage::urlChanged, page, [this, id](const QUrl& url) {
         emitEvent(id, {{"type", "urlChanged"}, {"value", url.toString().toStdString()}});
     });
+    QObject::connect(page, &QWebEnginePage::certificateError, page,
+                     [this](const QWebEngineCertificateError& reported) { decideCertificate(reported); });
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                      [this, id](QWebEnginePage::RenderProcessTerminationStatus, int) {
                          emitEvent(id, {{"type", "browserState"}, {"value", 2}});
@@ -166,12 +189,28 @@ void WebEngineBrowserEngine::load(Browser& browser, const QString& urlOrHtml, bo
     browser.html = isHTML;
     if (isHTML) {
         browser.allowedOrigin.clear();
+        browser.interceptor->setLoadedUrl(QUrl());
         browser.page->setHtml(urlOrHtml);
         return;
     }
     const QUrl url(urlOrHtml);
     browser.allowedOrigin = originOf(url);
+    browser.interceptor->setLoadedUrl(url);
     browser.page->load(url);
+}
+
+void WebEngineBrowserEngine::decideCertificate(const QWebEngineCertificateError& reported) {
+    QWebEngineCertificateError error = reported;
+    // Only an unknown authority is what the PBX's own authority can answer for; any other
+    // fault of the certificate stays one.
+    const bool vouched = _pbxAuthority && error.isOverridable() &&
+                         error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+                         chainLeadsToAuthority(error.certificateChain(), *_pbxAuthority, error.url().host());
+    if (vouched) {
+        error.acceptCertificate();
+    } else {
+        error.rejectCertificate();
+    }
 }
 
 bool WebEngineBrowserEngine::command(std::int64_t browserId, const QString& method,
@@ -190,7 +229,7 @@ bool WebEngineBrowserEngine::command(std::int64_t browserId, const QString& meth
     } else if (method == QStringLiteral("executeJavaScript")) {
         browser.page->runJavaScript(text, QWebEngineScript::MainWorld);
     } else if (method == QStringLiteral("setToken")) {
-        browser.token = text;
+        browser.interceptor->setToken(text);
         emitEvent(browserId, {{"type", "browserEvent"}, {"value", 2}});
     } else if (method == QStringLiteral("clearAllCookies")) {
         _profile->cookieStore()->deleteAllCookies();
