@@ -5,11 +5,13 @@
 #include "talvano/pages/contacts/search_number.h"
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/history/history.h"
+#include "talvano/pages/operator_control/operator_control.h"
 #include "talvano/state/amqp_providers.h"
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_sources.h"
 #include "talvano/state/history_controller.h"
 #include "talvano/state/missing_calls_notifier.h"
+#include "talvano/state/operator_queue_provider.h"
 
 namespace talvano {
 
@@ -29,6 +31,13 @@ HomePaneSlots mainHomePaneSlots() {
     };
     panes.history = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new History(c, parent);
+    };
+    panes.operatorControl = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new OperatorControl(c, parent);
+    };
+    panes.operatorQueue = [](platform::ProviderContainer& c, std::function<void(int)> changed) {
+        return c.listen(operatorQueueProvider, [changed](int, int count) { changed(count); },
+                        {.fireImmediately = true});
     };
     // Every tab starts again from its first page once it is on screen.
     panes.refreshHistory = [](platform::ProviderContainer& c) { resetHistoryPaging(c, false); };

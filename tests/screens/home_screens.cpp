@@ -4,6 +4,8 @@
 #include "home_screens.h"
 #include "main_window_container.h"
 
+#include "parlokit/providers/video_providers.h"
+#include "platform/channels/plugin_registrar.h"
 #include "platform/state/state.h"
 #include "talvano/main/main_home_pane_slots.h"
 #include "talvano/pages/app_bar/talvano_app_bar.h"
@@ -16,6 +18,7 @@
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/state/user_provider.h"
+#include "talvano/state/webview/webview_providers.h"
 
 #include <QObject>
 #include <QVBoxLayout>
@@ -40,14 +43,39 @@ struct Shown {
     bool doNotDisturb = false;
     int missedCalls = 0;
     int queue = 0;
+    bool readyForCalls = true;
+    int stateSeconds = 0;
+};
+
+// An embedded page's state as a screen shows it, without a browser behind it.
+class ShownPage : public talvano::WebViewStateNotifier {
+public:
+    ShownPage(platform::Ref& ref, bool ready) : WebViewStateNotifier(ref) {
+        talvano::WebviewState shown = state();
+        shown.isReady = ready;
+        setState(std::move(shown));
+    }
+};
+
+// The channels the pages' controllers were made with, kept until their container goes.
+class OperatorWindowHolder : public QObject {
+public:
+    explicit OperatorWindowHolder(QObject* parent) : QObject(parent) {}
+    ~OperatorWindowHolder() override { container.reset(); }
+
+    platform::PluginRegistrar registrar;
+    std::unique_ptr<platform::ProviderContainer> container;
 };
 
 // A signed-in main window's container, without a sign-in: the session, the user settings
 // and the presence are set as they would be after one.
-std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& context, const Shown& shown) {
+std::unique_ptr<platform::ProviderContainer>
+signedInContainer(ScreenContext& context, const Shown& shown,
+                  std::vector<platform::Override> overrides = {}) {
     talvano::AppState state;
     state.appPresence = talvano::AppPresence{shown.presence, nullptr};
-    state.readyForCalls = true;
+    state.readyForCalls = shown.readyForCalls;
+    state.currentStateSecond = shown.stateSeconds;
     pbxrest::User settings;
     settings.pin = QStringLiteral("204");
     // The panes the main window puts there, with the badge counts of the screen.
@@ -62,7 +90,6 @@ std::unique_ptr<platform::ProviderContainer> signedInContainer(ScreenContext& co
         changed(queue);
         return platform::Subscription{};
     };
-    std::vector<platform::Override> overrides;
     overrides.push_back(talvano::langCodeProvider.overrideWithValue(std::optional<QString>(context.lang)));
     overrides.push_back(
         talvano::userSettingsProvider.overrideWithValue(std::optional<pbxrest::User>(settings)));
@@ -101,7 +128,42 @@ void menuScreen(ScreenContext& context, const Shown& shown, bool history) {
     new WindowContainerHolder(std::move(container), context.window);
 }
 
+// The home screen of an operator while no campaign runs, the card page loaded or not.
+void operatorHomeScreen(ScreenContext& context, const Shown& shown, bool cardReady) {
+    auto* holder = new OperatorWindowHolder(nullptr);
+    std::vector<platform::Override> overrides;
+    overrides.push_back(parlokit::pluginRegistrarProvider.overrideWithValue(
+        static_cast<const platform::PluginRegistrar*>(&holder->registrar)));
+    overrides.push_back(
+        talvano::webviewStateProvider(talvano::WebviewId{talvano::WebviewUrlType::operatorCard})
+            .overrideWith(
+                [cardReady](platform::Ref& ref) { return std::make_unique<ShownPage>(ref, cardReady); }));
+    overrides.push_back(
+        talvano::webviewStateProvider(talvano::WebviewId{talvano::WebviewUrlType::account})
+            .overrideWith([](platform::Ref& ref) { return std::make_unique<ShownPage>(ref, false); }));
+    holder->container = signedInContainer(context, shown, std::move(overrides));
+    fillWith(context.window)->addWidget(new talvano::Home(*holder->container, {}));
+    // After the page, so that the page goes first.
+    holder->setParent(context.window);
+}
+
 } // namespace
+
+void homeOperatorAwaitingCardScreen(ScreenContext& context) {
+    operatorHomeScreen(context, Shown{true, QStringLiteral("busy"), false, 0, 0, false, 7}, false);
+}
+
+void homeOperatorAwaitingOperatorScreen(ScreenContext& context) {
+    operatorHomeScreen(context, Shown{true, QStringLiteral("busy"), false, 0, 0, false, 42}, true);
+}
+
+void homeOperatorBreakScreen(ScreenContext& context) {
+    operatorHomeScreen(context, Shown{true, QStringLiteral("op_break"), false, 0, 0, true, 75}, true);
+}
+
+void homeOperatorOnlineScreen(ScreenContext& context) {
+    operatorHomeScreen(context, Shown{true, QStringLiteral("Online"), false, 2, 0, true, 3599}, true);
+}
 
 void homeScreen(ScreenContext& context) {
     auto container = signedInContainer(context, Shown{});

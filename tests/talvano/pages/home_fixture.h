@@ -5,6 +5,8 @@
 
 #include "talvano/state/app_state_fixture.h"
 
+#include "parlokit/providers/video_providers.h"
+#include "platform/channels/plugin_registrar.h"
 #include "talvano/components/alert_dialog.h"
 #include "talvano/components/animations.h"
 #include "talvano/pages/app_bar/talvano_app_bar.h"
@@ -111,6 +113,9 @@ protected:
             [this](platform::Ref&) { return decltype(tokenFetch)::run(tokenFetch); }));
         extra.push_back(
             talvano::homePaneSlotsProvider.overrideWithValue(filledSlots ? *filledSlots : paneSlots()));
+        // The main window's channels: the operator panel's pages make their controllers on them.
+        extra.push_back(parlokit::pluginRegistrarProvider.overrideWithValue(
+            static_cast<const platform::PluginRegistrar*>(&registrar)));
         makeContainer(std::move(extra));
         container->read(talvano::localizationsProvider)
             ->forWindow(talvano::TalvanoLocalizations::Window::main, lang);
@@ -190,6 +195,7 @@ protected:
 
     platform::VirtualTimerFactory& clock() { return fixture.timers; }
 
+    platform::PluginRegistrar registrar;
     std::optional<talvano::HomePaneSlots> filledSlots;
     KeyRecorder* window = nullptr;
     talvano::Home* home = nullptr;
