@@ -331,6 +331,46 @@ load('%3/plain.png');
     }
 }
 
+// A sign-in form the application gives as HTML posts itself to its https address; the page
+// it lands on is then the browser's own origin: its messages are heard, those of a page it
+// goes to next on another origin are not.
+TEST(WebEngineHost, AFormGivenAsHtmlHandsThePageToTheOriginItPostsTo) {
+    const auto certificates = fakepbx::TestCertificates::create();
+    PbxAuthorityFile authority(*certificates);
+    PageServer card(certificates.get());
+    PageServer elsewhere(certificates.get());
+    card.pages[QStringLiteral("/card")] = QStringLiteral(
+        "<html><head><title>Card</title></head><body><script>"
+        "window.postToTalvano('{\"internalEvent\":\"ready\"}');</script></body></html>");
+    elsewhere.pages[QStringLiteral("/other")] = QStringLiteral(
+        "<html><head><title>Other</title></head><body><script>"
+        "window.postToTalvano('{\"from\":\"other\"}');</script></body></html>");
+    const QString gateway = QStringLiteral(
+        "<!DOCTYPE html><html><body onload=\"document.getElementById('f').submit()\">"
+        "<form id=\"f\" method=\"post\" action=\"%1/card\"><input type=\"hidden\" name=\"a\" "
+        "value=\"b\"></form></body></html>")
+                                .arg(card.origin());
+
+    EngineBrowser browser;
+    std::vector<nlohmann::ordered_json> heard;
+    const auto listening =
+        browser.controller.webMessage().listen([&](const webpane::CefWebviewController::WebMessage& m) {
+            if (const auto* json = std::get_if<nlohmann::ordered_json>(&m)) {
+                heard.push_back(*json);
+            }
+        });
+    testsupport::runTask(browser.controller.initialize(true, gateway), std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 15000)) << "the card's message was not heard";
+    EXPECT_EQ(heard.front(), nlohmann::ordered_json({{"internalEvent", "ready"}}));
+    ASSERT_NE(card.find(QStringLiteral("/card")), nullptr);
+
+    testsupport::runTask(browser.controller.executeJavaScript(
+        QStringLiteral("location.href = '%1/other'").arg(elsewhere.origin())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.titles.contains(QStringLiteral("Other")); }, 15000));
+    QTest::qWait(300);
+    EXPECT_EQ(heard.size(), 1U) << "a page of another origin is not heard";
+}
+
 // Pages load over https when the server's certificate comes from the PBX's own authority
 // and names the server; with another authority, another name or no authority file, the
 // page is refused and no request reaches the server.

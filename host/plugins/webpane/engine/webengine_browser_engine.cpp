@@ -169,7 +169,14 @@ std::int64_t WebEngineBrowserEngine::createBrowser(const BrowserOptions& options
     QObject::connect(page, &QWebEnginePage::titleChanged, page, [this, id](const QString& title) {
         emitEvent(id, {{"type", "titleChanged"}, {"value", title.toStdString()}});
     });
-    QObject::connect(page, &QWebEnginePage::urlChanged, page, [this, id](const QUrl& url) {
+    QObject::connect(page, &QWebEnginePage::urlChanged, page, [this, id, self](const QUrl& url) {
+        // HTML the application gave (a sign-in form that posts itself) hands the page to the
+        // address it first goes to: that origin becomes the page's own, as if loaded directly.
+        if (self->html && url.scheme() == QStringLiteral("https")) {
+            self->html = false;
+            self->allowedOrigin = originOf(url);
+            self->interceptor->setLoadedUrl(url);
+        }
         emitEvent(id, {{"type", "urlChanged"}, {"value", url.toString().toStdString()}});
     });
     QObject::connect(page, &QWebEnginePage::certificateError, page,
