@@ -334,13 +334,10 @@ TEST_F(DemoDomainTest, TheProfilesAccountPageRunsACampaignOfClientsTheEngineAnsw
 
     const auto page = fetchPage(platform::HttpMethod::get, accountUrl);
     ASSERT_EQ(page.status, 200);
+    // Its buttons run in the real browser engine in the engine's own test.
     const QString& html = page.text;
-    for (const char* text : {"Start campaign", "End campaign", "\"Call\"", "window.postToTalvano(JSON.stringify(",
-                             "window.addEventListener(\"message\"", "campaign_beginned",
-                             "post(\"campaign_begin\", {id: 1, name: \"Demo campaign\"})",
-                             "post(\"campaign_client_call\", client)", "post(\"campaign_end\", {id: 1})"}) {
-        EXPECT_TRUE(html.contains(QString::fromUtf8(text))) << text;
-    }
+    EXPECT_TRUE(page.headers.value("Content-Type").value_or(QByteArray()).startsWith("text/html"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Start campaign")));
     EXPECT_FALSE(html.contains(QStringLiteral("://"))) << "the page loads nothing from elsewhere";
 
     // The clients as the page hands them over.
