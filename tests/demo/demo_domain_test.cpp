@@ -3,16 +3,25 @@
 #include "talvano/api/api_test_fixture.h"
 
 #include "fixtures/fake_pbx/demo_domain.h"
+#include "fixtures/fake_pbx/demo_pages.h"
 #include "platform/async/qt_timer_factory.h"
 #include "platform/rest/extra_ca.h"
+#include "platform/rest/rest_client.h"
+#include "platform/store/store.h"
 #include "talvano/models/contact_group.h"
+#include "talvano/models/webview/campaign_client_call.h"
+#include "talvano/models/webview/webview_message.h"
+#include "talvano/utils/format_helpers.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -67,6 +76,20 @@ protected:
             .setState(std::make_shared<talvano::AuthorizationData>(
                 talvano::AuthorizationData::fromSignIn(answer.token, answer.refreshToken, qs(password))));
         return answer;
+    }
+
+    // A page of the demo PBX as the embedded browser fetches it: no API token, a form body.
+    platform::RestResponse fetchPage(platform::HttpMethod method, const QString& url,
+                                     std::vector<platform::RestParameter> form = {}) {
+        platform::RestClient client(log, server.caCertificate());
+        platform::RestRequest r;
+        r.method = method;
+        r.baseUrl = url;
+        if (method == platform::HttpMethod::post) {
+            r.body = platform::RestFormBody{std::move(form)};
+            r.sensitive = true;
+        }
+        return run(client.send(std::move(r)));
     }
 
     fakepbx::FakePbxServer server{demoOptions()};
@@ -232,6 +255,115 @@ TEST_F(DemoDomainTest, TheHistorySpansWeeksOfEveryKindNewestFirstWithSeveralPlay
     EXPECT_EQ(lengths.size(), recorded.size()) << "records of different lengths";
 }
 
+TEST_F(DemoDomainTest, TheOperatorSignsInAsAnOperatorOfADomainWhoseCardIsAFormPostedToThisServer) {
+    signIn(fakepbx::DemoDomain::operatorUser, demoPassword);
+    const auto session = container->read(talvano::authorizationDataProvider);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->isOperator);
+    EXPECT_FALSE(session->isSupervisor);
+
+    const pbxrest::DomainSettings domain = run(api().domainSettings());
+    // Kind 1: the application posts its sign-in form to the card address.
+    EXPECT_EQ(domain.s112Type, 1);
+    EXPECT_EQ(domain.s112Url, qs(server.origin()) + QStringLiteral("/demo/card"));
+    EXPECT_EQ(QUrl(domain.zendraUrl).host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QUrl(domain.rabbitUrl).host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QUrl(domain.rabbitUrl).scheme(), QStringLiteral("amqp"));
+}
+
+// The card opens for the form the application posts: the user, the domain and the digest of
+// the typed password, made by the application's own digest helper.
+TEST_F(DemoDomainTest, TheCardOpensOnlyForTheDigestOfTheTypedPassword) {
+    const QString card = qs(server.origin()) + QStringLiteral("/demo/card");
+    const QString domainName = QString::fromLatin1(fakepbx::DemoDomain::domainName);
+    const QString op = QString::fromLatin1(fakepbx::DemoDomain::operatorUser);
+    const auto digest = [](const QString& user, const QString& password) {
+        return talvano::generateMd5(user + QStringLiteral(":ZozoZudizud:") + password);
+    };
+    const struct {
+        const char* name;
+        QString user;
+        QString password;
+        QString domain;
+        int status;
+    } cases[] = {
+        {"the operator's digest", op, digest(op, qs(demoPassword)), domainName, 200},
+        {"the digest of another password", op, digest(op, QStringLiteral("wrong")), domainName, 403},
+        {"the password itself", op, qs(demoPassword), domainName, 403},
+        {"the digest in capitals", op, digest(op, qs(demoPassword)).toUpper(), domainName, 403},
+        {"another user's digest", op, digest(QStringLiteral("demo"), qs(demoPassword)), domainName, 403},
+        {"another domain", op, digest(op, qs(demoPassword)), QStringLiteral("other.talvano.test"), 403},
+        {"an unknown user", QStringLiteral("nobody"), digest(QStringLiteral("nobody"), qs(demoPassword)),
+         domainName, 403},
+        {"no password", op, QString(), domainName, 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto page = fetchPage(platform::HttpMethod::post, card,
+                                    {{QStringLiteral("UserLogin"), c.user},
+                                     {QStringLiteral("password"), c.password},
+                                     {QStringLiteral("UserDomain"), c.domain}});
+        EXPECT_EQ(page.status, c.status);
+        EXPECT_TRUE(page.headers.value("Content-Type").value_or(QByteArray()).startsWith("text/html"));
+        // The ready script waits for this element: a refused card never becomes ready.
+        EXPECT_EQ(page.text.contains(QStringLiteral("class=\"hero-panel\"")), c.status == 200);
+        EXPECT_EQ(page.text.contains(QStringLiteral("Olivia Carter")), c.status == 200);
+    }
+    EXPECT_EQ(fetchPage(platform::HttpMethod::get, card).status, 405) << "the card opens by the form only";
+}
+
+// The demo profile names the demo PBX's account page; that page posts the campaign messages,
+// its clients decode as the application reads them and the engine's demo scenario answers
+// each at the address the application calls.
+TEST_F(DemoDomainTest, TheProfilesAccountPageRunsACampaignOfClientsTheEngineAnswers) {
+    QProcess profile;
+    profile.start(QStringLiteral(DEMO_PROFILE_PROGRAM),
+                  {dir.filePath(QStringLiteral("profile")), qs(server.endpoint())});
+    ASSERT_TRUE(profile.waitForFinished(20000));
+    ASSERT_EQ(profile.exitCode(), 0) << profile.readAllStandardError().toStdString();
+    QString accountUrl;
+    {
+        platform::NullLogger quiet;
+        auto store = platform::Store::open(dir.filePath(QStringLiteral("profile/persist")), quiet);
+        auto& settings = store->openBox(QStringLiteral("settings"));
+        EXPECT_EQ(settings.get(QStringLiteral("apiHost")).toText(), qs(server.endpoint()));
+        accountUrl = settings.get(QStringLiteral("accountUrl")).toText();
+        store->close();
+    }
+    EXPECT_EQ(accountUrl, qs(server.origin()) + QStringLiteral("/demo/account"));
+
+    const auto page = fetchPage(platform::HttpMethod::get, accountUrl);
+    ASSERT_EQ(page.status, 200);
+    // Its buttons run in the real browser engine in the engine's own test.
+    const QString& html = page.text;
+    EXPECT_TRUE(page.headers.value("Content-Type").value_or(QByteArray()).startsWith("text/html"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Start campaign")));
+    EXPECT_FALSE(html.contains(QStringLiteral("://"))) << "the page loads nothing from elsewhere";
+
+    // The clients as the page hands them over.
+    static const QRegularExpression clientsLine(QStringLiteral("var clients = (\\[.*\\]);\n"));
+    const auto found = clientsLine.match(html);
+    ASSERT_TRUE(found.hasMatch());
+    const auto clients = nlohmann::ordered_json::parse(found.captured(1).toStdString());
+    ASSERT_EQ(clients.size(), 3u);
+    const YAML::Node scenario = YAML::LoadFile(PARLO_DEMO_SCENARIO);
+    const QString domainName = QString::fromLatin1(fakepbx::DemoDomain::domainName);
+    std::set<std::int64_t> ids;
+    for (const auto& client : clients) {
+        SCOPED_TRACE(client.dump());
+        const auto message = talvano::WebviewMessage::fromWebview(
+            nlohmann::ordered_json{{"type", "campaign_client_call"}, {"message", client}});
+        const auto* call = dynamic_cast<const talvano::CampaignClientCall*>(message.body.get());
+        ASSERT_NE(call, nullptr);
+        EXPECT_FALSE(call->name.isEmpty());
+        EXPECT_TRUE(ids.insert(call->id).second);
+        const QString aor = call->getAor(domainName);
+        const std::string userPart = aor.mid(4, aor.indexOf(QLatin1Char('@')) - 4).toStdString();
+        EXPECT_EQ(userPart, "outbound_" + std::to_string(call->id));
+        EXPECT_EQ(scenario["farEnds"][userPart]["action"].as<std::string>(""), "answer") << userPart;
+    }
+}
+
 // The engine's demo scenario speaks of the same people as the demo PBX.
 TEST(DemoScenario, NamesUsersOfTheDemoDomain) {
     const fakepbx::FakePbxData data = fakepbx::DemoDomain::build("x");
@@ -265,7 +397,12 @@ TEST(DemoScenario, NamesUsersOfTheDemoDomain) {
     std::set<std::string> echoing;
     for (const auto& farEnd : root["farEnds"]) {
         const auto key = farEnd.first.as<std::string>();
-        EXPECT_TRUE(key == "default" || byLogin.count(key) || byPin.count(key)) << key;
+        const bool outbound = key.rfind("outbound_", 0) == 0 &&
+                              std::any_of(fakepbx::DemoPages::campaignClients().begin(),
+                                          fakepbx::DemoPages::campaignClients().end(), [&](const auto& c) {
+                                              return key == "outbound_" + std::to_string(c.id);
+                                          });
+        EXPECT_TRUE(key == "default" || byLogin.count(key) || byPin.count(key) || outbound) << key;
         if (farEnd.second["echo"].as<bool>(false)) {
             echoing.insert(key);
         }

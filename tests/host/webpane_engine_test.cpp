@@ -1,7 +1,11 @@
+#include "fixtures/fake_pbx/demo_pages.h"
 #include "fixtures/fake_pbx/test_certificates.h"
 #include "host/plugins/webpane/webpane_plugin.h"
 #include "platform/channels/plugin_registrar.h"
 #include "support/run_task.h"
+#include "talvano/models/webview/campaign.h"
+#include "talvano/models/webview/campaign_client_call.h"
+#include "talvano/models/webview/campaign_ended.h"
 #include "talvano/models/webview/campaign_started.h"
 #include "talvano/models/webview/webview_message.h"
 #include "webpane/src/webview/cef_webview_controller.h"
@@ -405,6 +409,105 @@ TEST(WebEngineHost, OnlyCertificatesOfThePbxAuthorityForTheServersNameAreTrusted
         EXPECT_EQ(server.find(QStringLiteral("/")) != nullptr, c.loads) << c.name;
         EXPECT_EQ(browser.titles.contains(QStringLiteral("Served")), c.loads) << c.name;
     }
+}
+
+// The demo PBX's personal-account page in the real engine, pressed as a user would press it:
+// only its visible buttons, each posting a message that the application decodes, and the
+// application's answer opening the clients of the campaign.
+TEST(WebEngineHost, TheDemoAccountPageRunsACampaignThroughTheApplicationsMessages) {
+    PageServer pbx;
+    pbx.pages[QString::fromLatin1(fakepbx::DemoPages::accountPath)] =
+        QString::fromStdString(fakepbx::DemoPages::accountPage());
+    platform::PluginRegistrar registrar;
+    host::WebpanePlugin::registerWithRegistrar(registrar);
+    QuietLog log;
+    webpane::CefWebviewController controller(registrar, log);
+    std::vector<nlohmann::ordered_json> posted;
+    int completed = 0;
+    const auto heard =
+        controller.webMessage().listen([&](const webpane::CefWebviewController::WebMessage& m) {
+            if (const auto* map = std::get_if<nlohmann::ordered_json>(&m)) {
+                posted.push_back(*map);
+            }
+        });
+    const auto loaded = controller.loadingState().listen([&](const webpane::CefPageLoadingState& state) {
+        completed += state == webpane::CefPageLoadingState::navigationCompleted ? 1 : 0;
+    });
+    testsupport::runTask(
+        controller.initialize(false, pbx.origin() + QString::fromLatin1(fakepbx::DemoPages::accountPath)),
+        std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed > 0; }, 15000));
+
+    // Runs `script` in the page and gives the one message it leads to.
+    const auto next = [&](const QString& script) {
+        const std::size_t before = posted.size();
+        testsupport::runTask(controller.executeJavaScript(script));
+        if (!QTest::qWaitFor([&] { return posted.size() > before; }, 10000)) {
+            return nlohmann::ordered_json();
+        }
+        EXPECT_EQ(posted.size(), before + 1);
+        return posted[before];
+    };
+    // Presses the `nth` visible button of that label; without one the page says so itself.
+    const auto press = [&](const char* label, int nth = 0) {
+        return next(QStringLiteral(R"((function () {
+  var shown = Array.prototype.filter.call(document.querySelectorAll("button"), function (b) {
+    return b.textContent === %1 && b.offsetParent !== null;
+  });
+  if (shown[%2]) { shown[%2].click(); } else { postToTalvano('{"type":"no_button"}'); }
+})())")
+                        .arg(QString::fromStdString(nlohmann::json(label).dump()))
+                        .arg(nth));
+    };
+    // Until the application's answer has arrived the clients stay hidden.
+    const auto pressOnceShown = [&](const char* label, int nth) {
+        nlohmann::ordered_json message;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            message = press(label, nth);
+            if (message.value("type", std::string()) != "no_button") {
+                break;
+            }
+            QTest::qWait(50);
+        }
+        return message;
+    };
+
+    EXPECT_EQ(press("Call").value("type", std::string()), "no_button") << "clients before the campaign";
+    EXPECT_EQ(press("End campaign").value("type", std::string()), "no_button");
+    const auto begin = press("Start campaign");
+    EXPECT_EQ(begin.dump(), R"({"type":"campaign_begin","message":{"id":1,"name":"Demo campaign"}})");
+    const auto* campaign =
+        dynamic_cast<const talvano::Campaign*>(talvano::WebviewMessage::fromWebview(begin).body.get());
+    ASSERT_NE(campaign, nullptr);
+    EXPECT_EQ(campaign->id, 1);
+
+    testsupport::runTask(controller.executeJavaScript(
+        talvano::WebviewMessage(std::make_shared<talvano::CampaignStarted>(1)).toWebview()));
+    const auto call = pressOnceShown("Call", 1);
+    ASSERT_EQ(call.value("type", std::string()), "campaign_client_call") << call.dump();
+    const auto* client = dynamic_cast<const talvano::CampaignClientCall*>(
+        talvano::WebviewMessage::fromWebview(call).body.get());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->id, 2);
+    EXPECT_EQ(client->name, QString::fromUtf8(fakepbx::DemoPages::campaignClients()[1].name));
+    EXPECT_TRUE(call["message"]["externalId"].is_null());
+    EXPECT_EQ(call["message"]["statusId"], 0);
+    EXPECT_EQ(call["message"]["number0"], fakepbx::DemoPages::campaignClients()[1].number);
+
+    // The page lists what the application told it.
+    const auto shown =
+        next(QStringLiteral("postToTalvano(JSON.stringify({type: 'shown', text: document.body.innerText}))"));
+    EXPECT_NE(shown.value("text", std::string()).find(R"({"type":"campaign_beginned","message":{"id":1}})"),
+              std::string::npos)
+        << shown.dump();
+
+    const auto end = press("End campaign");
+    EXPECT_EQ(end.dump(), R"({"type":"campaign_end","message":{"id":1}})");
+    const auto* ended =
+        dynamic_cast<const talvano::CampaignEnded*>(talvano::WebviewMessage::fromWebview(end).body.get());
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(press("Call").value("type", std::string()), "no_button") << "clients after the campaign";
+    EXPECT_EQ(press("Start campaign").value("type", std::string()), "campaign_begin");
 }
 
 } // namespace
