@@ -380,9 +380,9 @@ protected:
             }
             const auto* title = dialog->findChild<QLabel*>(QStringLiteral("alertTitle"));
             const auto* text = dialog->findChild<QLabel*>(QStringLiteral("alertText"));
-            out.push_back(((title ? title->text() : QString()) + QLatin1Char('|') +
-                           (text ? text->text() : QString()))
-                              .toStdString());
+            out.push_back(
+                ((title ? title->text() : QString()) + QLatin1Char('|') + (text ? text->text() : QString()))
+                    .toStdString());
         }
         return out;
     }
@@ -412,7 +412,8 @@ protected:
 
 const std::string notificationServiceError =
     "Attention|There was an error initializing notification service. Please, contact developer.";
-const std::string notificationServiceNotSupported = "Attention|Notification service is not supported on this OS.";
+const std::string notificationServiceNotSupported =
+    "Attention|Notification service is not supported on this OS.";
 
 // Who answers for "org.freedesktop.Notifications" on the bus.
 enum class Server { none, working, failing };
@@ -426,14 +427,26 @@ TEST_F(ShellSignInNotifications, TheFirstSignInPageSaysOnceWhenDesktopNotificati
         talvano::NotificationCenterState state;
         std::vector<std::string> alerts;
     } cases[] = {
-        {"no session bus", false, Server::none, talvano::NotificationCenterState::error,
+        {"no session bus",
+         false,
+         Server::none,
+         talvano::NotificationCenterState::error,
          {notificationServiceError}},
-        {"nobody owns the notification name", true, Server::none,
-         talvano::NotificationCenterState::notSupported, {notificationServiceNotSupported}},
-        {"the notification server answers an error", true, Server::failing,
-         talvano::NotificationCenterState::error, {notificationServiceError}},
-        {"a working notification server", true, Server::working,
-         talvano::NotificationCenterState::active, {}},
+        {"nobody owns the notification name",
+         true,
+         Server::none,
+         talvano::NotificationCenterState::notSupported,
+         {notificationServiceNotSupported}},
+        {"the notification server answers an error",
+         true,
+         Server::failing,
+         talvano::NotificationCenterState::error,
+         {notificationServiceError}},
+        {"a working notification server",
+         true,
+         Server::working,
+         talvano::NotificationCenterState::active,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,7 +490,8 @@ TEST_F(ShellSignInNotifications, AfterTheFirstEntryTheSignInPageSaysNothingOfThe
 
     // Signing out brings a new sign-in page.
     auto signingOut = container().notifier(talvano::appStateControllerProvider).logout();
-    ASSERT_TRUE(waitUntil([&] { return signingOut.isReady() && route() == QStringLiteral("/login") && page(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return signingOut.isReady() && route() == QStringLiteral("/login") && page(); }));
     ASSERT_NE(page(), first.data());
     ASSERT_EQ(centreState(), talvano::NotificationCenterState::error);
     QTest::qWait(300);
