@@ -6,6 +6,7 @@
 #include "platform/store/key_file_provider.h"
 #include "platform/store/store.h"
 #include "support/test_env.h"
+#include "talvano/components/alert_dialog.h"
 #include "talvano/main/app_entry.h"
 #include "talvano/pages/root/communicator_app.h"
 
@@ -14,6 +15,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -88,10 +90,31 @@ TEST(Run, StartsSignedOutAtTheSignInRouteIdlesAndEndsThroughAppExit) {
     QTimer idle;
     idle.setSingleShot(true);
     watcher.ownTimer = &idle;
+    // Without a session bus the first sign-in page says that desktop notifications cannot work;
+    // the user closes that alert before the program idles.
+    bool noticeClosed = false;
+    const auto closeNotice = [](QWidget* window) {
+        for (auto* alert : window->findChildren<talvano::AlertDialog*>()) {
+            if (!alert->isVisible()) {
+                continue;
+            }
+            for (auto* button : alert->findChildren<QPushButton*>()) {
+                if (button->objectName() != QStringLiteral("alertClose")) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     poll.callOnTimeout([&] {
         QWidget* window = mainWindow();
+        if (window && !noticeClosed) {
+            noticeClosed = closeNotice(window);
+        }
         auto* root = window ? window->findChild<talvano::CommunicatorApp*>() : nullptr;
-        const bool ready = root && root->router() && parlokit::AppClientController::hasClient() &&
+        const bool ready = noticeClosed && root && root->router() &&
+                           parlokit::AppClientController::hasClient() &&
                            !window->findChild<QWidget*>(QStringLiteral("loadingOverlay"))->isVisible();
         if (!ready && waited.elapsed() < 20000) {
             return;
@@ -125,6 +148,7 @@ TEST(Run, StartsSignedOutAtTheSignInRouteIdlesAndEndsThroughAppExit) {
     EXPECT_EQ(watcher.engineRanAtShow, false) << "the engine started before the first frame";
     EXPECT_TRUE(engineRunning);
     EXPECT_TRUE(overlayGone);
+    EXPECT_TRUE(noticeClosed);
     EXPECT_EQ(route, QStringLiteral("/login"));
     EXPECT_EQ(watcher.timerEventsWhileIdle, 0);
 

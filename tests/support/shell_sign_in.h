@@ -11,12 +11,17 @@
 #include "platform/store/fixed_key_provider.h"
 #include "platform/store/store.h"
 #include "support/engine_stand_in.h"
+#include "talvano/components/alert_dialog.h"
 #include "talvano/main/app_hooks.h"
 #include "talvano/main/start_environment.h"
 #include "talvano/pages/login/login.h"
 #include "talvano/pages/login/login_text_field.h"
+#include "talvano/state/localizations_provider.h"
+#include "talvano/state/notification_center_notifier.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -39,6 +44,52 @@ inline bool waitWithEngineClock(const std::function<bool()>& done, int maxMs = 8
         }
     }
     return done();
+}
+
+// The first sign-in page of a test process, which has no session bus, says that desktop
+// notifications cannot work; closes that alert with its button as the user does, once the
+// notification centre has settled. False when the centre does not settle or the alert never comes.
+inline bool dismissNotificationServiceAlert(QWidget* window, platform::ProviderContainer& container,
+                                            int maxMs = 8000) {
+    using talvano::NotificationCenterState;
+    const auto state = [&] { return container.read(talvano::notificationCenterControllerProvider).state; };
+    const auto settled = [&] {
+        const auto now = state();
+        return now == NotificationCenterState::error || now == NotificationCenterState::notSupported ||
+               now == NotificationCenterState::paused ||
+               (now == NotificationCenterState::active &&
+                !container.notifier(talvano::notificationCenterControllerProvider).capabilities().isEmpty());
+    };
+    if (!waitWithEngineClock(settled, maxMs)) {
+        return false;
+    }
+    if (state() != NotificationCenterState::error && state() != NotificationCenterState::notSupported) {
+        return true;
+    }
+    const auto& texts = *container.read(talvano::localizationsProvider);
+    const QString text = state() == NotificationCenterState::error ? texts.notificationServiceError()
+                                                                   : texts.notificationServiceIsNotSupported();
+    QPushButton* ok = nullptr;
+    const auto shown = [&] {
+        for (auto* dialog : window->findChildren<talvano::AlertDialog*>()) {
+            const auto* label = dialog->findChild<QLabel*>(QStringLiteral("alertText"));
+            if (!dialog->isVisible() || !label || label->text() != text) {
+                continue;
+            }
+            for (auto* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == texts.ok()) {
+                    ok = button;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!waitWithEngineClock(shown, maxMs)) {
+        return false;
+    }
+    QTest::mouseClick(ok, Qt::LeftButton);
+    return true;
 }
 
 // The profile under `support` as an earlier run left it: the engine's scenario, the language

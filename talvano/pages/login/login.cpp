@@ -21,6 +21,7 @@
 #include "talvano/state/engine_instance_provider.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/localizations_provider.h"
+#include "talvano/state/notification_center_notifier.h"
 #include "talvano/state/saved_sign_ins.h"
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/sign_in_boxes.h"
@@ -140,6 +141,9 @@ Login::Login(platform::ProviderContainer& container, Options options, std::funct
                 }
             });
     }
+    _watch.watch(
+        notificationCenterControllerProvider, [](const NotificationCenter& centre) { return centre.state; },
+        [this](NotificationCenterState state) { alertNotificationService(state); });
 }
 
 Login::~Login() = default;
@@ -704,6 +708,23 @@ void Login::simpleAlert(const QString& title, const QString& text) {
         window(),
         AlertKit{_texts.get(), &_container.read(iconStorageProvider)->x16(), AlertStyle::of(Design::korvel)},
         AlertType::error, title, text, std::move(options));
+}
+
+void Login::alertNotificationService(NotificationCenterState state) {
+    if (_container.read(firstEntryDoneProvider)) {
+        return;
+    }
+    std::optional<QString> text;
+    if (state == NotificationCenterState::error) {
+        text = _texts->notificationServiceError();
+    } else if (state == NotificationCenterState::notSupported) {
+        text = _texts->notificationServiceIsNotSupported();
+    }
+    if (!text) {
+        return;
+    }
+    // A page just made is not in its window yet: the alert goes over the window a turn later.
+    QTimer::singleShot(0, this, [this, text = *text] { simpleAlert(_texts->attention(), text); });
 }
 
 void Login::reloadCaptcha(std::function<void()> done) {

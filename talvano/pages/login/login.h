@@ -4,6 +4,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "talvano/models/saved_auth_data.h"
+#include "talvano/state/notification_center.h"
 
 #include "platform/async/owned_task.h"
 #include "platform/state/state.h"
@@ -110,6 +111,8 @@ private:
     void listenToRegistration();
     void onRegisterStatus(const QString& status);
     void simpleAlert(const QString& title, const QString& text);
+    // Tells the user, before the first sign-in, that desktop notifications will not work.
+    void alertNotificationService(NotificationCenterState state);
     platform::OwnedTask attempt(QString domain, QString username, QString password, QString proxy,
                                 std::optional<QString> captcha, bool autoLogin);
     void reloadCaptcha(std::function<void()> done);

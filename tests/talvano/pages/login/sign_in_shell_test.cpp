@@ -14,6 +14,8 @@
 #include "platform/windows/window_hub.h"
 #include "support/app_hub.h"
 #include "support/engine_stand_in.h"
+#include "support/fake_notification_server.h"
+#include "support/session_bus.h"
 #include "support/shell_sign_in.h"
 #include "support/test_env.h"
 #include "talvano/components/alert_dialog.h"
@@ -25,9 +27,11 @@
 #include "talvano/pages/login/login.h"
 #include "talvano/pages/login/login_text_field.h"
 #include "talvano/pages/root/communicator_app.h"
+#include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/interface_state_holders.h"
+#include "talvano/state/notification_center_notifier.h"
 #include "talvano/state/saved_sign_ins.h"
 #include "talvano/state/token_notifier.h"
 
@@ -338,6 +342,160 @@ TEST_F(ShellSignIn, WhileTheOverlayShowsTabCannotReachTheFieldsBeneath) {
     EXPECT_FALSE(login.passwordField()->edit()->hasFocus());
     services.dismissLoading();
     EXPECT_TRUE(login.passwordField()->edit()->hasFocus());
+}
+
+// The desktop's notification service as the first start finds it, on a private session bus.
+class ShellSignInNotifications : public ShellSignIn {
+protected:
+    static void SetUpTestSuite() {
+        bus = new testsupport::SessionBus;
+        QString why;
+        if (!bus->start(&why)) {
+            failure = why;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete bus;
+        bus = nullptr;
+    }
+    void SetUp() override {
+        ShellSignIn::SetUp();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    void TearDown() override {
+        ShellSignIn::TearDown();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+
+    talvano::NotificationCenterState centreState() const {
+        return container().read(talvano::notificationCenterControllerProvider).state;
+    }
+    // "title|text" of every alert open over the window.
+    std::vector<std::string> openAlerts() const {
+        std::vector<std::string> out;
+        for (auto* dialog : window()->findChildren<talvano::AlertDialog*>()) {
+            if (!dialog->isVisible()) {
+                continue;
+            }
+            const auto* title = dialog->findChild<QLabel*>(QStringLiteral("alertTitle"));
+            const auto* text = dialog->findChild<QLabel*>(QStringLiteral("alertText"));
+            out.push_back(
+                ((title ? title->text() : QString()) + QLatin1Char('|') + (text ? text->text() : QString()))
+                    .toStdString());
+        }
+        return out;
+    }
+    // Waits for the centre to reach `state` and whatever that leads to to come up.
+    void settleCentre(talvano::NotificationCenterState state) {
+        ASSERT_TRUE(waitUntil([&] { return centreState() == state; }))
+            << talvano::notificationCenterStateName(centreState()).toStdString();
+        QTest::qWait(300);
+    }
+    void pressOk() {
+        for (auto* dialog : window()->findChildren<talvano::AlertDialog*>()) {
+            if (!dialog->isVisible()) {
+                continue;
+            }
+            for (auto* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Ok")) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+        }
+    }
+
+    static inline testsupport::SessionBus* bus = nullptr;
+    static inline QString failure;
+    QByteArray address;
+};
+
+const std::string notificationServiceError =
+    "Attention|There was an error initializing notification service. Please, contact developer.";
+const std::string notificationServiceNotSupported =
+    "Attention|Notification service is not supported on this OS.";
+
+// Who answers for "org.freedesktop.Notifications" on the bus.
+enum class Server { none, working, failing };
+
+TEST_F(ShellSignInNotifications, TheFirstSignInPageSaysOnceWhenDesktopNotificationsCannotWork) {
+    const QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+    const struct {
+        const char* name;
+        bool onBus;
+        Server server;
+        talvano::NotificationCenterState state;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"no session bus",
+         false,
+         Server::none,
+         talvano::NotificationCenterState::error,
+         {notificationServiceError}},
+        {"nobody owns the notification name",
+         true,
+         Server::none,
+         talvano::NotificationCenterState::notSupported,
+         {notificationServiceNotSupported}},
+        {"the notification server answers an error",
+         true,
+         Server::failing,
+         talvano::NotificationCenterState::error,
+         {notificationServiceError}},
+        {"a working notification server",
+         true,
+         Server::working,
+         talvano::NotificationCenterState::active,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.reset();
+        testsupport::resetEngineStandIn();
+        std::unique_ptr<testsupport::FakeNotificationServer> notifications;
+        if (c.server != Server::none) {
+            notifications = std::make_unique<testsupport::FakeNotificationServer>(
+                bus->address(), capabilities, c.server == Server::failing);
+            ASSERT_TRUE(notifications->ready());
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", c.onBus ? bus->address().toLocal8Bit() : QByteArray("disabled:"));
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(settleCentre(c.state));
+        EXPECT_EQ(openAlerts(), c.alerts);
+        if (!c.alerts.empty()) {
+            EXPECT_FALSE(window()->findChild<QWidget*>(QStringLiteral("alertPicture")) == nullptr)
+                << "an error alert carries the attention picture";
+        }
+        // Dismissed, it stays away: the page goes on with the form.
+        pressOk();
+        testsupport::typeInto(page()->domainField(), QStringLiteral("demo.vats.test"));
+        QTest::qWait(300);
+        EXPECT_EQ(openAlerts(), std::vector<std::string>());
+        hub.reset();
+        notifications.reset();
+    }
+}
+
+TEST_F(ShellSignInNotifications, AfterTheFirstEntryTheSignInPageSaysNothingOfTheService) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(settleCentre(talvano::NotificationCenterState::error));
+    ASSERT_EQ(openAlerts(), std::vector<std::string>{notificationServiceError});
+    pressOk();
+    signIn(QStringLiteral("demo"));
+    ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/"); }))
+        << overlay().text().toStdString() << openAlerts().size();
+    ASSERT_TRUE(container().read(talvano::firstEntryDoneProvider));
+    const QPointer<talvano::Login> first = page();
+
+    // Signing out brings a new sign-in page.
+    auto signingOut = container().notifier(talvano::appStateControllerProvider).logout();
+    ASSERT_TRUE(
+        waitUntil([&] { return signingOut.isReady() && route() == QStringLiteral("/login") && page(); }));
+    ASSERT_NE(page(), first.data());
+    ASSERT_EQ(centreState(), talvano::NotificationCenterState::error);
+    QTest::qWait(300);
+    EXPECT_EQ(openAlerts(), std::vector<std::string>());
 }
 
 } // namespace

@@ -89,6 +89,7 @@ public:
         hub = testsupport::appHub(hooks, instance);
         hub->startMain({QStringLiteral("talvano")});
         ASSERT_TRUE(waitUntil([this] { return loginPage() && loginPage()->isVisible(); }));
+        ASSERT_TRUE(testsupport::dismissNotificationServiceAlert(window(), container()));
         router()->setAnimationsEnabled(false);
         fill(loginPage(), user);
         if (loginPage()->remember() != rememberSignIn) {
