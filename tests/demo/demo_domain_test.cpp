@@ -330,7 +330,8 @@ TEST_F(DemoDomainTest, TheProfilesAccountPageRunsACampaignOfClientsTheEngineAnsw
         accountUrl = settings.get(QStringLiteral("accountUrl")).toText();
         store->close();
     }
-    EXPECT_EQ(accountUrl, qs(server.origin()) + QStringLiteral("/demo/account"));
+    // The page plays its campaign by itself 20 s after loading: nobody sees it in the program.
+    EXPECT_EQ(accountUrl, qs(server.origin()) + QStringLiteral("/demo/account?autorun=20"));
 
     const auto page = fetchPage(platform::HttpMethod::get, accountUrl);
     ASSERT_EQ(page.status, 200);
