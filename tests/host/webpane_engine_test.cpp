@@ -1,13 +1,12 @@
 #include "host/plugins/webpane/webpane_plugin.h"
 #include "platform/channels/plugin_registrar.h"
+#include "support/page_server.h"
 #include "support/run_task.h"
 #include "talvano/models/webview/campaign_started.h"
 #include "talvano/models/webview/webview_message.h"
 #include "webpane/src/webview/cef_webview_controller.h"
 
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,37 +22,6 @@ public:
     void log(platform::LogLevel, const QString&) override {}
 };
 
-// A plain HTTP server on 127.0.0.1 that serves fixed pages by path.
-class PageServer {
-public:
-    PageServer() {
-        _server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
-            while (QTcpSocket* socket = _server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
-    std::map<QString, QString> pages;
-
-private:
-    void answer(QTcpSocket* socket) {
-        const QByteArray request = socket->readAll();
-        const QList<QByteArray> first = request.left(request.indexOf('\r')).split(' ');
-        const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
-        const auto it = pages.find(path);
-        const QByteArray body = it == pages.end() ? QByteArray("not here") : it->second.toUtf8();
-        socket->write((it == pages.end() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n") +
-                      QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer _server;
-};
-
 bool mapsMention(const char* text) {
     QFile maps(QStringLiteral("/proc/self/maps"));
     maps.open(QIODevice::ReadOnly);
@@ -64,8 +32,8 @@ bool mapsMention(const char* text) {
 // 127.0.0.1: the injected function, the origin check and the application's answers.
 TEST(WebEngineHost, PagesOfTheirOwnOriginTalkToTheApplicationAndOthersAreNotHeard) {
     ASSERT_FALSE(mapsMention("libQt6WebEngineCore")) << "the browser engine is mapped before any page";
-    PageServer own;
-    PageServer stranger;
+    testsupport::PageServer own;
+    testsupport::PageServer stranger;
     own.pages[QStringLiteral("/")] = QStringLiteral(R"(<html><head><title>Card</title></head><body>
 <iframe src="%1/frame"></iframe>
 <script>
