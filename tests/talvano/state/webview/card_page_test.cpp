@@ -224,6 +224,27 @@ TEST_F(WebviewPagesTest, SignOutClearsTheCardLeavesItBlankAndTheNextTokenIsHande
     EXPECT_EQ(host.creations.size(), 1U);
 }
 
+TEST_F(WebviewPagesTest, AKindOneCardLoadsTheGatewayPageAgainWhenTheNextSessionsSettingsArrive) {
+    signIn();
+    (void)card();
+    answerSettings(cardSettings(0, QStringLiteral("https://card.example/login")));
+    ASSERT_TRUE(until([&] { return host.creations.size() == 1; }));
+    ready(card());
+
+    signOut();
+    ASSERT_TRUE(until([&] { return container->read(talvano::domainSettingsProvider).hasData(); }));
+    settle();
+    EXPECT_TRUE(commands().isEmpty()) << "a kind-1 card has no token to lose";
+
+    signIn(true, QStringLiteral("next password"), QStringLiteral("101"));
+    ASSERT_TRUE(until([&] { return commands().size() == 1; }));
+    ASSERT_EQ(host.calls.back().method, QStringLiteral("loadHTML"));
+    const QString html = QString::fromStdString(host.calls.back().argument.get<std::string>());
+    EXPECT_TRUE(html.contains(QStringLiteral("name=\"UserLogin\" value=\"101\"")));
+    EXPECT_TRUE(html.contains(md5(QStringLiteral("101:ZozoZudizud:next password"))));
+    EXPECT_EQ(host.creations.size(), 1U);
+}
+
 TEST_F(WebviewPagesTest, SignOutBeforeTheBrowserExistsEndsTheWaitAtOnce) {
     host.creationAnswers.push_back(
         platform::MethodOutcome::error(QStringLiteral("no-browser"), QStringLiteral("x")));
