@@ -2,6 +2,7 @@
 #include "fixtures/fake_pbx/test_certificates.h"
 #include "host/plugins/webpane/webpane_plugin.h"
 #include "platform/channels/plugin_registrar.h"
+#include "support/page_server.h"
 #include "support/run_task.h"
 #include "talvano/models/webview/campaign.h"
 #include "talvano/models/webview/campaign_client_call.h"
@@ -11,11 +12,6 @@
 #include "webpane/src/webview/cef_webview_controller.h"
 
 #include <QFile>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,97 +24,12 @@
 
 namespace {
 
+using testsupport::PageServer;
+
 class QuietLog final : public platform::Logger {
 public:
     using platform::Logger::log;
     void log(platform::LogLevel, const QString&) override {}
-};
-
-// A small HTTP server on a loopback address that serves fixed pages by path and writes
-// down every request it is sent; over https when given certificates.
-class PageServer {
-public:
-    struct Request {
-        QString path;
-        std::map<QByteArray, QByteArray> headers; // names in lower case
-    };
-
-    explicit PageServer(const fakepbx::TestCertificates* certificates = nullptr,
-                        const QHostAddress& address = QHostAddress::LocalHost) {
-        if (certificates) {
-            auto server = std::make_unique<QSslServer>();
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.setLocalCertificate(
-                QSslCertificate(QByteArray::fromStdString(certificates->serverCertificatePem()), QSsl::Pem));
-            tls.setPrivateKey(
-                QSslKey(QByteArray::fromStdString(certificates->serverKeyPem()), QSsl::Ec, QSsl::Pem));
-            tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-            server->setSslConfiguration(tls);
-            _server = std::move(server);
-            _scheme = QStringLiteral("https");
-        } else {
-            _server = std::make_unique<QTcpServer>();
-            _scheme = QStringLiteral("http");
-        }
-        EXPECT_TRUE(_server->listen(address, 0)) << address.toString().toStdString();
-        // A TLS connection is pending only once its handshake is done, after newConnection.
-        QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, _server.get(), [this] {
-            while (QTcpSocket* socket = _server->nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QString origin() const {
-        return QStringLiteral("%1://%2:%3")
-            .arg(_scheme, _server->serverAddress().toString())
-            .arg(_server->serverPort());
-    }
-    // The first request for `path`, or none.
-    const Request* find(const QString& path) const {
-        const auto it =
-            std::find_if(requests.begin(), requests.end(), [&](const Request& r) { return r.path == path; });
-        return it == requests.end() ? nullptr : &*it;
-    }
-
-    std::map<QString, QString> pages;
-    std::vector<Request> requests;
-
-private:
-    void read(QTcpSocket* socket) {
-        QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
-        const qsizetype end = buffered.indexOf("\r\n\r\n");
-        if (end < 0) {
-            socket->setProperty("buffered", buffered);
-            return;
-        }
-        const QList<QByteArray> lines = buffered.left(end).split('\n');
-        const QList<QByteArray> first = lines.front().trimmed().split(' ');
-        Request request;
-        request.path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0) {
-                request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
-            }
-        }
-        requests.push_back(request);
-        socket->write(answer(request.path));
-        socket->disconnectFromHost();
-    }
-
-    QByteArray answer(const QString& path) const {
-        const auto it = pages.find(path);
-        const QByteArray body = it == pages.end() ? QByteArray("not here") : it->second.toUtf8();
-        return (it == pages.end() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n") +
-               QByteArray(
-                   "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nContent-Length: ") +
-               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    }
-
-    std::unique_ptr<QTcpServer> _server;
-    QString _scheme;
 };
 
 // The PBX's certificate authority as the program is given it: a PEM file named by
@@ -152,8 +63,8 @@ bool mapsMention(const char* text) {
 // 127.0.0.1: the injected function, the origin check and the application's answers.
 TEST(WebEngineHost, PagesOfTheirOwnOriginTalkToTheApplicationAndOthersAreNotHeard) {
     ASSERT_FALSE(mapsMention("libQt6WebEngineCore")) << "the browser engine is mapped before any page";
-    PageServer own;
-    PageServer stranger;
+    testsupport::PageServer own;
+    testsupport::PageServer stranger;
     own.pages[QStringLiteral("/")] = QStringLiteral(R"(<html><head><title>Card</title></head><body>
 <iframe src="%1/frame"></iframe>
 <script>

@@ -1,0 +1,103 @@
+#include "webview_pages_fixture.h"
+
+#include "talvano/state/settings.h"
+#include "talvano/state/settings_providers.h"
+#include "talvano/state/webview/web_view_account_state_notifier.h"
+
+namespace webviewtest {
+namespace {
+
+class AccountPageTest : public WebviewPagesTest {
+protected:
+    void SetUp() override {
+        WebviewPagesTest::SetUp();
+        host.creationAnswers.push_back(platform::MethodOutcome::success(2));
+    }
+    talvano::WebViewAccountStateNotifier& account() {
+        return dynamic_cast<talvano::WebViewAccountStateNotifier&>(
+            container->notifier(talvano::webviewStateProvider, accountId()));
+    }
+    talvano::WebviewState accountState() {
+        return container->read(talvano::webviewStateProvider, accountId());
+    }
+    QString accountUrl() { return container->read(talvano::settingsProvider)->accountUrl(); }
+
+    // Signed in, the account page made and its browser ready.
+    void openAccount() {
+        signIn();
+        (void)account();
+        ASSERT_TRUE(until([&] { return host.creations.size() == 1; }));
+        ready(account(), 2);
+    }
+};
+
+TEST_F(AccountPageTest, TheAccountPageOpensTheAccountAddressWithThePbxToken) {
+    openAccount();
+    const auto& created = host.creations.front();
+    EXPECT_FALSE(created.at("isHTML").get<bool>());
+    EXPECT_FALSE(accountUrl().isEmpty());
+    EXPECT_EQ(text(created, "startUrl"), accountUrl());
+    EXPECT_EQ(account().url(), accountUrl());
+    EXPECT_EQ(text(created, "token"), vatsToken);
+    EXPECT_EQ(text(created, "accessToken"), QString());
+    EXPECT_EQ(accountState().webviewStatus, webpane::CefWebviewStatus::ready);
+    push(2, "titleChanged", "Account\nof 100");
+    ASSERT_TRUE(until([&] { return accountState().currentTitle.has_value(); }));
+    EXPECT_EQ(*accountState().currentTitle, QStringLiteral("Account\nof 100"));
+}
+
+TEST_F(AccountPageTest, PageMessagesThatFailOrThatTheDispatcherIgnoresChangeNoState) {
+    openAccount();
+    const auto before = accountState();
+    const auto logged = fixture.log.all.size();
+    push(2, "webMessage", "{\"contentType\":\"no such message\"}");
+    push(2, "webMessage", "not json at all");
+    ASSERT_TRUE(until([&] {
+        return fixture.log.all.mid(static_cast<qsizetype>(logged))
+            .join(QLatin1Char('\n'))
+            .contains(QStringLiteral("listener of webMessage failed"));
+    }));
+    settle();
+    EXPECT_EQ(accountState(), before);
+    EXPECT_TRUE(commands(2).isEmpty());
+}
+
+TEST_F(AccountPageTest, ARenewedPageTokenClearsTheAccountPageAndLoadsItAgain) {
+    openAccount();
+    push(2, "browserEvent", 2);
+    ASSERT_TRUE(until([&] { return commands(2).size() == 3; }));
+    EXPECT_EQ(commands(2), clearing());
+    push(2, "browserEvent", 1);
+    ASSERT_TRUE(until([&] { return commands(2).size() == 4; }));
+    navigated(2);
+    ASSERT_TRUE(until([&] { return commands(2).size() == 5; }));
+    EXPECT_EQ(commands(2).mid(3), (QStringList{QStringLiteral("loadUrl about:blank"),
+                                               QStringLiteral("loadUrl ") + accountUrl()}));
+    // Other events change nothing.
+    push(2, "browserEvent", 0);
+    push(2, "browserEvent", 3);
+    settle();
+    EXPECT_EQ(commands(2).size(), 5);
+}
+
+TEST_F(AccountPageTest, SignOutBlanksTheAccountPageAndTheNextSignInHandsItTheNewToken) {
+    openAccount();
+    signOut();
+    ASSERT_TRUE(until([&] { return commands(2).size() == 3; }));
+    EXPECT_EQ(commands(2), clearing());
+    push(2, "browserEvent", 1);
+    ASSERT_TRUE(until([&] { return commands(2).size() == 4; }));
+    navigated(2);
+    ASSERT_TRUE(until([&] { return account().initCompleted(); }));
+    settle();
+    EXPECT_EQ(commands(2).mid(3), QStringList{QStringLiteral("loadUrl about:blank")})
+        << "the page stays blank";
+
+    signIn(true, password, QStringLiteral("100"), QStringLiteral("next-vats-token"));
+    ASSERT_TRUE(until([&] { return commands(2).size() == 5; }));
+    EXPECT_EQ(commands(2).back(), QStringLiteral("setToken next-vats-token"));
+    EXPECT_EQ(host.creations.size(), 1U);
+}
+
+} // namespace
+} // namespace webviewtest
