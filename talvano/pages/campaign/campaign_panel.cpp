@@ -76,8 +76,15 @@ CampaignPanel::CampaignPanel(platform::ProviderContainer& container, Campaign ca
     _entrance.setDuration(static_cast<int>(animationDuration(std::chrono::milliseconds(800)).count()));
     auto* fade = new QGraphicsOpacityEffect(_displayBox);
     _displayBox->setGraphicsEffect(fade);
+    fade->setOpacity(0.0);
     connect(&_entrance, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& value) {
-        fade->setOpacity(value.toReal());
+        _entranceProgress = value.toReal();
+        fade->setOpacity(_entranceProgress);
+        placeDisplay();
+    });
+    connect(&_entrance, &QVariantAnimation::finished, this, [this, fade] {
+        _entranceProgress = 1.0;
+        fade->setOpacity(1.0);
         placeDisplay();
     });
 
@@ -137,8 +144,7 @@ void CampaignPanel::placeDisplay() {
     if (!_display) {
         return;
     }
-    const qreal progress = _entered ? _entrance.currentValue().toReal() : 0.0;
-    const int below = qRound((1.0 - progress) * entranceSlide * _displayBox->height());
+    const int below = qRound((1.0 - _entranceProgress) * entranceSlide * _displayBox->height());
     const QSize hint = _display->sizeHint().boundedTo(_displayBox->size());
     const int width = qobject_cast<SpinKit*>(_display.data()) || qobject_cast<SvgImageWidget*>(_display.data())
                           ? hint.width()
@@ -173,7 +179,14 @@ void CampaignPanel::showEvent(QShowEvent* event) {
     _blink.start();
     if (!_entered) {
         _entered = true;
-        _entrance.start();
+        if (_entrance.duration() == 0) {
+            _entrance.setCurrentTime(0);
+            _entranceProgress = 1.0;
+            static_cast<QGraphicsOpacityEffect*>(_displayBox->graphicsEffect())->setOpacity(1.0);
+            placeDisplay();
+        } else {
+            _entrance.start();
+        }
     }
 }
 

@@ -65,6 +65,7 @@ private:
     QVariantAnimation _colorAnimation;
     QVariantAnimation _entrance;
     bool _entered = false;
+    qreal _entranceProgress = 0.0;
     QLabel* _name = nullptr;
     QLabel* _description = nullptr;
     QWidget* _displayBox = nullptr;

@@ -70,6 +70,11 @@ TEST_F(CampaignAppTest, ACampaignRunsFromTheBeginThroughOneClientToItsEnd) {
     ASSERT_TRUE(waitUntil([this] { return panel() != nullptr && panel()->isVisible(); }));
     EXPECT_EQ(panel()->nameText(), "Spring");
     EXPECT_EQ(panel()->descriptionText(), "Loading campaign");
+    // The circle blinks between the primary colour and the light blue while shown.
+    EXPECT_TRUE(panel()->isBlinking());
+    EXPECT_EQ(panel()->circleColor(), QColor::fromRgba(0xFF0068B4));
+    EXPECT_TRUE(waitUntil([this] { return panel()->circleColor() == QColor::fromRgba(0xFF33A6F3); }, 1000));
+    EXPECT_TRUE(waitUntil([this] { return panel()->circleColor() == QColor::fromRgba(0xFF0068B4); }, 1000));
 
     // A second begin while one runs changes nothing.
     dispatch(R"({"type":"campaign_begin","message":{"id":13,"name":"Summer"}})");
