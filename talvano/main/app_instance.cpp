@@ -437,7 +437,9 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         services.transfers = std::make_shared<FileTransferManagerService>(ref);
         services.initSystemTray = [&ref] { initSystemTray(ref); };
         services.initNotificationCenter = [&ref] { return initNotificationCenter(ref); };
-        services.initCampaign = [&ref](const Campaign& campaign) { ref.notifier(campaignProvider, campaign).init(); };
+        services.initCampaign = [&ref](const Campaign& campaign) {
+            ref.notifier(campaignProvider, campaign).init();
+        };
         services.showLoading = [this](const QString& text) {
             if (_overlay) {
                 _overlay->showStatus(text);

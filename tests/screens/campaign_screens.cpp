@@ -32,7 +32,8 @@ public:
 // A campaign in the state the screen shows, without its steps behind it.
 class ShownCampaign : public talvano::CampaignNotifier {
 public:
-    ShownCampaign(platform::Ref& ref, talvano::CampaignState shown) : CampaignNotifier(ref, shown.campaign()) {
+    ShownCampaign(platform::Ref& ref, talvano::CampaignState shown)
+        : CampaignNotifier(ref, shown.campaign()) {
         setState(std::move(shown));
     }
 };
@@ -81,7 +82,8 @@ void panelScreen(ScreenContext& context, const talvano::CampaignState& shown) {
 
 talvano::CampaignClientCall shownClient(const ScreenContext& context) {
     return {77,
-            context.lang == QStringLiteral("ru") ? QStringLiteral("Ирина Соколова") : QStringLiteral("Irene Walker"),
+            context.lang == QStringLiteral("ru") ? QStringLiteral("Ирина Соколова")
+                                                 : QStringLiteral("Irene Walker"),
             QString()};
 }
 

@@ -65,7 +65,8 @@ CampaignPanel::CampaignPanel(platform::ProviderContainer& container, Campaign ca
 
     _blink.setInterval(blinkMs);
     connect(&_blink, &QTimer::timeout, this, &CampaignPanel::tick);
-    _colorAnimation.setDuration(static_cast<int>(animationDuration(std::chrono::milliseconds(blinkMs)).count()));
+    _colorAnimation.setDuration(
+        static_cast<int>(animationDuration(std::chrono::milliseconds(blinkMs)).count()));
     connect(&_colorAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         _shownColor = value.value<QColor>();
         update(QRect(circleLeft, (bandHeight - circleSize) / 2, circleSize, circleSize));
@@ -109,7 +110,8 @@ void CampaignPanel::refreshTexts() {
     _name->setText(_name->fontMetrics().elidedText(name, Qt::ElideRight, _name->width()));
     _name->setToolTip(_name->text() == name ? QString() : name);
     const QString description = _notifier.getStateDesc();
-    _description->setText(_description->fontMetrics().elidedText(description, Qt::ElideRight, _description->width()));
+    _description->setText(
+        _description->fontMetrics().elidedText(description, Qt::ElideRight, _description->width()));
 }
 
 QWidget* CampaignPanel::makeDisplay(const CampaignState& state) {
@@ -131,8 +133,8 @@ QWidget* CampaignPanel::makeDisplay(const CampaignState& state) {
         return box;
     }
     case CampaignState::Kind::finished:
-        return kit.icons.x16().rReady().svg(palette::positive.colorFor(_design), BoxFit::contain, std::nullopt,
-                                             displayHeight);
+        return kit.icons.x16().rReady().svg(palette::positive.colorFor(_design), BoxFit::contain,
+                                            std::nullopt, displayHeight);
     case CampaignState::Kind::afterCall:
     case CampaignState::Kind::error:
         break;
@@ -146,11 +148,12 @@ void CampaignPanel::placeDisplay() {
     }
     const int below = qRound((1.0 - _entranceProgress) * entranceSlide * _displayBox->height());
     const QSize hint = _display->sizeHint().boundedTo(_displayBox->size());
-    const int width = qobject_cast<SpinKit*>(_display.data()) || qobject_cast<SvgImageWidget*>(_display.data())
-                          ? hint.width()
-                          : _displayBox->width();
-    _display->setGeometry((_displayBox->width() - width) / 2, (_displayBox->height() - hint.height()) / 2 + below,
-                          width, hint.height());
+    const int width =
+        qobject_cast<SpinKit*>(_display.data()) || qobject_cast<SvgImageWidget*>(_display.data())
+            ? hint.width()
+            : _displayBox->width();
+    _display->setGeometry((_displayBox->width() - width) / 2,
+                          (_displayBox->height() - hint.height()) / 2 + below, width, hint.height());
 }
 
 void CampaignPanel::tick() {
@@ -168,9 +171,13 @@ void CampaignPanel::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(_shownColor);
     painter.drawEllipse(circle);
-    const QPixmap icon = callViewKit(_container).icons.x16().campaign().pixmap(
-        QColor(Qt::white), BoxFit::contain, iconSize, iconSize, false, devicePixelRatioF());
-    const QRect iconBox(circle.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
+    const QPixmap icon =
+        callViewKit(_container)
+            .icons.x16()
+            .campaign()
+            .pixmap(QColor(Qt::white), BoxFit::contain, iconSize, iconSize, false, devicePixelRatioF());
+    const QRect iconBox(circle.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1),
+                        QSize(iconSize, iconSize));
     painter.drawPixmap(iconBox, icon);
 }
 

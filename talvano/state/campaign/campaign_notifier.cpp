@@ -28,7 +28,8 @@ CampaignNotifier::CampaignNotifier(platform::Ref& ref, Campaign campaign)
 void CampaignNotifier::init() {
     _finishWait.cancel();
     setState(CampaignState::init(campaign));
-    _ref.notifier(appStateControllerProvider).updatePresence(AppPresence{QStringLiteral("op_outbound"), nullptr});
+    _ref.notifier(appStateControllerProvider)
+        .updatePresence(AppPresence{QStringLiteral("op_outbound"), nullptr});
     _startWait = _ref.timers().oneShot(settleTime, [this] {
         // An end during the wait wins: the page is not told of a campaign that is over.
         if (state().kind() == CampaignState::Kind::finished) {
@@ -36,7 +37,8 @@ void CampaignNotifier::init() {
         }
         const auto started = std::make_shared<const CampaignStarted>(campaign.id);
         // toWebview gives the whole script; the page receives the message object itself.
-        const nlohmann::ordered_json message{{"type", wireName(started->type())}, {"message", started->toJson()}};
+        const nlohmann::ordered_json message{{"type", wireName(started->type())},
+                                             {"message", started->toJson()}};
         postJsToAccountWebview(QString::fromStdString(message.dump()));
         idle();
     });
@@ -64,11 +66,11 @@ void CampaignNotifier::initiateCall(const CampaignClientCall& client) {
 
 void CampaignNotifier::finish() {
     _startWait.cancel();
-    _ref.notifier(appStateControllerProvider).updatePresence(AppPresence{QStringLiteral("op_break"), nullptr});
+    _ref.notifier(appStateControllerProvider)
+        .updatePresence(AppPresence{QStringLiteral("op_break"), nullptr});
     setState(CampaignState::finished(campaign));
-    _finishWait = _ref.timers().oneShot(settleTime, [this] {
-        _ref.notifier(appStateControllerProvider).finishCampaign(campaign);
-    });
+    _finishWait = _ref.timers().oneShot(
+        settleTime, [this] { _ref.notifier(appStateControllerProvider).finishCampaign(campaign); });
 }
 
 void CampaignNotifier::webviewMessage(const WebviewMessageContents& contents) {
@@ -102,7 +104,8 @@ QString CampaignNotifier::getStateDesc() const {
     case CampaignState::Kind::idle:
         return texts->campaignWaitingForUserAction();
     case CampaignState::Kind::calling:
-        return texts->campaignCallingUsername(state().currentClient() ? state().currentClient()->name : QString());
+        return texts->campaignCallingUsername(state().currentClient() ? state().currentClient()->name
+                                                                      : QString());
     case CampaignState::Kind::afterCall:
         return texts->campaignFillingCallResult();
     case CampaignState::Kind::finished:

@@ -8,8 +8,9 @@ QString campaignText(const Campaign& campaign) {
 }
 
 QString campaignClientCallText(const CampaignClientCall& client) {
-    return QStringLiteral("CampaignClientCall(id: ") + QString::number(client.id) + QStringLiteral(", name: ") +
-           client.name + QStringLiteral(", info: ") + client.info + QLatin1Char(')');
+    return QStringLiteral("CampaignClientCall(id: ") + QString::number(client.id) +
+           QStringLiteral(", name: ") + client.name + QStringLiteral(", info: ") + client.info +
+           QLatin1Char(')');
 }
 
 QString CampaignState::toString() const {

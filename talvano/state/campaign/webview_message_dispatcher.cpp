@@ -71,7 +71,8 @@ void dispatchWebviewMessage(platform::Ref& ref, const nlohmann::ordered_json& ma
     }
     const WebviewMessage decoded = WebviewMessage::fromWebview(map);
     if (decoded.body->type() == WebviewMessageContentTypeId::campaignBegin) {
-        ref.notifier(appStateControllerProvider).startNewCampaign(static_cast<const Campaign&>(*decoded.body));
+        ref.notifier(appStateControllerProvider)
+            .startNewCampaign(static_cast<const Campaign&>(*decoded.body));
         return;
     }
     const auto current = ref.read(appStateControllerProvider).currentCampaign;

@@ -94,8 +94,9 @@ public:
         ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/"); }));
         ASSERT_TRUE(waitUntil([this] {
             return parlokit::AppClientController::hasClient() &&
-                   container().read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId()).state ==
-                       QLatin1String("REGISTERED");
+                   container()
+                           .read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId())
+                           .state == QLatin1String("REGISTERED");
         }));
         ASSERT_TRUE(browsers);
         makeAccountBrowser();
@@ -120,7 +121,9 @@ public:
     }
 
     // Hands one message to the dispatcher as the account page does.
-    void dispatch(const json& map) { talvano::dispatchWebviewMessage(*container().read(pageRefProvider), map); }
+    void dispatch(const json& map) {
+        talvano::dispatchWebviewMessage(*container().read(pageRefProvider), map);
+    }
     void dispatch(const char* text) { dispatch(json::parse(text)); }
 
     bool waitUntil(const std::function<bool()>& done, int maxMs = 8000) {
@@ -162,7 +165,9 @@ public:
         return window() ? window()->findChild<talvano::CampaignPanel*>() : nullptr;
     }
     platform::ProviderContainer& container() const { return *instance->container(); }
-    talvano::AppStateNotifier& app() const { return container().notifier(talvano::appStateControllerProvider); }
+    talvano::AppStateNotifier& app() const {
+        return container().notifier(talvano::appStateControllerProvider);
+    }
     std::optional<talvano::Campaign> current() const {
         return container().read(talvano::appStateControllerProvider).currentCampaign;
     }

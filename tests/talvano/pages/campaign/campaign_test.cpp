@@ -11,7 +11,8 @@ using campaigntest::CampaignAppTest;
 using campaigntest::json;
 using Kind = talvano::CampaignState::Kind;
 
-const QString beginned12 = QStringLiteral(R"(window.postMessage({"type":"campaign_beginned","message":{"id":12}}))");
+const QString beginned12 =
+    QStringLiteral(R"(window.postMessage({"type":"campaign_beginned","message":{"id":12}}))");
 
 json clientCall(int id, const char* name) {
     return json{{"type", "campaign_client_call"},
@@ -38,7 +39,8 @@ TEST(CampaignState, TextFormsAndEqualityFollowTheVariantCampaignAndClient) {
         {CampaignState::calling(spring, nina),
          "CampaignState.calling(campaign: Campaign(id: 12, name: Spring), currentClient: "
          "CampaignClientCall(id: 77, name: Nina, info: vip), callId: null)"},
-        {CampaignState::afterCall(spring), "CampaignState.afterCall(campaign: Campaign(id: 12, name: Spring))"},
+        {CampaignState::afterCall(spring),
+         "CampaignState.afterCall(campaign: Campaign(id: 12, name: Spring))"},
         {CampaignState::finished(spring), "CampaignState.finished(campaign: Campaign(id: 12, name: Spring))"},
         {CampaignState::error(spring), "CampaignState.error(campaign: Campaign(id: 12, name: Spring))"},
     };
@@ -156,7 +158,8 @@ TEST_F(CampaignAppTest, AnEndDuringTheStartsWaitIsNotAnsweredAndTheCampaignStays
 TEST_F(CampaignAppTest, MissedCallsAreCalledBackOnlyToANumberOrExtension) {
     startSignedIn();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(waitUntil([this] { return !container().read(talvano::persistentContactsCacheProvider).isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return !container().read(talvano::persistentContactsCacheProvider).isEmpty(); }));
     struct Case {
         const char* message;
         const char* uri; // nullptr: no call
