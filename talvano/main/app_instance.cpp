@@ -30,6 +30,7 @@
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
+#include "talvano/state/campaign/campaign_providers.h"
 #include "talvano/state/chat_store_service.h"
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_sources.h"
@@ -436,6 +437,9 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         services.transfers = std::make_shared<FileTransferManagerService>(ref);
         services.initSystemTray = [&ref] { initSystemTray(ref); };
         services.initNotificationCenter = [&ref] { return initNotificationCenter(ref); };
+        services.initCampaign = [&ref](const Campaign& campaign) {
+            ref.notifier(campaignProvider, campaign).init();
+        };
         services.showLoading = [this](const QString& text) {
             if (_overlay) {
                 _overlay->showStatus(text);

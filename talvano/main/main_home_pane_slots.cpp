@@ -1,12 +1,14 @@
 #include "talvano/main/main_home_pane_slots.h"
 
 #include "talvano/pages/active_calls/active_calls_expansion_panel.h"
+#include "talvano/pages/campaign/campaign_panel.h"
 #include "talvano/pages/contacts/contact_tabs.h"
 #include "talvano/pages/contacts/search_number.h"
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/history/history.h"
 #include "talvano/pages/operator_control/operator_control.h"
 #include "talvano/state/amqp_providers.h"
+#include "talvano/state/app_state_notifier.h"
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_sources.h"
 #include "talvano/state/history_controller.h"
@@ -28,6 +30,11 @@ HomePaneSlots mainHomePaneSlots() {
     };
     panes.activeCalls = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new ActiveCallsExpansionPanel(c, parent);
+    };
+    // The home screen asks for it only while a campaign is current.
+    panes.campaignPanel = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
+        const auto campaign = c.read(appStateControllerProvider).currentCampaign;
+        return campaign ? new CampaignPanel(c, *campaign, parent) : nullptr;
     };
     panes.history = [](platform::ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new History(c, parent);

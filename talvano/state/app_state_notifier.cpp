@@ -296,7 +296,10 @@ void AppStateNotifier::startNewCampaign(const Campaign& campaign) {
     }
 }
 
-void AppStateNotifier::finishCampaign() {
+void AppStateNotifier::finishCampaign(const Campaign& campaign) {
+    if (state().currentCampaign != campaign) {
+        return;
+    }
     change([](AppState& s) { s.currentCampaign.reset(); });
 }
 

@@ -42,7 +42,9 @@ public:
     QCoro::Task<void> logout();
 
     void startNewCampaign(const Campaign& campaign);
-    void finishCampaign();
+    // Clears the current campaign only when it is this one: a late end of an earlier
+    // campaign leaves a newer one running.
+    void finishCampaign(const Campaign& campaign);
 
     // Presence.
     void updatePresence(const std::optional<AppPresence>& presence);

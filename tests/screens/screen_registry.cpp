@@ -2,6 +2,7 @@
 
 #include "call_screens.h"
 #include "call_view_screens.h"
+#include "campaign_screens.h"
 #include "chat_screens.h"
 #include "component_screens.h"
 #include "contact_screens.h"
@@ -44,6 +45,11 @@ const std::vector<Screen>& allScreens() {
             {QStringLiteral("call_transfer_dialog"), {Design::korvel}, QSize(700, 600), transferDialogScreen},
             {QStringLiteral("call_conference"), {Design::korvel}, QSize(700, 600), conferenceScreen},
             {QStringLiteral("home"), {Design::korvel}, QSize(425, 900), homeScreen},
+            {QStringLiteral("campaign_init"), {Design::korvel}, QSize(425, 100), campaignInitScreen},
+            {QStringLiteral("campaign_idle"), {Design::korvel}, QSize(425, 100), campaignIdleScreen},
+            {QStringLiteral("campaign_calling"), {Design::korvel}, QSize(425, 100), campaignCallingScreen},
+            {QStringLiteral("campaign_finished"), {Design::korvel}, QSize(425, 100), campaignFinishedScreen},
+            {QStringLiteral("home_campaign"), {Design::korvel}, QSize(425, 600), homeCampaignScreen},
             {QStringLiteral("home_menu"), {Design::korvel}, QSize(425, 125), homeMenuScreen},
             {QStringLiteral("home_menu_operator"), {Design::korvel}, QSize(425, 125), homeMenuOperatorScreen},
             {QStringLiteral("home_operator_awaiting_card"),

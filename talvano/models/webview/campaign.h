@@ -21,6 +21,8 @@ public:
     nlohmann::ordered_json toJson() const override;
 
     bool operator==(const Campaign& other) const { return id == other.id; }
+    // By id as well, so that ordered maps agree with equality.
+    bool operator<(const Campaign& other) const { return id < other.id; }
 
     std::int64_t id;
     QString name;

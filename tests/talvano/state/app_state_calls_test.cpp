@@ -363,7 +363,9 @@ TEST_F(CallRoutingTest, CampaignStaysTheFirstUntilFinished) {
     EXPECT_EQ(appState().currentCampaign->name, "spring");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].id, 1);
-    app().finishCampaign();
+    app().finishCampaign({2, QStringLiteral("summer")});
+    EXPECT_EQ(appState().currentCampaign->id, 1) << "only the campaign it was started for is cleared";
+    app().finishCampaign({1, QStringLiteral("spring")});
     EXPECT_EQ(appState().currentCampaign, std::nullopt);
     app().startNewCampaign({2, QStringLiteral("summer")});
     EXPECT_EQ(appState().currentCampaign->id, 2);
