@@ -79,8 +79,6 @@ HistoryEntry::HistoryEntry(platform::ProviderContainer& container, pbxrest::Call
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _subtitleColor = kit.colors.pick(0xFFAAAAAA, 0xFF999999);
-    _subtitle = formatDate(historyDateStringToDate(_entry.dateTime), *kit.texts) + QStringLiteral("     ") +
-                _entry.duration;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, headerHeight, 0, 1);
     column->setSpacing(0);
@@ -88,6 +86,14 @@ HistoryEntry::HistoryEntry(platform::ProviderContainer& container, pbxrest::Call
     if (open) {
         setOpen(true);
     }
+}
+
+QString HistoryEntry::subtitle() const {
+    if (!_subtitle) {
+        _subtitle = formatDate(historyDateStringToDate(_entry.dateTime), *callViewKit(_container).texts) +
+                    QStringLiteral("     ") + _entry.duration;
+    }
+    return *_subtitle;
 }
 
 void HistoryEntry::buildHeader() {
@@ -242,9 +248,9 @@ void HistoryEntry::paintEvent(QPaintEvent*) {
     QFont small = font();
     small.setPointSizeF(9);
     p.setFont(small);
-    const QRect subtitle(textLeft, 31, std::max(0, width() - textLeft - trailingWidth), 16);
-    p.drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(_subtitle, Qt::ElideRight, subtitle.width()));
+    const QRect line(textLeft, 31, std::max(0, width() - textLeft - trailingWidth), 16);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(subtitle(), Qt::ElideRight, line.width()));
     if (_kindPicture) {
         p.drawPixmap(QRect(width() - trailingWidth + 12, (headerHeight - 16) / 2, 16, 16), *_kindPicture);
     }

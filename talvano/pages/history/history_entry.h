@@ -43,7 +43,7 @@ public:
 
     HistoryCallIcon* callIcon();
     SafeTileQueryString* title();
-    QString subtitle() const { return _subtitle; }
+    QString subtitle() const;
     // Present only while open.
     PlayerControls* player() const { return _player; }
     CallBatchControlButton* callButton() const { return _callButton; }
@@ -67,7 +67,8 @@ private:
     Contact _contact;
     std::function<void(const QString&, bool)> _onToggle;
     QString _query;
-    QString _subtitle;
+    // The date and duration, formatted on first use: formatting a date is dear.
+    mutable std::optional<QString> _subtitle;
     QColor _subtitleColor;
     HistoryCallIcon* _icon = nullptr;
     SafeTileQueryString* _title = nullptr;
