@@ -177,10 +177,12 @@ void HistoryCallType::onToggle(const QString& id, bool open) {
 }
 
 void HistoryCallType::sync(const HistoryPagingState& state) {
+    // The controller only appends pages or starts over, so matching ids tell an appended page;
+    // comparing whole entries cost a long list more than the page itself.
     const bool extends = state.items.size() >= _entries.size() &&
                          std::equal(_entries.begin(), _entries.end(), state.items.begin(),
                                     [](HistoryEntry* shown, const pbxrest::CallHistory& item) {
-                                        return shown->entry() == item;
+                                        return shown->entry().id == item.id;
                                     });
     if (!extends) {
         for (HistoryEntry* entry : _entries) {
