@@ -3,13 +3,21 @@
 #include "platform/parlo/account_model.h"
 #include "platform/parlo/conference_model.h"
 #include "platform/parlo/engine.h"
+#include "platform/parlo/finished_call_reporter.h"
 #include "platform/parlo/video_model.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform::parlo {
 
 namespace {
+
+int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 bool isVideo(const StringMap& entry) {
     auto it = entry.find("MEDIA_TYPE");
@@ -89,6 +97,8 @@ void CallModel::cancelTimers(CallRecord& call) {
 
 void CallModel::setState(CallRecord& call, const std::string& state, int32_t code) {
     call.state = state;
+    if (state == "CURRENT" && call.answeredAtMs < 0)
+        call.answeredAtMs = wallClockMs();
     _engine.emit(ListenerKind::Call, "callStateChanged", {call.accountId, call.id, state, code});
 }
 
@@ -100,6 +110,7 @@ std::string CallModel::place(const std::string& accountId, const std::string& ur
     call.accountId = accountId;
     call.peerUri = uri;
     call.outgoing = true;
+    call.startedAtMs = wallClockMs();
     call.script = _engine.scenario().farEndFor(uri);
     if (media.empty())
         media.push_back({{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"},
@@ -209,6 +220,23 @@ void CallModel::end(CallRecord& call, const std::string& finalState, int32_t cod
     call.state = "OVER";
     _engine.emit(ListenerKind::Call, "callStateChanged",
                  {call.accountId, call.id, std::string("OVER"), code});
+    reportFinished(call);
+}
+
+void CallModel::reportFinished(const CallRecord& call) {
+    const std::string& address = _engine.scenario().finishedCalls;
+    if (address.empty())
+        return;
+    FinishedCall finished;
+    const StringMap account = _engine.accounts().details(call.accountId);
+    if (auto it = account.find("Account.username"); it != account.end())
+        finished.user = it->second;
+    finished.peer = call.peerUri;
+    finished.outgoing = call.outgoing;
+    finished.answered = call.answeredAtMs >= 0;
+    finished.startedAtMs = call.startedAtMs;
+    finished.talkedMs = finished.answered ? std::max<int64_t>(0, wallClockMs() - call.answeredAtMs) : 0;
+    FinishedCallReporter::report(address, finished);
 }
 
 bool CallModel::accept(const std::string& accountId, const std::string& callId, MapList media) {
@@ -463,6 +491,7 @@ std::string CallModel::incoming(const std::string& accountId, const std::string&
     call.accountId = accountId;
     call.peerUri = from;
     call.outgoing = false;
+    call.startedAtMs = wallClockMs();
     call.script = _engine.scenario().farEndFor(from);
     call.script.hangUpAfterMs = -1;
     call.media.push_back({{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"},

@@ -32,6 +32,9 @@ struct CallRecord {
     std::string confId;
     FarEndScript script;
     std::vector<uint64_t> timers;
+    // Wall clock, ms since the epoch, for the demo PBX's history; answered: -1 until then.
+    int64_t startedAtMs = 0;
+    int64_t answeredAtMs = -1;
 };
 
 // Calls and their far ends. Callers hold the engine lock.
@@ -82,6 +85,7 @@ private:
     void remoteHangUp(const std::string& id);
     void cancelTimers(CallRecord& call);
     void normaliseMedia(MapList& media) const;
+    void reportFinished(const CallRecord& call);
 
     Engine& _engine;
     std::map<std::string, CallRecord> _calls;

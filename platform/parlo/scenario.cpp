@@ -1,5 +1,7 @@
 #include "platform/parlo/scenario.h"
 
+#include "platform/parlo/finished_call_reporter.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <cstdlib>
@@ -76,6 +78,11 @@ std::optional<Scenario> Scenario::load(const std::string& path, std::string* err
             read(engine, "answerDelayMs", s.answerDelayMs);
             read(engine, "controlSocket", s.controlSocket);
             read(engine, "manualClock", s.manualClock);
+            read(engine, "finishedCalls", s.finishedCalls);
+            if (!s.finishedCalls.empty() && !FinishedCallReporter::loopbackAddress(s.finishedCalls)) {
+                *error = "engine.finishedCalls must be a loopback address as 127.0.0.1:PORT";
+                return std::nullopt;
+            }
         }
         if (auto reg = root["registration"]) {
             read(reg, "state", s.registrationState);

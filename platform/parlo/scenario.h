@@ -68,6 +68,8 @@ struct Scenario {
     int64_t waitTimeoutMs = 500;
     int64_t answerDelayMs = 20; // the engine's reaction time to an operation
     std::string controlSocket;
+    // "127.0.0.1:PORT" of the demo PBX, told about every call that ends; empty: nobody is.
+    std::string finishedCalls;
     bool manualClock = false;
 
     std::string registrationState = "REGISTERED";

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -363,6 +364,101 @@ TEST_F(DemoDomainTest, TheProfilesAccountPageRunsACampaignOfClientsTheEngineAnsw
         EXPECT_EQ(userPart, "outbound_" + std::to_string(call->id));
         EXPECT_EQ(scenario["farEnds"][userPart]["action"].as<std::string>(""), "answer") << userPart;
     }
+}
+
+// The status of one POST to the demo's finished-call endpoint (0 when none came).
+int postFinishedCall(const std::string& address, const QByteArray& body) {
+    const auto colon = address.rfind(':');
+    QTcpSocket socket;
+    socket.connectToHost(qs(address.substr(0, colon)), static_cast<quint16>(std::stoi(address.substr(colon + 1))));
+    if (!socket.waitForConnected(3000)) {
+        return 0;
+    }
+    socket.write("POST /demo/finished-calls HTTP/1.1\r\nHost: " + QByteArray::fromStdString(address) +
+                 "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body);
+    QByteArray answer;
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(3000)) {
+        answer += socket.readAll();
+    }
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
+TEST_F(DemoDomainTest, AFinishedCallReportedByTheEngineShowsAtTheTopOfItsUsersHistory) {
+    const std::string address = server.listenForFinishedCalls();
+    ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+    EXPECT_EQ(server.listenForFinishedCalls(), address) << "one endpoint";
+    const auto data = server.data();
+    const fakepbx::FakePbxUser* colleague = data.userByLogin("ivanova");
+    ASSERT_NE(colleague, nullptr);
+    const QString pin = qs(colleague->pin);
+    // Whole seconds, as the history's dates have them.
+    const qint64 base = QDateTime::currentSecsSinceEpoch() * 1000 - 600000;
+    const struct {
+        const char* peer;
+        bool outgoing;
+        bool answered;
+        qint64 talkedMs;
+        QStringList titles;
+        QString caller;
+        QString number;
+        const char* duration;
+    } calls[] = {
+        {"sip:PIN@demo.talvano.test", true, true, 42500, {"Исходящий"}, qs(colleague->displayName), pin, "00:00:42"},
+        {"sip:+74951230000@demo.talvano.test", true, false, 0, {"Исходящий", "Неудачный"}, "+74951230000",
+         "+74951230000", "00:00:00"},
+        {"sip:ivanova@demo.talvano.test", false, true, 3723000, {"Входящий"}, qs(colleague->displayName), pin,
+         "01:02:03"},
+        {"sip:+74951230001@demo.talvano.test", false, false, 0, {"Пропущенный"}, "+74951230001", "+74951230001",
+         "00:00:00"},
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        std::string peer = calls[i].peer;
+        if (const auto at = peer.find("PIN"); at != std::string::npos) {
+            peer.replace(at, 3, colleague->pin);
+        }
+        const nlohmann::json report{{"user", fakepbx::DemoDomain::signInUser},
+                                    {"peer", peer},
+                                    {"outgoing", calls[i].outgoing},
+                                    {"answered", calls[i].answered},
+                                    {"startedAtMs", base + static_cast<qint64>(i) * 60000},
+                                    {"talkedMs", calls[i].talkedMs}};
+        EXPECT_EQ(postFinishedCall(address, QByteArray::fromStdString(report.dump())), 204) << peer;
+    }
+    // Not taken: no such user, a field missing, not JSON.
+    const auto before = server.data().callHistory;
+    for (const char* body :
+         {R"({"user":"nobody","peer":"sip:1@x","outgoing":true,"answered":true,"startedAtMs":1,"talkedMs":0})",
+          R"({"user":"demo","peer":"sip:1@x","outgoing":true,"startedAtMs":1,"talkedMs":0})", "{"}) {
+        EXPECT_EQ(postFinishedCall(address, body), 400) << body;
+    }
+    EXPECT_EQ(server.data().callHistory, before);
+
+    signIn(fakepbx::DemoDomain::signInUser, demoPassword);
+    const auto page = run(api().userHistory(QString(), QString(), pbxrest::UserIdCallHistoryGetDirection::value_0,
+                                            0, QString()));
+    ASSERT_GE(page.data.size(), std::size(calls));
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        // Newest first: the last report leads.
+        const auto& c = calls[std::size(calls) - 1 - i];
+        const auto& e = page.data[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(c.peer);
+        QStringList titles;
+        for (const auto& d : e.direction) {
+            titles << d.title;
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(e.abonent.caller, c.caller);
+        EXPECT_EQ(e.abonent.callerNumber, c.number);
+        EXPECT_EQ(e.duration, QString::fromLatin1(c.duration));
+        EXPECT_EQ(QDateTime::fromString(e.dateTime, Qt::ISODate).toMSecsSinceEpoch(),
+                  base + static_cast<qint64>(std::size(calls) - 1 - i) * 60000);
+    }
+    // The missed one counts under the missed tab.
+    const auto missed = run(api().userHistory(QString(), QString(), pbxrest::UserIdCallHistoryGetDirection::value_3,
+                                              0, QString()));
+    ASSERT_FALSE(missed.data.isEmpty());
+    EXPECT_EQ(missed.data.first().abonent.callerNumber, QStringLiteral("+74951230001"));
 }
 
 // The engine's demo scenario speaks of the same people as the demo PBX.

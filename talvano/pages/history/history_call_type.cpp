@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvano {
 
 QWidget* historyMessage(platform::ProviderContainer& container, const QString& text, QWidget* parent) {
@@ -50,9 +52,13 @@ HistoryCallType::HistoryCallType(platform::ProviderContainer& container, CallHis
     _content->setObjectName(QStringLiteral("historyRows"));
     _content->setStyleSheet(QStringLiteral("QWidget#historyRows { background: white; }"));
     _content->installEventFilter(this);
+    _scroll->viewport()->installEventFilter(this);
     _scroll->setWidget(_content);
     column->addWidget(_scroll);
-    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { requestIfNeeded(); });
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        showVisibleRows();
+        requestIfNeeded();
+    });
     connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { requestIfNeeded(); });
     _pagingWatch = _controller->pagingController.addListener(
         [this](const HistoryPagingState&, const HistoryPagingState& next) { sync(next); });
@@ -87,19 +93,21 @@ bool HistoryCallType::eventFilter(QObject* watched, QEvent* event) {
         if (resize->size().width() != resize->oldSize().width()) {
             place(0);
         }
+    } else if (watched == _scroll->viewport() && event->type() == QEvent::Resize) {
+        showVisibleRows();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void HistoryCallType::place(qsizetype from) {
     const int width = _content->width();
-    int y = 0;
-    for (qsizetype i = 0; i < _entries.size(); ++i) {
+    from = std::clamp<qsizetype>(from, 0, _entries.size());
+    _tops.resize(_entries.size());
+    int y = from == 0 ? 0 : _tops[from - 1] + _entries[from - 1]->height();
+    for (qsizetype i = from; i < _entries.size(); ++i) {
         HistoryEntry* entry = _entries[i];
-        if (i >= from) {
-            entry->setGeometry(0, y, width, entry->height());
-            entry->show();
-        }
+        _tops[i] = y;
+        entry->setGeometry(0, y, width, entry->height());
         y += entry->height();
     }
     if (_footer) {
@@ -109,6 +117,35 @@ void HistoryCallType::place(qsizetype from) {
         y += height;
     }
     _content->setMinimumHeight(y);
+    showVisibleRows();
+}
+
+void HistoryCallType::showVisibleRows() {
+    // A screenful above and below the viewport shows too, so scrolling finds rows ready.
+    const int span = std::max(_scroll->viewport()->height(), 1);
+    const int top = _scroll->verticalScrollBar()->value() - span;
+    const int bottom = _scroll->verticalScrollBar()->value() + 2 * span;
+    // The first row ending below `top`, and the first one starting at or below `bottom`.
+    qsizetype from = 0;
+    qsizetype to = 0;
+    if (!_entries.isEmpty()) {
+        const auto last = _entries.size() - 1;
+        from = std::upper_bound(_tops.begin(), _tops.end(), top) - _tops.begin();
+        from = from > 0 && _tops[from - 1] + _entries[from - 1]->height() > top ? from - 1 : from;
+        from = std::min(from, last + 1);
+        to = std::lower_bound(_tops.begin(), _tops.end(), bottom) - _tops.begin();
+        to = std::max(to, from);
+    }
+    for (qsizetype i = _shownFrom; i < std::min(_shownTo, _entries.size()); ++i) {
+        if (i < from || i >= to) {
+            _entries[i]->hide();
+        }
+    }
+    for (qsizetype i = from; i < to; ++i) {
+        _entries[i]->show();
+    }
+    _shownFrom = from;
+    _shownTo = to;
 }
 
 void HistoryCallType::requestIfNeeded() {
@@ -140,16 +177,20 @@ void HistoryCallType::onToggle(const QString& id, bool open) {
 }
 
 void HistoryCallType::sync(const HistoryPagingState& state) {
+    // The controller only appends pages or starts over, so matching ids tell an appended page;
+    // comparing whole entries cost a long list more than the page itself.
     const bool extends = state.items.size() >= _entries.size() &&
                          std::equal(_entries.begin(), _entries.end(), state.items.begin(),
                                     [](HistoryEntry* shown, const pbxrest::CallHistory& item) {
-                                        return shown->entry() == item;
+                                        return shown->entry().id == item.id;
                                     });
     if (!extends) {
         for (HistoryEntry* entry : _entries) {
             delete entry;
         }
         _entries.clear();
+        _tops.clear();
+        _shownFrom = _shownTo = 0;
     }
     const qsizetype firstNew = _entries.size();
     for (qsizetype i = _entries.size(); i < state.items.size(); ++i) {
@@ -157,6 +198,8 @@ void HistoryCallType::sync(const HistoryPagingState& state) {
         auto* entry = new HistoryEntry(
             _container, item, _query, _expandedId && *_expandedId == item.id,
             [this](const QString& id, bool open) { onToggle(id, open); }, _content);
+        // Hidden until it comes near the viewport.
+        entry->hide();
         _entries << entry;
     }
     setFooter(state);

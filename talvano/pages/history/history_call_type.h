@@ -51,6 +51,9 @@ private:
     // Rows from `from` on (and the footer) placed below the ones before; placing by hand
     // keeps an appended page from laying out every row above it again.
     void place(qsizetype from);
+    // Only the rows in and near the viewport are shown, so a long list paints and polishes
+    // no more than a screenful.
+    void showVisibleRows();
     void sync(const HistoryPagingState& state);
     void setFooter(const HistoryPagingState& state);
     void requestIfNeeded();
@@ -64,6 +67,9 @@ private:
     QScrollArea* _scroll;
     QWidget* _content;
     QList<HistoryEntry*> _entries;
+    QList<int> _tops; // of each entry in the content
+    qsizetype _shownFrom = 0;
+    qsizetype _shownTo = 0; // entries [_shownFrom, _shownTo) are shown
     QWidget* _footer = nullptr;
     QString _footerText;
     bool _footerLoading = false;

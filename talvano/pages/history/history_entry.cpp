@@ -74,21 +74,11 @@ HistoryEntry::HistoryEntry(platform::ProviderContainer& container, pbxrest::Call
                            const QString& query, bool open,
                            std::function<void(const QString&, bool)> onToggle, QWidget* parent)
     : QWidget(parent), _container(container), _entry(std::move(entry)),
-      _contact(resolveHistoryContact(container, _entry)), _onToggle(std::move(onToggle)) {
+      _contact(resolveHistoryContact(container, _entry)), _onToggle(std::move(onToggle)), _query(query) {
     const CallViewKit kit = callViewKit(container);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _subtitleColor = kit.colors.pick(0xFFAAAAAA, 0xFF999999);
-    _subtitle = formatDate(historyDateStringToDate(_entry.dateTime), *kit.texts) + QStringLiteral("     ") +
-                _entry.duration;
-    _icon = new HistoryCallIcon(_entry, kit.icons.x16(), kit.design, &container.logger(), this);
-    _title = new SafeTileQueryString(query.isEmpty() ? std::nullopt : std::optional<QString>(query),
-                                     _entry.abonent.caller, QColor(Qt::black), kit.design, 700, std::nullopt,
-                                     this);
-    _title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (const auto kind = getContactIconInternal(_contact.contactType, kit.icons.x16())) {
-        _kindPicture = kind->pixmap(kit.colors.text(), BoxFit::contain, 16, 16, false, devicePixelRatioF());
-    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, headerHeight, 0, 1);
     column->setSpacing(0);
@@ -96,6 +86,47 @@ HistoryEntry::HistoryEntry(platform::ProviderContainer& container, pbxrest::Call
     if (open) {
         setOpen(true);
     }
+}
+
+QString HistoryEntry::subtitle() const {
+    if (!_subtitle) {
+        _subtitle = formatDate(historyDateStringToDate(_entry.dateTime), *callViewKit(_container).texts) +
+                    QStringLiteral("     ") + _entry.duration;
+    }
+    return *_subtitle;
+}
+
+void HistoryEntry::buildHeader() {
+    if (_icon) {
+        return;
+    }
+    const CallViewKit kit = callViewKit(_container);
+    _icon = new HistoryCallIcon(_entry, kit.icons.x16(), kit.design, &_container.logger(), this);
+    _title = new SafeTileQueryString(_query.isEmpty() ? std::nullopt : std::optional<QString>(_query),
+                                     _entry.abonent.caller, QColor(Qt::black), kit.design, 700, std::nullopt,
+                                     this);
+    _title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (const auto kind = getContactIconInternal(_contact.contactType, kit.icons.x16())) {
+        _kindPicture = kind->pixmap(kit.colors.text(), BoxFit::contain, 16, 16, false, devicePixelRatioF());
+    }
+    placeHeader();
+    _icon->show();
+    _title->show();
+}
+
+HistoryCallIcon* HistoryEntry::callIcon() {
+    buildHeader();
+    return _icon;
+}
+
+SafeTileQueryString* HistoryEntry::title() {
+    buildHeader();
+    return _title;
+}
+
+void HistoryEntry::showEvent(QShowEvent* event) {
+    buildHeader();
+    QWidget::showEvent(event);
 }
 
 QString HistoryEntry::presenceText() const {
@@ -203,6 +234,9 @@ void HistoryEntry::resizeEvent(QResizeEvent*) {
 }
 
 void HistoryEntry::placeHeader() {
+    if (!_icon) {
+        return;
+    }
     _icon->move(leading, (headerHeight - 16) / 2);
     const int titleWidth = std::max(0, width() - textLeft - trailingWidth);
     _title->setGeometry(textLeft, 9, titleWidth, 20);
@@ -214,9 +248,9 @@ void HistoryEntry::paintEvent(QPaintEvent*) {
     QFont small = font();
     small.setPointSizeF(9);
     p.setFont(small);
-    const QRect subtitle(textLeft, 31, std::max(0, width() - textLeft - trailingWidth), 16);
-    p.drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(_subtitle, Qt::ElideRight, subtitle.width()));
+    const QRect line(textLeft, 31, std::max(0, width() - textLeft - trailingWidth), 16);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(subtitle(), Qt::ElideRight, line.width()));
     if (_kindPicture) {
         p.drawPixmap(QRect(width() - trailingWidth + 12, (headerHeight - 16) / 2, 16, 16), *_kindPicture);
     }

@@ -27,6 +27,8 @@ Contact resolveHistoryContact(platform::ProviderContainer& container, const pbxr
 
 // One call of a history list: the caller, the date and the duration with the call's icon;
 // opened, the contact's position and presence, the record player and the call-back button.
+// The header's pieces are made when the entry first shows or is asked for them: a long list
+// shows few of its entries.
 class HistoryEntry : public QWidget {
     Q_OBJECT
 public:
@@ -39,9 +41,9 @@ public:
     bool isOpen() const { return _details != nullptr; }
     void setOpen(bool open);
 
-    HistoryCallIcon* callIcon() const { return _icon; }
-    SafeTileQueryString* title() const { return _title; }
-    QString subtitle() const { return _subtitle; }
+    HistoryCallIcon* callIcon();
+    SafeTileQueryString* title();
+    QString subtitle() const;
     // Present only while open.
     PlayerControls* player() const { return _player; }
     CallBatchControlButton* callButton() const { return _callButton; }
@@ -50,11 +52,13 @@ public:
     QString positionText() const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildHeader();
     void buildDetails();
     void placeHeader();
 
@@ -62,10 +66,12 @@ private:
     pbxrest::CallHistory _entry;
     Contact _contact;
     std::function<void(const QString&, bool)> _onToggle;
-    QString _subtitle;
+    QString _query;
+    // The date and duration, formatted on first use: formatting a date is dear.
+    mutable std::optional<QString> _subtitle;
     QColor _subtitleColor;
-    HistoryCallIcon* _icon;
-    SafeTileQueryString* _title;
+    HistoryCallIcon* _icon = nullptr;
+    SafeTileQueryString* _title = nullptr;
     std::optional<QPixmap> _kindPicture;
     QWidget* _details = nullptr;
     PlayerControls* _player = nullptr;

@@ -3,10 +3,13 @@
 // page asked for before a restart dropped, and the reloads after sign-in and from the menu.
 #include "history_app_fixture.h"
 
+#include "talvano/components/safe_tile_query_string.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -48,6 +51,46 @@ TEST_F(HistoryAppTest, PagesOfTenFollowTheScrollingUntilAShortPageEndsTheList) {
     all.scrollToEnd();
     idle(300);
     EXPECT_EQ(historyRequests().size(), asked);
+}
+
+// A long list shows only the rows in and near its viewport; scrolling brings the others.
+TEST_F(HistoryAppTest, OnlyTheRowsNearTheViewportShowAndScrollingShowsTheRest) {
+    setHistory(numberedEntries(29));
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    auto& all = list(0);
+    ASSERT_TRUE(waitUntil([&] { return all.entries().size() == 10; }));
+    for (int shown = 20; shown <= 29; shown += 9) {
+        all.scrollToEnd();
+        ASSERT_TRUE(waitUntil([&] { return all.entries().size() == shown; }));
+    }
+    auto* bar = all.scrollArea()->verticalScrollBar();
+    const QWidget* viewport = all.scrollArea()->viewport();
+    const auto onScreen = [&](const talvano::HistoryEntry* e) {
+        return e->geometry().bottom() >= bar->value() && e->geometry().top() < bar->value() + viewport->height();
+    };
+    int farChecks = 0;
+    for (const int to : {bar->maximum(), 0}) {
+        bar->setValue(to);
+        QCoreApplication::processEvents();
+        int shownCount = 0;
+        for (auto* e : all.entries()) {
+            if (onScreen(e)) {
+                EXPECT_TRUE(e->isVisible()) << e->entry().abonent.caller.toStdString() << " at " << to;
+            }
+            shownCount += e->isVisible() ? 1 : 0;
+        }
+        EXPECT_GE(shownCount, 1);
+        // Rows more than a screenful away stay hidden.
+        const auto* far = to == 0 ? all.entries().back() : all.entries().front();
+        if (to == 0 ? far->geometry().top() > bar->value() + 2 * viewport->height()
+                    : far->geometry().bottom() < bar->value() - viewport->height()) {
+            EXPECT_FALSE(far->isVisible()) << "at " << to;
+            ++farChecks;
+        }
+    }
+    EXPECT_GE(farChecks, 1) << "the list is longer than three screens";
+    EXPECT_EQ(callers(all).front(), "Caller 0");
+    EXPECT_EQ(all.entries().back()->title()->safeText(), talvano::safeTileText(QStringLiteral("Caller 28")));
 }
 
 TEST_F(HistoryAppTest, SignInLoadsEveryTabsFirstPageAndEachTabShowsItsDirection) {
