@@ -14,8 +14,8 @@
 
 namespace talvano {
 
-// What the settings pages ask of the desktop: the system browser, the file browser and the
-// folder picker. The main window's shell overrides the holder with the desktop's own
+// What the screens ask of the desktop: the system browser, the file browser and the folder and
+// file pickers. The main window's shell overrides the holder with the desktop's own
 // (systemDesktopServices); unset parts do nothing and report failure.
 struct DesktopServices {
     // False when the desktop could not open it.
@@ -26,6 +26,10 @@ struct DesktopServices {
     std::function<void(QWidget* parent, const QString& title,
                        std::function<void(std::optional<QString>)> done)>
         chooseFolder;
+    // The same for one existing file (the contact row's "Send file").
+    std::function<void(QWidget* parent, const QString& title,
+                       std::function<void(std::optional<QString>)> done)>
+        chooseFile;
 };
 
 inline const platform::Provider<DesktopServices> desktopServicesProvider{

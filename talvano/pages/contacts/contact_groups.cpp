@@ -15,6 +15,7 @@
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/design_providers.h"
+#include "talvano/state/desktop_services.h"
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/styles/palette.h"
@@ -22,12 +23,12 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -703,16 +704,17 @@ void ContactGroups::sendFile(const Contact& contact) {
                     texts->fileTransferOnlyOneFileTransferAtATime());
         return;
     }
-    auto* picker = new QFileDialog(window());
-    picker->setFileMode(QFileDialog::ExistingFile);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
+    const DesktopServices desktop = _container.read(desktopServicesProvider);
+    if (!desktop.chooseFile) {
+        return;
+    }
     const QString login = *contact.name;
-    connect(picker, &QFileDialog::fileSelected, this, [this, sending, login](const QString& path) {
-        if (!path.isEmpty()) {
-            sending.newFileForTransfer(_container, login, path);
-        }
-    });
-    picker->open();
+    desktop.chooseFile(this, QString(),
+                       [list = QPointer<ContactGroups>(this), sending, login](std::optional<QString> path) {
+                           if (list && path && !path->isEmpty()) {
+                               sending.newFileForTransfer(list->_container, login, *path);
+                           }
+                       });
 }
 
 void ContactGroups::openEmail(const QString& address) {

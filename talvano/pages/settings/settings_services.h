@@ -12,7 +12,7 @@
 
 namespace talvano {
 
-// The desktop's own browser, file browser and folder picker.
+// The desktop's own browser, file browser and folder and file pickers.
 DesktopServices systemDesktopServices();
 
 } // namespace talvano

@@ -24,6 +24,7 @@
 #include "talvano/pages/contacts/contact_tabs.h"
 #include "talvano/pages/contacts/search_number.h"
 #include "talvano/pages/home/home.h"
+#include "talvano/pages/settings/settings_services.h"
 #include "talvano/state/api.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_state_notifier.h"
@@ -37,12 +38,15 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace contactpages {
 
@@ -93,6 +97,15 @@ protected:
         hooks->pbxCaCertificate = server.caCertificate();
         hooks->pbxHost = qs(server.endpoint());
         hooks->subWindows[talvano::WindowType::chat] = talvano::prepareChatWindow;
+        // The desktop's own services, but for its file picker: it answers with pickedFile.
+        talvano::DesktopServices desktop = talvano::systemDesktopServices();
+        desktop.chooseFile = [this](QWidget* parent, const QString&,
+                                    std::function<void(std::optional<QString>)> done) {
+            pickerParents.push_back(parent);
+            // Later, as a dialog answers.
+            QTimer::singleShot(0, [done, answer = pickedFile] { done(answer); });
+        };
+        hooks->desktop = desktop;
         // The home screen is what is under test; the shell around it stays bare.
         hooks->rootView = [](const talvano::RootViewContext& context) -> QWidget* {
             if (context.page) {
@@ -245,6 +258,27 @@ protected:
         }
         return out;
     }
+    // A secondary click, then the entry of that text in the menu it opens; false without one.
+    static bool chooseInMenu(talvano::ContactGroups& list, const QPoint& at, const QString& entry) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &event);
+        drain();
+        QMenu* menu = list.openMenu();
+        if (!menu) {
+            return false;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry && action->isEnabled()) {
+                action->trigger();
+                menu->close();
+                drain();
+                return true;
+            }
+        }
+        menu->close();
+        drain();
+        return false;
+    }
 
     // The number and kind of the newest call the engine was asked to place.
     std::optional<talvano::CallNumber> lastCallNumber() {
@@ -273,6 +307,9 @@ protected:
     talvano::Home* home = nullptr;
     talvano::Contacts* contacts = nullptr;
     talvano::SearchNumber* search = nullptr;
+    // The file picker's callers and its next answer (none: cancelled).
+    std::vector<QWidget*> pickerParents;
+    std::optional<QString> pickedFile;
 };
 
 } // namespace contactpages

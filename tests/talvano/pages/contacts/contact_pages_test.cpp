@@ -10,9 +10,14 @@
 #include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/contact_search.h"
 #include "talvano/state/favourites_notifier.h"
+#include "talvano/state/file_transfer_manager_notifier.h"
+#include "talvano/state/file_transfer_message.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,6 +280,83 @@ TEST_F(ContactPagesTest, GroupsAndRowsSlideOpenAndShut) {
     EXPECT_GT(bodyHeight(), 0);
     settle(*users);
     EXPECT_EQ(bodyHeight(), 0);
+}
+
+// "Send file" in a colleague's menu asks the desktop's file picker over the list's window and
+// hands the answer to the main window's transfers: a cancel starts nothing; a picked file starts
+// a send to the row's login with that file, its window and its request to the engine; while that
+// window is open the row says "one at a time" and does not ask again.
+TEST_F(ContactPagesTest, SendFilePicksAFileAndHandsItToTheTransfers) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    QTest::mouseClick(tabs().expandAllButton(), Qt::LeftButton);
+    drain();
+    auto* users = book(0)->groups();
+    const int ivan = itemNamed(*users, QStringLiteral("Иван Иванов"));
+    ASSERT_GE(ivan, 0);
+    const QPoint header = users->partRect(ivan, {Part::header, -1}).topLeft() + QPoint(2, 2);
+    auto& transfers = container().notifier(talvano::fileTransferManagerProvider);
+    const QString sendFile = QStringLiteral("Send file");
+
+    pickedFile.reset();
+    ASSERT_TRUE(chooseInMenu(*users, header, sendFile));
+    ASSERT_EQ(pickerParents.size(), 1U);
+    ASSERT_NE(pickerParents[0], nullptr);
+    EXPECT_EQ(pickerParents[0]->window(), window);
+    QTest::qWait(50);
+    EXPECT_TRUE(transfers.state().transfers.empty()) << "cancelled: nothing is sent";
+
+    const QString folder = testsupport::freshDir(QStringLiteral("send-file"));
+    QFile file(folder + QStringLiteral("/Quarterly report.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    pickedFile = file.fileName();
+    ASSERT_TRUE(chooseInMenu(*users, header, sendFile));
+    ASSERT_EQ(pickerParents.size(), 2U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.state().transfers.size() == 1; }, 3000));
+    const talvano::FileTarget key = transfers.state().transfers.front();
+    EXPECT_EQ(key.toId, QStringLiteral("ivanov"));
+    EXPECT_EQ(key.transferType, talvano::FileTransferType::send);
+    EXPECT_EQ(key.file.name, QStringLiteral("Quarterly report.pdf"));
+    EXPECT_EQ(key.file.path, QFileInfo(folder + QStringLiteral("/Quarterly report.pdf")).absoluteFilePath());
+    EXPECT_EQ(key.file.size, 5);
+    // The request leaves through the engine to the colleague, carrying this transfer's hash.
+    std::vector<nlohmann::json> requests;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            requests.clear();
+            for (const auto& e : testsupport::engineJournal("ConfigurationController.sendTextMessage")) {
+                if (e["args"]["content"].contains("application/file-transfer")) {
+                    requests.push_back(e);
+                }
+            }
+            return !requests.empty();
+        },
+        3000));
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0]["args"]["to"], "ivanov@" + server.data().domainName);
+    const auto request = talvano::FileTransferMessage::parse(
+        contactpages::qs(requests[0]["args"]["content"]["application/file-transfer"].get<std::string>()));
+    EXPECT_EQ(request.type, QStringLiteral("request"));
+    EXPECT_EQ(request.name, QStringLiteral("Quarterly report.pdf"));
+    EXPECT_EQ(request.size, QStringLiteral("5"));
+    EXPECT_EQ(request.hash, key.md5 + QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers.noTransferWindowOpen(); }, 5000))
+        << "the transfer's window opened";
+
+    ASSERT_TRUE(chooseInMenu(*users, header, sendFile));
+    EXPECT_EQ(pickerParents.size(), 2U) << "one transfer at a time: the picker is not asked";
+    QStringList shown;
+    for (auto* dialog : window->findChildren<talvano::AlertDialog*>()) {
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            shown << label->text();
+        }
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Only one file transfer at a time")))
+        << shown.join(" | ").toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(transfers.state().transfers.size(), 1U);
 }
 
 TEST_F(ContactPagesTest, GroupExtensionCallsThePinAndStartTransferOpensTheChooser) {
