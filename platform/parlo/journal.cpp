@@ -14,9 +14,7 @@ bool Journal::isSecretKey(const std::string& key) {
     std::string lower(key);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    // "Account.hash" is the SIP credential's digest, as good as the password to whoever reads it.
-    const bool digest = lower == "hash" || (lower.size() > 5 && lower.ends_with(".hash"));
-    return digest || lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
+    return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
            lower.find("secret") != std::string::npos;
 }
 
