@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using testsupport::PageServer;
@@ -57,6 +59,22 @@ bool mapsMention(const char* text) {
     QFile maps(QStringLiteral("/proc/self/maps"));
     maps.open(QIODevice::ReadOnly);
     return maps.readAll().contains(text);
+}
+
+// As root the browser would end the program at its start unless its sandbox is turned off;
+// the engine is then not opened, and pages are refused as not available.
+TEST(WebEngineHost, AsRootWithTheSandboxOnTheEngineIsNotOpened) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "runs only as root";
+    }
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    const bool opened = host::WebpanePlugin::openEngineLibrary() != nullptr;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    EXPECT_FALSE(opened);
 }
 
 // The real engine library, opened by the plug-in as the program opens it, against pages on

@@ -1,10 +1,12 @@
 #include "host/plugins/webpane/webpane_plugin.h"
 
 #include <QSysInfo>
+#include <QtGlobal>
 
 #include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace host {
 
@@ -48,7 +50,21 @@ std::shared_ptr<WebpanePlugin> WebpanePlugin::registerWithRegistrar(platform::Pl
     return plugin;
 }
 
+namespace {
+
+// Chromium ends the whole process when it runs as root with its sandbox on; the pages are
+// then refused as not available instead. Only whoever starts the program can turn it off.
+bool browserSandboxCanStart() {
+    return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+           qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--no-sandbox"));
+}
+
+} // namespace
+
 std::unique_ptr<BrowserEngine> WebpanePlugin::openEngineLibrary() {
+    if (!browserSandboxCanStart()) {
+        return nullptr;
+    }
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
