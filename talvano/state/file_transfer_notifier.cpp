@@ -334,6 +334,12 @@ void FileTransferNotifier::startTcpReceiving() {
         error(std::nullopt);
         return;
     }
+    // A download folder that does not exist yet (a fresh account has no ~/Downloads) is made.
+    if (!QDir().mkpath(folder)) {
+        log().warning(toString() + QStringLiteral(" -> the download folder cannot be made"));
+        error(std::nullopt);
+        return;
+    }
     // Written beside the target and renamed over it only once complete; removed when it is not.
     auto output = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") + *name +
                                                    QStringLiteral(".XXXXXX.part"));

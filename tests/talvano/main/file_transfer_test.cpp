@@ -380,6 +380,16 @@ TEST_F(FileTransferFlow, CarriesFilesOfEverySizeByteForByte) {
     EXPECT_EQ(board->sent.at(1).second.hash->chopped(1), request.hash->chopped(1));
 }
 
+// A fresh account has no download folder yet: the first file received makes it.
+TEST_F(FileTransferFlow, AMissingDownloadFolderIsMadeForTheFirstFile) {
+    ASSERT_TRUE(QDir(receiver->downloads).removeRecursively());
+    const QByteArray data = randomBytes(181);
+    offerAndApprove(writeFile(sender->support + QStringLiteral("/out"), QStringLiteral("plan.txt"), data));
+    ASSERT_TRUE(board->until([&] { return receiver->lastState() == FileTransferState::transferred; }))
+        << static_cast<int>(receiver->lastState());
+    EXPECT_EQ(readFile(receiver->downloads + QStringLiteral("/plan.txt")), data);
+}
+
 TEST_F(FileTransferFlow, APeerGoneMidwayEndsInErrorAndLeavesTheExistingFileAlone) {
     const qint64 mib = 1024 * 1024;
     relay.options().cutSenderAfter = mib;
