@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 
 namespace talvano {
 
@@ -43,9 +44,22 @@ NotificationBadge::NotificationBadge(bool showBadge, const QString& text, QWidge
 }
 
 void NotificationBadge::setShowBadge(bool show) {
+    const bool appears = show && !_shown;
     _shown = show;
     _badge->setVisible(show);
     place();
+    if (appears) {
+        slideBadgeIn(_badge, _badge->pos());
+    }
+}
+
+void slideBadgeIn(QWidget* badge, QPoint place) {
+    auto* slide = new QPropertyAnimation(badge, "pos", badge);
+    slide->setDuration(250);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(place - QPoint(0, badge->height()));
+    slide->setEndValue(place);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NotificationBadge::setText(const QString& text) {

@@ -44,6 +44,9 @@ private:
     bool _shown;
 };
 
+// Slides a badge that has just appeared down into `place`, from one badge height above it.
+void slideBadgeIn(QWidget* badge, QPoint place);
+
 // The unread-messages badge of a contact or group row: nothing (zero size) for 0, else the
 // message icon in the alert red with the count over it. A tap calls the handler; without one
 // the element takes no pointer input. `setBlink` fades it with the home screen's blink.

@@ -1,5 +1,6 @@
 #include "talvano/pages/menu/menu.h"
 
+#include "talvano/components/notification_badge.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/window_state_provider.h"
 #include "talvano/pages/app_bar/glyph_button.h"
@@ -141,9 +142,13 @@ void Menu::togglePane() {
 }
 
 void Menu::showMissedCalls(int count) {
+    const bool appears = count != 0 && _badge.isHidden();
     _badge.setText(QString::number(count));
     _badge.setVisible(count != 0);
     placeBadge();
+    if (appears) {
+        slideBadgeIn(&_badge, _badge.pos());
+    }
 }
 
 void Menu::showQueue(int count) {

@@ -250,6 +250,16 @@ TEST_F(HomeTest, MissedCallsBadgeAndOperatorQueue) {
         EXPECT_EQ(menu.queueValue().text(), QString::number(c.queue));
         EXPECT_TRUE(menu.queueValue().styleSheet().contains(c.colour.name()));
     }
+    // The badge slides down into its place when it appears, and only then.
+    container->notifier(hometest::missedCallsCount).setState(2);
+    settle();
+    const int arriving = menu.missedCallsBadge().y();
+    QTest::qWait(400);
+    const int placed = menu.missedCallsBadge().y();
+    EXPECT_LT(arriving, placed);
+    container->notifier(hometest::missedCallsCount).setState(4);
+    settle();
+    EXPECT_EQ(menu.missedCallsBadge().y(), placed) << "a new count does not slide again";
     restart();
     delete window;
     showHome(false);
