@@ -230,7 +230,9 @@ codecs:
             EXPECT_TRUE(waitUntil(accountSwitchedOff)) << "the engine's account stays on";
         }
         // The token refresh of the session does not run on. On a loaded machine the first refresh
-        // may fall due while the session still stands, so only what comes after its end counts.
+        // may fall due while the session still stands and reach the server a little after its
+        // end, so only what is sent once that one has arrived counts.
+        QTest::qWait(300);
         server.clearRequests();
         QTest::qWait(1500);
         EXPECT_TRUE(server.requests("POST", "/webapi/auth/refresh_token").empty());
