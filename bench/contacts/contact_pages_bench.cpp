@@ -4,6 +4,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "platform/async/virtual_timer_factory.h"
+#include "support/domain_book.h"
 #include "support/ratio_reporter.h"
 #include "talvano/pages/contacts/contact_groups.h"
 #include "talvano/state/contact_providers.h"
@@ -23,46 +24,8 @@ using namespace talvano;
 
 namespace {
 
-constexpr int contactCount = 5000;
-constexpr int groupSize = 100;
-
-QList<ContactGroup> domainFixture() {
-    static const char* const first[] = {"Иван", "Мария", "Пётр", "Анна", "Alex", "Nina", "Олег", "Дарья"};
-    static const char* const last[] = {"Иванов", "Петрова",  "Smith", "Кузнецова",
-                                       "Попов",  "Новикова", "Brown"};
-    QList<ContactGroup> groups;
-    for (int g = 0; g < contactCount / groupSize; ++g) {
-        ContactGroup group;
-        group.id = g + 1;
-        group.displayName = QStringLiteral("Отдел %1").arg(g + 1);
-        group.contactType = ContactType::domainUsers;
-        group.domainName = QStringLiteral("bench.vats.test");
-        group.groupPin = 9000 + g;
-        for (int i = 0; i < groupSize; ++i) {
-            const int n = g * groupSize + i;
-            Contact c;
-            c.id = n + 1;
-            c.contactType = ContactType::domainUsers;
-            c.displayName = QString::fromUtf8(first[n % std::size(first)]) + QLatin1Char(' ') +
-                            QString::fromUtf8(last[(n / std::size(first)) % std::size(last)]) +
-                            QLatin1Char(' ') + QString::number(n);
-            c.name = QStringLiteral("user%1").arg(n);
-            c.pin = 1000 + n;
-            c.domainName = group.domainName;
-            c.numbers = {pbxrest::AddressNumber{-1, QStringLiteral("+7999%1").arg(n, 7, 10, QLatin1Char('0')),
-                                                pbxrest::NumberType::mobile}};
-            group.contacts.append(c);
-        }
-        group.childNum = groupSize;
-        groups.append(group);
-    }
-    return groups;
-}
-
-const QList<ContactGroup>& fixture() {
-    static const QList<ContactGroup> groups = domainFixture();
-    return groups;
-}
+using benchsupport::contactCount;
+using benchsupport::fixture;
 
 QStringList fixtureNames() {
     QStringList names;

@@ -4,6 +4,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "platform/async/virtual_timer_factory.h"
+#include "support/domain_book.h"
 #include "support/ratio_reporter.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/contact_search.h"
@@ -19,51 +20,8 @@ using namespace talvano;
 
 namespace {
 
-constexpr int contactCount = 5000;
-constexpr int groupSize = 100;
-
-const std::array<const char*, 12> firstNames{"Иван", "Мария", "Пётр", "Анна",  "Сергей", "Ольга",
-                                             "Alex", "Nina",  "Олег", "Дарья", "Борис",  "Елена"};
-const std::array<const char*, 10> lastNames{"Иванов", "Петрова",  "Сидоров", "Smith",   "Кузнецова",
-                                            "Попов",  "Новикова", "Морозов", "Волкова", "ДДС-Дежурный"};
-
-// The domain users' book of the fixture: 50 groups of 100 users with logins, extensions,
-// e-mails and a mobile number each.
-QList<ContactGroup> domainFixture() {
-    QList<ContactGroup> groups;
-    for (int g = 0; g < contactCount / groupSize; ++g) {
-        ContactGroup group;
-        group.id = g + 1;
-        group.displayName = QStringLiteral("Отдел %1").arg(g + 1);
-        group.contactType = ContactType::domainUsers;
-        group.domainName = QStringLiteral("bench.vats.test");
-        group.groupPin = 9000 + g;
-        for (int i = 0; i < groupSize; ++i) {
-            const int n = g * groupSize + i;
-            Contact c;
-            c.id = n + 1;
-            c.contactType = ContactType::domainUsers;
-            c.displayName = QString::fromUtf8(firstNames[n % firstNames.size()]) + QLatin1Char(' ') +
-                            QString::fromUtf8(lastNames[(n / firstNames.size()) % lastNames.size()]) +
-                            QLatin1Char(' ') + QString::number(n);
-            c.name = QStringLiteral("user%1").arg(n);
-            c.pin = 1000 + n;
-            c.email = QStringLiteral("user%1@bench.vats.test").arg(n);
-            c.domainName = group.domainName;
-            c.numbers = {pbxrest::AddressNumber{-1, QStringLiteral("+7999%1").arg(n, 7, 10, QLatin1Char('0')),
-                                                pbxrest::NumberType::mobile}};
-            group.contacts.append(c);
-        }
-        group.childNum = groupSize;
-        groups.append(group);
-    }
-    return groups;
-}
-
-const QList<ContactGroup>& fixture() {
-    static const QList<ContactGroup> groups = domainFixture();
-    return groups;
-}
+using benchsupport::contactCount;
+using benchsupport::fixture;
 
 // The texts of one typed word, a keystroke each.
 const std::array<QString, 5> keystrokes{QStringLiteral("и"), QStringLiteral("ив"), QStringLiteral("ива"),

@@ -56,16 +56,6 @@ registration:
   delayMs: 20
 )";
 
-// Publishes a page's state as the page itself does when its handshake completes; the
-// pointer to the inherited member is what the page's own code calls.
-struct PageStatePublisher : talvano::WebViewStateNotifier {
-    static void publish(talvano::WebViewStateNotifier& page, talvano::WebviewState next) {
-        void (platform::StateNotifier<talvano::WebviewState>::*setter)(talvano::WebviewState) =
-            &PageStatePublisher::setState;
-        (page.*setter)(std::move(next));
-    }
-};
-
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -90,6 +80,8 @@ protected:
         hooks->exit = [](int) {};
         hooks->registerPlugins = [this](platform::PluginRegistrar& registrar) {
             browser = std::make_unique<ScriptedHost>(registrar);
+            // Each page its own browser, as the real host gives them.
+            browser->creationAnswers = {platform::MethodOutcome::success(1), platform::MethodOutcome::success(2)};
         };
         testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
         hub = testsupport::appHub(hooks, instance);
@@ -141,11 +133,24 @@ protected:
         }
         return texts;
     }
-    void cardReady(bool ready) {
-        auto& card = container().notifier(talvano::webviewStateProvider(cardPage));
-        talvano::WebviewState next = card.state();
-        next.isReady = ready;
-        PageStatePublisher::publish(card, next);
+    // The card's page reports its ".hero-panel" as the ready script does, once the card has
+    // made its browser.
+    void cardReady() {
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& creation : browser->creations) {
+                if (creation.value("isHTML", false)) {
+                    return true;
+                }
+            }
+            return false;
+        })) << "the card made no browser";
+        for (std::size_t i = 0; i < browser->creations.size(); ++i) {
+            if (browser->creations[i].value("isHTML", false)) {
+                const auto id = static_cast<std::int64_t>(i) + 1;
+                ASSERT_TRUE(waitUntil([&] { return browser->sinks.count(id) > 0; })) << "the card does not listen";
+                browser->push(id, {{"type", "webMessage"}, {"value", R"({"internalEvent":"ready"})"}});
+            }
+        }
     }
 
     fakepbx::FakePbxServer server{[] {
@@ -286,7 +291,7 @@ TEST_F(OperatorControlTest, TheReadyButtonWaitsForTheCardPageThenMakesTheOperato
         << "a press before the card is ready does nothing";
     EXPECT_EQ(published().size(), publishedBefore);
 
-    cardReady(true);
+    cardReady();
     ASSERT_TRUE(waitUntil([&] { return ready->isEnabled(); }));
     EXPECT_FALSE(ready->isBusy());
     EXPECT_EQ(ready->text(), "Ready for accept calls");
