@@ -17,6 +17,7 @@
 #include "support/ratio_reporter.h"
 #include "talvano/main/app_instance.h"
 #include "talvano/main/main_store.h"
+#include "talvano/main/start_environment.h"
 #include "talvano/models/chat_message.h"
 #include "talvano/models/chat_state.h"
 #include "talvano/models/unread_chat.h"
@@ -187,8 +188,13 @@ void BM_OpenChat(benchmark::State& state, int count) {
         const talvano::ChatState& loaded = main.chats().chat(chatId).state();
         const auto t1 = std::chrono::steady_clock::now();
         // The hand-over: the start request's JSON, read back in the chat window.
-        const QString request = platform::dumpJsonText(loaded.toJson());
-        const talvano::ChatState handed = talvano::ChatState::fromJson(platform::parseJson(request));
+        const auto json = loaded.toJson();
+        const auto h1 = std::chrono::steady_clock::now();
+        const QString request = platform::dumpJsonText(json);
+        const auto h2 = std::chrono::steady_clock::now();
+        const auto parsed = platform::parseJson(request);
+        const auto h3 = std::chrono::steady_clock::now();
+        const talvano::ChatState handed = talvano::ChatState::fromJson(parsed);
         const auto t2 = std::chrono::steady_clock::now();
         // The chat window's page and its first paint.
         platform::NullLogger windowLog;
@@ -208,8 +214,13 @@ void BM_OpenChat(benchmark::State& state, int count) {
             const auto ms = [](auto a, auto b) {
                 return std::chrono::duration<double, std::milli>(b - a).count();
             };
+            state.counters["open_ms"] = ms(t0, t3);
             state.counters["load_ms"] = ms(t0, t1);
             state.counters["handover_ms"] = ms(t1, t2);
+            state.counters["tojson_ms"] = ms(t1, h1);
+            state.counters["dump_ms"] = ms(h1, h2);
+            state.counters["parse_ms"] = ms(h2, h3);
+            state.counters["fromjson_ms"] = ms(h3, t2);
             state.counters["page_ms"] = ms(t2, t3);
             pageMiB = rssMiB() - before;
             state.counters["rss_mib"] = rssMiB();
@@ -268,6 +279,8 @@ BENCHMARK_CAPTURE(BM_SignedOutStart, empty, 0)->Iterations(15)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_SignedOutStart, messages100000, 100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // As the program's own main() does.
+    talvano::pinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return benchsupport::runWithRatios(

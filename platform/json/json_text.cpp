@@ -21,15 +21,47 @@ std::string safeReason(const nlohmann::json::parse_error& error) {
 
 } // namespace
 
+namespace {
+
+// Whether any value in the text is nested deeper than maxJsonNesting. Up to the first fault the
+// parser would report, this sees the brackets exactly as the parser does.
+bool nestedTooDeep(std::string_view utf8) {
+    int depth = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 Json parseJson(std::string_view utf8) {
-    // The parser itself keeps its own stack; only the values it builds are walked recursively.
-    const Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= maxJsonNesting)
-            throw JsonTooDeepError(maxJsonNesting);
-        return true;
-    };
     try {
+        // The parser itself keeps its own stack; only the values it builds are walked
+        // recursively. The bounded parse is several times slower, so only a text that
+        // nests too deep goes through it, which reports whichever fault comes first.
+        if (!nestedTooDeep(utf8))
+            return Json::parse(utf8.begin(), utf8.end());
+        const Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
+            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+                depth >= maxJsonNesting)
+                throw JsonTooDeepError(maxJsonNesting);
+            return true;
+        };
         return Json::parse(utf8.begin(), utf8.end(), bound);
     } catch (const nlohmann::json::parse_error& error) {
         throw JsonParseError(error.byte, safeReason(error));

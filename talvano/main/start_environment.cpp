@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <stdexcept>
 
@@ -115,6 +116,11 @@ CheckedPbxHost checkPbxHost(const QString& text) {
         host += QLatin1Char(':') + QString::number(number);
     }
     return CheckedPbxHost{host, QString()};
+}
+
+void pinLocalTimeZone() {
+    if (std::getenv("TZ") == nullptr)
+        ::setenv("TZ", ":/etc/localtime", 0);
 }
 
 void applyStartEnvironment(AppHooks& hooks, const QProcessEnvironment& environment) {

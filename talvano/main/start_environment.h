@@ -26,6 +26,11 @@ struct CheckedPbxHost {
 };
 CheckedPbxHost checkPbxHost(const QString& text);
 
+// Run first in main(), before any thread starts. When TZ is unset, the C library looks at
+// /etc/localtime again on every local-time conversion, a file-system call for each date a
+// chat or history page shows; naming the same file in TZ makes it read the zone once.
+void pinLocalTimeZone();
+
 // Fills what the hooks leave unset from the variables above. Throws
 // std::runtime_error naming the variable when its value cannot be used.
 void applyStartEnvironment(AppHooks& hooks, const QProcessEnvironment& environment);

@@ -63,7 +63,10 @@ TEST(JsonText, NestingIsBoundedBeforeAnythingWalksTheValue) {
     const Case cases[] = {
         {"arrays at the bound", nested('[', ']', platform::maxJsonNesting), false},
         {"objects at the bound", nestedObjects(platform::maxJsonNesting - 1, "{}"), false},
+        {"brackets inside texts", R"(["\"[)" + std::string(200, '[') + R"(\\","{{"])", false},
         {"arrays one deeper", nested('[', ']', platform::maxJsonNesting + 1), true},
+        {"arrays one deeper after texts ending in escapes",
+         R"(["\\","\"",)" + nested('[', ']', platform::maxJsonNesting) + "]", true},
         {"objects one deeper", nestedObjects(platform::maxJsonNesting, R"({"s3cr3t":1})"), true},
         {"mixed, deep inside a wide value",
          R"({"ok":[1,2],"deep":)" + nested('[', ']', 60, nestedObjects(60, "0")) + "}", true},
