@@ -27,8 +27,33 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace testsupport {
+
+// The alerts shown over `window`.
+inline std::vector<talvano::AlertDialog*> openAlertDialogs(const QWidget* window) {
+    std::vector<talvano::AlertDialog*> out;
+    for (auto* dialog : window->findChildren<talvano::AlertDialog*>()) {
+        if (dialog->isVisible()) {
+            out.push_back(dialog);
+        }
+    }
+    return out;
+}
+
+// Every text (title, body, buttons) of the alerts shown over `window`.
+inline QStringList openAlertTexts(const QWidget* window) {
+    QStringList texts;
+    for (auto* dialog : openAlertDialogs(window)) {
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                texts << label->text();
+            }
+        }
+    }
+    return texts;
+}
 
 // Runs the event loop and the engine's manual clock until `done`, for a few seconds at most.
 inline bool waitWithEngineClock(const std::function<bool()>& done, int maxMs = 8000) {

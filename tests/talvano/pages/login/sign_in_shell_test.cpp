@@ -112,20 +112,7 @@ public:
         QTest::mouseClick(page()->loginButton(), Qt::LeftButton);
     }
 
-    QStringList alertTexts() const {
-        QStringList texts;
-        for (auto* dialog : window()->findChildren<talvano::AlertDialog*>()) {
-            if (!dialog->isVisible()) {
-                continue;
-            }
-            for (auto* label : dialog->findChildren<QLabel*>()) {
-                if (!label->text().isEmpty()) {
-                    texts << label->text();
-                }
-            }
-        }
-        return texts;
-    }
+    QStringList alertTexts() const { return testsupport::openAlertTexts(window()); }
 
     static bool accountSwitchedOff() {
         for (const auto& e : testsupport::engineJournal("ConfigurationController.setAccountActive")) {
@@ -376,10 +363,7 @@ protected:
     // "title|text" of every alert open over the window.
     std::vector<std::string> openAlerts() const {
         std::vector<std::string> out;
-        for (auto* dialog : window()->findChildren<talvano::AlertDialog*>()) {
-            if (!dialog->isVisible()) {
-                continue;
-            }
+        for (auto* dialog : testsupport::openAlertDialogs(window())) {
             const auto* title = dialog->findChild<QLabel*>(QStringLiteral("alertTitle"));
             const auto* text = dialog->findChild<QLabel*>(QStringLiteral("alertText"));
             out.push_back(
@@ -395,10 +379,7 @@ protected:
         QTest::qWait(300);
     }
     void pressOk() {
-        for (auto* dialog : window()->findChildren<talvano::AlertDialog*>()) {
-            if (!dialog->isVisible()) {
-                continue;
-            }
+        for (auto* dialog : testsupport::openAlertDialogs(window())) {
             for (auto* button : dialog->findChildren<QPushButton*>()) {
                 if (button->text() == QStringLiteral("Ok")) {
                     QTest::mouseClick(button, Qt::LeftButton);

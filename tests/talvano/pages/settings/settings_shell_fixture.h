@@ -171,26 +171,8 @@ public:
         testsupport::fillSignIn(form, user, qs(server.password()));
     }
 
-    std::vector<talvano::AlertDialog*> openDialogs() const {
-        std::vector<talvano::AlertDialog*> out;
-        for (auto* dialog : window()->findChildren<talvano::AlertDialog*>()) {
-            if (dialog->isVisible()) {
-                out.push_back(dialog);
-            }
-        }
-        return out;
-    }
-    QStringList alertTexts() const {
-        QStringList texts;
-        for (auto* dialog : openDialogs()) {
-            for (auto* label : dialog->findChildren<QLabel*>()) {
-                if (!label->text().isEmpty()) {
-                    texts << label->text();
-                }
-            }
-        }
-        return texts;
-    }
+    std::vector<talvano::AlertDialog*> openDialogs() const { return testsupport::openAlertDialogs(window()); }
+    QStringList alertTexts() const { return testsupport::openAlertTexts(window()); }
 
     fakepbx::FakePbxServer server{[] {
         fakepbx::FakePbxOptions options;
