@@ -348,8 +348,20 @@ TEST(RecordCodec, DateTimeTextForms) {
         ASSERT_TRUE(parsed);
         EXPECT_EQ(*parsed, expected);
     }
-    EXPECT_EQ(platform::isoDateTimeText(local), "2026-12-16T02:45:31.123");
-    EXPECT_EQ(platform::isoDateTimeText(utc), "2026-12-16T02:45:31.123Z");
+    const std::pair<QDateTime, std::string> written[] = {
+        {local, "2026-12-16T02:45:31.123"},
+        {utc, "2026-12-16T02:45:31.123Z"},
+        {QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::LocalTime), "2026-01-02T03:04:05.006"},
+        {QDateTime(QDate(999, 1, 2), QTime(3, 4, 5, 6), Qt::UTC), "0999-01-02T03:04:05.006Z"},
+        {QDateTime(QDate(12026, 1, 2), QTime(3, 4, 5), Qt::UTC), "12026-01-02T03:04:05.000Z"},
+        // Another offset is written in the machine's local time.
+        {utc.toOffsetFromUtc(7200),
+         utc.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString()},
+    };
+    for (const auto& [value, text] : written) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(platform::isoDateTimeText(value), text);
+    }
     for (const char* bad : {"", "yesterday", "2026-13-01T00:00:00", "2026-12-16T25:00:00"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(platform::parseIsoDateTime(bad));
