@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -118,9 +122,34 @@ CheckedPbxHost checkPbxHost(const QString& text) {
     return CheckedPbxHost{host, QString()};
 }
 
+std::optional<std::string> linkedTimeZoneName(const std::string& localtime, const std::string& zoneFolder) {
+    char target[4096];
+    const ssize_t length = ::readlink(localtime.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+        return std::nullopt;
+    const std::string_view path(target, static_cast<std::size_t>(length));
+    const auto at = path.rfind("zoneinfo/");
+    if (at == std::string_view::npos || at + 9 == path.size())
+        return std::nullopt;
+    std::string name(path.substr(at + 9));
+    // A name the C library would read as a rule rather than a file, or from elsewhere.
+    if (name.front() == '/' || name.find("..") != std::string::npos || name.find(',') != std::string::npos)
+        return std::nullopt;
+    struct stat linked {};
+    struct stat named {};
+    if (::stat(localtime.c_str(), &linked) != 0 || ::stat((zoneFolder + '/' + name).c_str(), &named) != 0 ||
+        linked.st_dev != named.st_dev || linked.st_ino != named.st_ino)
+        return std::nullopt;
+    return name;
+}
+
 void pinLocalTimeZone() {
-    if (std::getenv("TZ") == nullptr)
-        ::setenv("TZ", ":/etc/localtime", 0);
+    if (std::getenv("TZ") != nullptr)
+        return;
+    const char* folder = std::getenv("TZDIR");
+    const auto name = linkedTimeZoneName("/etc/localtime", folder && *folder ? folder : "/usr/share/zoneinfo");
+    if (name)
+        ::setenv("TZ", name->c_str(), 0);
 }
 
 void applyStartEnvironment(AppHooks& hooks, const QProcessEnvironment& environment) {

@@ -5,6 +5,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 namespace talvano {
 
 // Names of the environment variables the program reads at start.
@@ -26,9 +29,13 @@ struct CheckedPbxHost {
 };
 CheckedPbxHost checkPbxHost(const QString& text);
 
+// The zone name that `localtime` (a link into a zoneinfo folder) names, when `zoneFolder`
+// holds that very file under that name; nothing otherwise.
+std::optional<std::string> linkedTimeZoneName(const std::string& localtime, const std::string& zoneFolder);
+
 // Run first in main(), before any thread starts. When TZ is unset, the C library looks at
 // /etc/localtime again on every local-time conversion, a file-system call for each date a
-// chat or history page shows; naming the same file in TZ makes it read the zone once.
+// chat or history page shows; naming the same zone in TZ makes it read the zone once.
 void pinLocalTimeZone();
 
 // Fills what the hooks leave unset from the variables above. Throws

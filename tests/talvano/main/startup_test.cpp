@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
@@ -710,6 +711,44 @@ TEST(StartEnvironment, ThePbxHostIsAHostOrHostAndPortAndAnythingElseIsRefusedInO
     AppHooks hooks;
     talvano::applyStartEnvironment(hooks, QProcessEnvironment());
     EXPECT_FALSE(hooks.pbxHost);
+}
+
+// The zone is named in TZ only when the C library would read that same file by the name.
+TEST(StartEnvironment, TheLocalZoneIsNamedOnlyWhenTheLinkLeadsToThatZoneFile) {
+    QTemporaryDir root;
+    const QString zones = root.path() + QStringLiteral("/share/zoneinfo");
+    QDir().mkpath(zones + QStringLiteral("/Europe"));
+    QDir().mkpath(root.path() + QStringLiteral("/other/zoneinfo/Europe"));
+    for (const QString& file : {zones + QStringLiteral("/Europe/Paris"), zones + QStringLiteral("/Europe/Rome"),
+                                root.path() + QStringLiteral("/other/zoneinfo/Europe/Paris"),
+                                root.path() + QStringLiteral("/plain")}) {
+        QFile zone(file);
+        ASSERT_TRUE(zone.open(QIODevice::WriteOnly));
+        zone.write("TZif");
+    }
+    const struct {
+        const char* link; // where the link points, or "" for a file that is no link
+        std::optional<std::string> name;
+    } cases[] = {
+        {"share/zoneinfo/Europe/Paris", "Europe/Paris"},
+        {"other/zoneinfo/Europe/Paris", std::nullopt}, // the same name is another file
+        {"plain", std::nullopt},
+        {"share/zoneinfo/", std::nullopt},
+        {"share/zoneinfo/Europe/../Europe/Rome", std::nullopt},
+        {"share/zoneinfo/Europe/Lisbon", std::nullopt}, // dangling
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const QString localtime = root.path() + QStringLiteral("/localtime");
+        QFile::remove(localtime);
+        if (*c.link) {
+            ASSERT_TRUE(QFile::link(root.path() + QLatin1Char('/') + QString::fromUtf8(c.link), localtime));
+        } else {
+            ASSERT_TRUE(QFile::copy(zones + QStringLiteral("/Europe/Paris"), localtime));
+        }
+        EXPECT_EQ(talvano::linkedTimeZoneName(localtime.toStdString(), zones.toStdString()), c.name);
+    }
 }
 
 TEST(MainStartup, TheGivenPbxHostIsStoredAsTheApiHostSettingAndKept) {
