@@ -60,6 +60,12 @@ void BinaryWriter::writeField(std::uint8_t number, const StoreValue& value) {
     writeValue(value);
 }
 
+void BinaryWriter::writeField(std::uint8_t number, const StoreLinkList& links) {
+    writeByte(number);
+    writeByte(ValueTag::linkList);
+    writeLinkList(links);
+}
+
 void BinaryWriter::writeValue(const StoreValue& value) {
     writeValue(value, 0);
 }
