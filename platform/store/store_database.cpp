@@ -87,6 +87,11 @@ StoreDatabase::StoreDatabase(const QString& path) : _path(path) {
     try {
         sqlite3_busy_timeout(_db, 2000);
         sqlite3_extended_result_codes(_db, 1);
+        // One process at a time holds the folder (Store::open), so this connection is the only
+        // one: it keeps its lock for its life and the WAL index in its own memory, instead of
+        // taking and releasing file locks and re-checking the files around every transaction.
+        // Set before the first WAL access, so no shared-memory index is made.
+        execute("PRAGMA locking_mode=EXCLUSIVE");
         {
             sqlite3_stmt* journal = prepare("PRAGMA journal_mode=WAL");
             const int rc = sqlite3_step(journal);
