@@ -1,6 +1,7 @@
 #include "platform/store/store_database.h"
 
 #include "platform/store/store_error.h"
+#include "platform/store/store_vfs.h"
 
 #include <QFile>
 
@@ -76,8 +77,8 @@ private:
 StoreDatabase::StoreDatabase(const QString& path) : _path(path) {
     createPrivateFile(path);
     const QByteArray native = QFile::encodeName(path);
-    if (sqlite3_open_v2(native.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(native.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        StoreVfs::name()) != SQLITE_OK) {
         const QString message =
             _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
         sqlite3_close(_db);
