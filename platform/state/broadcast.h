@@ -38,6 +38,9 @@ public:
     }
 
     void add(T event) {
+        if (_shared->listeners.size() == 0) {
+            return; // it would reach no one: only the listeners present now can get it
+        }
         const std::uint64_t limit = _shared->listeners.nextId();
         QMetaObject::invokeMethod(
             _context,

@@ -60,6 +60,12 @@ void BinaryWriter::writeField(std::uint8_t number, const StoreValue& value) {
     writeValue(value);
 }
 
+void BinaryWriter::writeField(std::uint8_t number, const StoreLinkList& links) {
+    writeByte(number);
+    writeByte(ValueTag::linkList);
+    writeLinkList(links);
+}
+
 void BinaryWriter::writeValue(const StoreValue& value) {
     writeValue(value, 0);
 }
@@ -138,8 +144,36 @@ void BinaryWriter::writeLinkList(const StoreLinkList& links) {
     writeUint32(static_cast<std::uint32_t>(links.keys.size()));
     writeByte(static_cast<std::uint8_t>(name.size()));
     _bytes.append(name);
-    for (const auto& key : links.keys) {
-        writeKey(key);
+    // A chat's links run into the thousands and are written with every message: each run of
+    // integer keys goes into the buffer in one piece instead of byte by byte.
+    const auto& keys = links.keys;
+    std::size_t i = 0;
+    while (i < keys.size()) {
+        std::size_t end = i;
+        while (end < keys.size() && keys[end].isInteger()) {
+            ++end;
+        }
+        if (end > i) {
+            const qsizetype at = _bytes.size();
+            _bytes.resize(at + static_cast<qsizetype>(5 * (end - i)));
+            char* out = _bytes.data() + at;
+            for (; i < end; ++i) {
+                const std::int64_t key = keys[i].integer();
+                if (key < 0 || key > StoreKey::maxIntegerKey) {
+                    throw StoreError(*keys[i].problem());
+                }
+                const auto integer = static_cast<std::uint32_t>(key);
+                out[0] = 0;
+                for (int b = 0; b < 4; ++b) {
+                    out[1 + b] = static_cast<char>((integer >> (8 * b)) & 0xFF);
+                }
+                out += 5;
+            }
+        }
+        if (i < keys.size()) {
+            writeKey(keys[i]);
+            ++i;
+        }
     }
 }
 

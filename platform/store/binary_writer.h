@@ -35,6 +35,8 @@ public:
     // Records with fields: the field count (at most 255), then for each field its number and value.
     void writeFieldCount(int count);
     void writeField(std::uint8_t number, const StoreValue& value);
+    // The same bytes as a link list value, without copying the links into one.
+    void writeField(std::uint8_t number, const StoreLinkList& links);
 
     const QByteArray& bytes() const { return _bytes; }
     QByteArray takeBytes() { return std::move(_bytes); }

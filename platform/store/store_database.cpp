@@ -1,6 +1,7 @@
 #include "platform/store/store_database.h"
 
 #include "platform/store/store_error.h"
+#include "platform/store/store_vfs.h"
 
 #include <QFile>
 
@@ -76,8 +77,8 @@ private:
 StoreDatabase::StoreDatabase(const QString& path) : _path(path) {
     createPrivateFile(path);
     const QByteArray native = QFile::encodeName(path);
-    if (sqlite3_open_v2(native.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(native.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        StoreVfs::name()) != SQLITE_OK) {
         const QString message =
             _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
         sqlite3_close(_db);
@@ -87,6 +88,11 @@ StoreDatabase::StoreDatabase(const QString& path) : _path(path) {
     try {
         sqlite3_busy_timeout(_db, 2000);
         sqlite3_extended_result_codes(_db, 1);
+        // One process at a time holds the folder (Store::open), so this connection is the only
+        // one: it keeps its lock for its life and the WAL index in its own memory, instead of
+        // taking and releasing file locks and re-checking the files around every transaction.
+        // Set before the first WAL access, so no shared-memory index is made.
+        execute("PRAGMA locking_mode=EXCLUSIVE");
         {
             sqlite3_stmt* journal = prepare("PRAGMA journal_mode=WAL");
             const int rc = sqlite3_step(journal);

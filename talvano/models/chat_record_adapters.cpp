@@ -31,8 +31,11 @@ void ChatStateAdapter::write(platform::BinaryWriter& writer, const ChatState& ch
     writer.writeField(1, chat.lastReadMessage ? platform::StoreValue(*chat.lastReadMessage)
                                               : platform::StoreValue());
     writer.writeField(2, static_cast<long long>(chat.unreadMessageCount));
-    writer.writeField(3, chat.persistentMessageHistory ? platform::StoreValue(*chat.persistentMessageHistory)
-                                                       : platform::StoreValue());
+    if (chat.persistentMessageHistory) {
+        writer.writeField(3, *chat.persistentMessageHistory);
+    } else {
+        writer.writeField(3, platform::StoreValue());
+    }
 }
 
 SipMessage SipMessageAdapter::read(platform::BinaryReader& reader) const {

@@ -85,24 +85,33 @@ ChatMessage ChatStateNotifier::storeMessageInHistory(const ChatMessage& message,
                                                      std::optional<std::int64_t> unreadCount) {
     const auto seq = static_cast<std::int64_t>(_state.messageHistory.size()) + 1;
     ChatMessage numbered = copyWithMessageSeq(message, seq);
-    ChatState record = storedRecord(_state);
-    if (unreadCount) {
-        record.unreadMessageCount = *unreadCount;
-    }
     const ChatStoreBoxes& boxes = _chats.boxes();
+    std::optional<std::int64_t> key;
     if (boxes.isOpen() && isSipMessage(numbered)) {
-        if (!record.persistentMessageHistory) {
+        // The link list grows with the chat: it is copied once, into the new record (with room
+        // for the new key), which the batch then owns; the state takes the one new key after the
+        // commit.
+        ChatState record;
+        record.id = _state.id;
+        record.lastReadMessage = _state.lastReadMessage;
+        record.unreadMessageCount = unreadCount ? *unreadCount : _state.unreadMessageCount;
+        if (const auto& links = _state.persistentMessageHistory) {
+            platform::StoreLinkList grown{links->boxName, {}};
+            grown.keys.reserve(links->keys.size() + 1);
+            grown.keys.assign(links->keys.begin(), links->keys.end());
+            record.persistentMessageHistory = std::move(grown);
+        } else {
             // Without a link list the message could never be found again.
             record.persistentMessageHistory = boxes.messages->linkList();
         }
         const bool stored = boxes.store->write([&](platform::StoreBatch& batch) {
-            const auto key =
-                batch.add(*boxes.messages, platform::StoreValue::record(std::get<SipMessage>(numbered)));
+            key = batch.add(*boxes.messages, platform::StoreValue::record(std::get<SipMessage>(numbered)));
             if (!key) {
                 throw platform::StoreError(QStringLiteral("the box chat-messages has no key left"));
             }
             record.persistentMessageHistory->keys.emplace_back(static_cast<long long>(*key));
-            batch.put(*boxes.chats, _chats.chatKey(_state.id), platform::StoreValue::record(record));
+            batch.put(*boxes.chats, _chats.chatKey(_state.id),
+                      platform::StoreValue::record(std::move(record)));
             if (unreadCount) {
                 batch.put(*boxes.chats, _chats.unreadKey(), _chats.unreadListWith(_state.id, *unreadCount));
             }
@@ -111,9 +120,14 @@ ChatMessage ChatStateNotifier::storeMessageInHistory(const ChatMessage& message,
             throw platform::StoreError(QStringLiteral("the message of chat %1 was not stored: %2")
                                            .arg(_state.id, boxes.store->lastError()));
         }
+        if (!_state.persistentMessageHistory) {
+            _state.persistentMessageHistory = boxes.messages->linkList();
+        }
+        _state.persistentMessageHistory->keys.emplace_back(static_cast<long long>(*key));
     }
-    _state.persistentMessageHistory = record.persistentMessageHistory;
-    _state.unreadMessageCount = record.unreadMessageCount;
+    if (unreadCount) {
+        _state.unreadMessageCount = *unreadCount;
+    }
     _state.messageHistory.push_front(numbered);
     return numbered;
 }

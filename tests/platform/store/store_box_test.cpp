@@ -363,9 +363,10 @@ TEST_F(StoreBoxes, FolderAndFilesArePrivate) {
             {folder, 0700},
             {folder + QStringLiteral("/store.sqlite"), 0600},
             {folder + QStringLiteral("/store.sqlite-wal"), 0600},
-            {folder + QStringLiteral("/store.sqlite-shm"), 0600},
             {folder + QStringLiteral("/store.lock"), 0600},
         };
+        // The WAL index is in the connection's memory (exclusive locking): no shared-memory file.
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/store.sqlite-shm")));
         for (const auto& e : expected) {
             SCOPED_TRACE(e.path.toStdString());
             struct stat info {};

@@ -73,19 +73,22 @@ protected:
 };
 
 TEST_F(StoreEncryption, ValuesAreSealedWithAFreshNonceEachWrite) {
-    auto store = openStore();
-    Box& box = store->openEncryptedBox(QStringLiteral("auth_data"), keyA);
-    ASSERT_TRUE(box.put(0, StoreValue("s3cr3t-pw")));
-    const QByteArray first = storedBlobs().at(0);
-    ASSERT_TRUE(box.put(0, StoreValue("s3cr3t-pw")));
-    const QByteArray second = storedBlobs().at(0);
+    // The database is the open store's alone: its bytes are read with the store closed.
+    const auto putAndRead = [&] {
+        auto store = openStore();
+        EXPECT_TRUE(
+            store->openEncryptedBox(QStringLiteral("auth_data"), keyA).put(0, StoreValue("s3cr3t-pw")));
+        store.reset();
+        return storedBlobs().at(0);
+    };
+    const QByteArray first = putAndRead();
+    const QByteArray second = putAndRead();
 
     EXPECT_FALSE(first.contains("s3cr3t-pw"));
     // version byte, 12-byte nonce, sealed bytes of the same size as the value, 16-byte tag
     EXPECT_EQ(first.size(), 1 + 12 + 14 + 16);
     EXPECT_NE(first.mid(1, 12), second.mid(1, 12));
     EXPECT_NE(first.mid(13), second.mid(13));
-    store.reset();
     EXPECT_TRUE(openStore()->openEncryptedBox(QStringLiteral("auth_data"), keyA).get(0) ==
                 StoreValue("s3cr3t-pw"));
     EXPECT_EQ(log.count(LogLevel::error), 0);
