@@ -23,6 +23,7 @@ struct WalFile {
     sqlite3_file* system; // the system layer's file, right behind this struct
     std::string* held;    // contiguous bytes from heldAt, not yet written
     sqlite3_int64 heldAt;
+    bool afterHeader; // the last write was a frame header: a page follows
     bool commitFrame; // the last header written ends a commit: its page completes it
 };
 
@@ -73,6 +74,7 @@ int walWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 off
     std::string& held = *wal->held;
     if (!held.empty() && offset != wal->heldAt + static_cast<sqlite3_int64>(held.size())) {
         if (const int rc = writeHeld(wal); rc != SQLITE_OK) {
+            wal->afterHeader = false;
             wal->commitFrame = false;
             return rc;
         }
@@ -90,9 +92,13 @@ int walWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 off
     if (amount == frameHeaderSize) {
         const auto* header = static_cast<const unsigned char*>(data);
         wal->commitFrame = (header[4] | header[5] | header[6] | header[7]) != 0;
-    } else if (wal->commitFrame) {
+        wal->afterHeader = true;
+    } else {
+        // Only a header's own page is held back, unless it ends a commit; anything else
+        // (the log's header, a write of another shape) goes to the file at once.
+        writeNow = writeNow || !wal->afterHeader || wal->commitFrame;
+        wal->afterHeader = false;
         wal->commitFrame = false;
-        writeNow = true;
     }
     return writeNow ? writeHeld(wal) : SQLITE_OK;
 }
@@ -249,6 +255,7 @@ int storeOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         return SQLITE_NOMEM;
     }
     wal->heldAt = 0;
+    wal->afterHeader = false;
     wal->commitFrame = false;
     wal->base.pMethods = &walMethods;
     return SQLITE_OK;
