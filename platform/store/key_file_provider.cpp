@@ -1,5 +1,6 @@
 #include "platform/store/key_file_provider.h"
 
+#include "platform/store/random_bytes.h"
 #include "platform/store/value_cipher.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstring>
@@ -130,7 +130,7 @@ std::optional<QByteArray> KeyFileProvider::load() {
         return read();
     }
     QByteArray key(ValueCipher::keySize, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), ValueCipher::keySize) != 1) {
+    if (!fillRandomBytes(key.data(), ValueCipher::keySize)) {
         _log.error(QStringLiteral("store: no random bytes for a new key"));
         return std::nullopt;
     }

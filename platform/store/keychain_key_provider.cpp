@@ -1,12 +1,12 @@
 #include "platform/store/keychain_key_provider.h"
 
+#include "platform/store/random_bytes.h"
 #include "platform/store/value_cipher.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <memory>
 
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainKeyProvider::key() {
         co_return _keyFile.load();
     }
     QByteArray key(ValueCipher::keySize, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), ValueCipher::keySize) != 1) {
+    if (!fillRandomBytes(key.data(), ValueCipher::keySize)) {
         _log.error(QStringLiteral("store: no random bytes for a new key"));
         co_return std::nullopt;
     }

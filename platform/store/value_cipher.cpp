@@ -1,10 +1,10 @@
 #include "platform/store/value_cipher.h"
 
+#include "platform/store/random_bytes.h"
 #include "platform/store/store_error.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <memory>
 
@@ -44,7 +44,7 @@ QByteArray ValueCipher::seal(const QByteArray& plain, const QByteArray& associat
     QByteArray out(1 + nonceSize + plain.size() + tagSize, Qt::Uninitialized);
     out[0] = version;
     unsigned char* nonce = bytes(out) + 1;
-    if (RAND_bytes(nonce, nonceSize) != 1) {
+    if (!fillRandomBytes(nonce, nonceSize)) {
         throw StoreError(QStringLiteral("No random bytes for the nonce."));
     }
     Context context(EVP_CIPHER_CTX_new());
