@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <openssl/crypto.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -73,7 +71,7 @@ std::optional<QByteArray> KeyFileProvider::read() {
     }
     ::close(fd);
     if (total != ValueCipher::keySize) {
-        OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
+        explicit_bzero(key.data(), static_cast<size_t>(key.size()));
         _log.error(QStringLiteral("store: key file %1 does not hold a key of 32 bytes").arg(_path));
         return std::nullopt;
     }
@@ -135,7 +133,7 @@ std::optional<QByteArray> KeyFileProvider::load() {
         return std::nullopt;
     }
     if (!create(key)) {
-        OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
+        explicit_bzero(key.data(), static_cast<size_t>(key.size()));
         // Someone else made the file meanwhile: theirs is the key.
         return exists() ? read() : std::nullopt;
     }
