@@ -1,14 +1,6 @@
 #include "platform/amqp/amqp_worker.h"
 
-#if __has_include(<rabbitmq-c/amqp.h>)
-#include <rabbitmq-c/amqp.h>
-#include <rabbitmq-c/ssl_socket.h>
-#include <rabbitmq-c/tcp_socket.h>
-#else
-#include <amqp.h>
-#include <amqp_ssl_socket.h>
-#include <amqp_tcp_socket.h>
-#endif
+#include "platform/amqp/rabbitmq_library.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -38,13 +30,15 @@ timeval timevalOf(std::chrono::milliseconds span) {
 } // namespace
 
 struct AmqpWorker::Connection {
+    const RabbitmqLibrary& amqp;
     amqp_connection_state_t state = nullptr;
     std::set<int> channels;
     int nextChannel = 1;
 
+    explicit Connection(const RabbitmqLibrary& library) : amqp(library) {}
     ~Connection() {
         if (state) {
-            amqp_destroy_connection(state);
+            amqp.destroyConnection(state);
         }
     }
 };
@@ -110,14 +104,14 @@ void AmqpWorker::run() {
         if (!steps.empty()) {
             continue; // more may have come meanwhile
         }
-        if (_connection &&
-            (amqp_frames_enqueued(_connection->state) || amqp_data_in_buffer(_connection->state))) {
+        if (_connection && (_connection->amqp.framesEnqueued(_connection->state) ||
+                            _connection->amqp.dataInBuffer(_connection->state))) {
             readIncoming();
             continue;
         }
         pollfd fds[2] = {{_wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
         if (_connection) {
-            fds[1].fd = amqp_get_sockfd(_connection->state);
+            fds[1].fd = _connection->amqp.getSockfd(_connection->state);
         }
         if (::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
             endConnection("waiting for the broker failed");
@@ -142,38 +136,44 @@ AmqpReply AmqpWorker::connect() {
         return AmqpReply::failure("the broker connection has ended: " + _endedReason);
     }
     // One attempt: a failure here is this connection's end.
-    auto connection = std::make_unique<Connection>();
-    connection->state = amqp_new_connection();
+    const RabbitmqLibrary* library = RabbitmqLibrary::get();
+    if (!library) {
+        _endedReason = "the broker client library cannot be opened";
+        return AmqpReply::failure(_endedReason);
+    }
+    const RabbitmqLibrary& amqp = *library;
+    auto connection = std::make_unique<Connection>(amqp);
+    connection->state = amqp.newConnection();
     amqp_socket_t* socket = nullptr;
     if (_settings.tls) {
-        socket = amqp_ssl_socket_new(connection->state);
+        socket = amqp.sslSocketNew(connection->state);
         if (socket) {
-            amqp_ssl_socket_set_verify_peer(socket, 1);
-            amqp_ssl_socket_set_verify_hostname(socket, 1);
+            amqp.sslSocketSetVerifyPeer(socket, 1);
+            amqp.sslSocketSetVerifyHostname(socket, 1);
             if (!_settings.caFile.empty() && access(_settings.caFile.c_str(), R_OK) == 0 &&
-                amqp_ssl_socket_set_cacert(socket, _settings.caFile.c_str()) != AMQP_STATUS_OK) {
+                amqp.sslSocketSetCacert(socket, _settings.caFile.c_str()) != AMQP_STATUS_OK) {
                 socket = nullptr;
             }
         }
     } else {
-        socket = amqp_tcp_socket_new(connection->state);
+        socket = amqp.tcpSocketNew(connection->state);
     }
     if (!socket) {
         _endedReason = "no socket could be made";
         return AmqpReply::failure(_endedReason);
     }
     timeval deadline = timevalOf(_settings.deadline);
-    const int opened = amqp_socket_open_noblock(socket, _settings.host.c_str(), _settings.port, &deadline);
+    const int opened = amqp.socketOpenNoblock(socket, _settings.host.c_str(), _settings.port, &deadline);
     if (opened != AMQP_STATUS_OK) {
-        _endedReason = std::string("cannot connect: ") + amqp_error_string2(opened);
+        _endedReason = std::string("cannot connect: ") + amqp.errorString(opened);
         return AmqpReply::failure(_endedReason);
     }
-    amqp_set_handshake_timeout(connection->state, &deadline);
-    amqp_set_rpc_timeout(connection->state, &deadline);
+    amqp.setHandshakeTimeout(connection->state, &deadline);
+    amqp.setRpcTimeout(connection->state, &deadline);
     _connection = std::move(connection);
     // No channel limit, frames of 4096 bytes, no heartbeat.
     const amqp_rpc_reply_t login =
-        amqp_login(_connection->state, _settings.virtualHost.c_str(), 0, 4096, 0, AMQP_SASL_METHOD_PLAIN,
+        amqp.login(_connection->state, _settings.virtualHost.c_str(), 0, 4096, 0, AMQP_SASL_METHOD_PLAIN,
                    _settings.user.c_str(), _settings.password.c_str());
     std::fill(_settings.password.begin(), _settings.password.end(), '\0');
     if (login.reply_type != AMQP_RESPONSE_NORMAL) {
@@ -198,7 +198,7 @@ AmqpReply AmqpWorker::checkChannel(int channel) const {
 // The outcome of the last call on the connection; a closed channel or connection is
 // acknowledged to the broker so that the library's state stays in step.
 AmqpReply AmqpWorker::rpcReply(const char* what, int channel) {
-    return replyOf(what, channel, amqp_get_rpc_reply(_connection->state));
+    return replyOf(what, channel, _connection->amqp.getRpcReply(_connection->state));
 }
 
 AmqpReply AmqpWorker::replyOf(const char* what, int channel, const amqp_rpc_reply_t& reply) {
@@ -208,7 +208,7 @@ AmqpReply AmqpWorker::replyOf(const char* what, int channel, const amqp_rpc_repl
     case AMQP_RESPONSE_NONE:
         return AmqpReply::failure(std::string(what) + ": no reply");
     case AMQP_RESPONSE_LIBRARY_EXCEPTION: {
-        const std::string why = std::string(what) + ": " + amqp_error_string2(reply.library_error);
+        const std::string why = std::string(what) + ": " + _connection->amqp.errorString(reply.library_error);
         if (reply.library_error != AMQP_STATUS_OK) {
             // A broken or silent connection cannot be trusted with another step.
             endConnection(why);
@@ -223,8 +223,8 @@ AmqpReply AmqpWorker::replyOf(const char* what, int channel, const amqp_rpc_repl
         const std::string why =
             std::string(what) + ": " + std::to_string(close->reply_code) + " " + textOf(close->reply_text);
         amqp_channel_close_ok_t ok{};
-        amqp_send_method(_connection->state, static_cast<amqp_channel_t>(channel),
-                         AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
+        _connection->amqp.sendMethod(_connection->state, static_cast<amqp_channel_t>(channel),
+                                     AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
         _connection->channels.erase(channel);
         return AmqpReply::failure(why);
     }
@@ -233,7 +233,7 @@ AmqpReply AmqpWorker::replyOf(const char* what, int channel, const amqp_rpc_repl
         const std::string why =
             std::string(what) + ": " + std::to_string(close->reply_code) + " " + textOf(close->reply_text);
         amqp_connection_close_ok_t ok{};
-        amqp_send_method(_connection->state, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
+        _connection->amqp.sendMethod(_connection->state, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
         endConnection(why);
         return AmqpReply::failure(why);
     }
@@ -245,7 +245,7 @@ AmqpReply AmqpWorker::openChannel() {
         return connected;
     }
     const int channel = _connection->nextChannel++;
-    amqp_channel_open(_connection->state, static_cast<amqp_channel_t>(channel));
+    _connection->amqp.channelOpen(_connection->state, static_cast<amqp_channel_t>(channel));
     _connection->channels.insert(channel);
     AmqpReply reply = rpcReply("opening a channel", channel);
     if (!reply.ok) {
@@ -262,8 +262,8 @@ AmqpReply AmqpWorker::declareQueue(int channel, const std::string& name) {
         return open;
     }
     // Not passive, not durable, not exclusive, not auto-delete, no arguments.
-    const auto* ok = amqp_queue_declare(_connection->state, static_cast<amqp_channel_t>(channel),
-                                        bytesOf(name), 0, 0, 0, 0, amqp_empty_table);
+    const auto* ok = _connection->amqp.queueDeclare(_connection->state, static_cast<amqp_channel_t>(channel),
+                                                    bytesOf(name), 0, 0, 0, 0, *_connection->amqp.emptyTable);
     AmqpReply reply = rpcReply("declaring the queue", channel);
     if (reply.ok && ok) {
         reply.text = textOf(ok->queue);
@@ -275,8 +275,8 @@ AmqpReply AmqpWorker::declareExchangePassive(int channel, const std::string& nam
     if (AmqpReply open = checkChannel(channel); !open.ok) {
         return open;
     }
-    amqp_exchange_declare(_connection->state, static_cast<amqp_channel_t>(channel), bytesOf(name),
-                          bytesOf(type), 1, 0, 0, 0, amqp_empty_table);
+    _connection->amqp.exchangeDeclare(_connection->state, static_cast<amqp_channel_t>(channel), bytesOf(name),
+                                      bytesOf(type), 1, 0, 0, 0, *_connection->amqp.emptyTable);
     return rpcReply("declaring the exchange", channel);
 }
 
@@ -285,8 +285,8 @@ AmqpReply AmqpWorker::bindQueue(int channel, const std::string& queue, const std
     if (AmqpReply open = checkChannel(channel); !open.ok) {
         return open;
     }
-    amqp_queue_bind(_connection->state, static_cast<amqp_channel_t>(channel), bytesOf(queue),
-                    bytesOf(exchange), bytesOf(routingKey), amqp_empty_table);
+    _connection->amqp.queueBind(_connection->state, static_cast<amqp_channel_t>(channel), bytesOf(queue),
+                                bytesOf(exchange), bytesOf(routingKey), *_connection->amqp.emptyTable);
     return rpcReply("binding the queue", channel);
 }
 
@@ -295,8 +295,9 @@ AmqpReply AmqpWorker::consume(int channel, const std::string& queue) {
         return open;
     }
     // The broker picks the tag; no-local no, no-ack yes, not exclusive.
-    const auto* ok = amqp_basic_consume(_connection->state, static_cast<amqp_channel_t>(channel),
-                                        bytesOf(queue), amqp_empty_bytes, 0, 1, 0, amqp_empty_table);
+    const auto* ok = _connection->amqp.basicConsume(_connection->state, static_cast<amqp_channel_t>(channel),
+                                                    bytesOf(queue), *_connection->amqp.emptyBytes, 0, 1, 0,
+                                                    *_connection->amqp.emptyTable);
     AmqpReply reply = rpcReply("starting the consumer", channel);
     if (reply.ok && ok) {
         reply.text = textOf(ok->consumer_tag);
@@ -308,7 +309,8 @@ AmqpReply AmqpWorker::cancel(int channel, const std::string& consumerTag) {
     if (AmqpReply open = checkChannel(channel); !open.ok) {
         return open;
     }
-    amqp_basic_cancel(_connection->state, static_cast<amqp_channel_t>(channel), bytesOf(consumerTag));
+    _connection->amqp.basicCancel(_connection->state, static_cast<amqp_channel_t>(channel),
+                                  bytesOf(consumerTag));
     return rpcReply("cancelling the consumer", channel);
 }
 
@@ -316,7 +318,8 @@ AmqpReply AmqpWorker::deleteQueue(int channel, const std::string& queue) {
     if (AmqpReply open = checkChannel(channel); !open.ok) {
         return open;
     }
-    amqp_queue_delete(_connection->state, static_cast<amqp_channel_t>(channel), bytesOf(queue), 0, 0);
+    _connection->amqp.queueDelete(_connection->state, static_cast<amqp_channel_t>(channel), bytesOf(queue), 0,
+                                  0);
     return rpcReply("deleting the queue", channel);
 }
 
@@ -324,7 +327,8 @@ AmqpReply AmqpWorker::closeChannel(int channel) {
     if (AmqpReply open = checkChannel(channel); !open.ok) {
         return open;
     }
-    amqp_channel_close(_connection->state, static_cast<amqp_channel_t>(channel), AMQP_REPLY_SUCCESS);
+    _connection->amqp.channelClose(_connection->state, static_cast<amqp_channel_t>(channel),
+                                   AMQP_REPLY_SUCCESS);
     AmqpReply reply = rpcReply("closing the channel", channel);
     if (_connection) {
         _connection->channels.erase(channel);
@@ -336,7 +340,7 @@ AmqpReply AmqpWorker::closeConnection() {
     if (!_connection) {
         return AmqpReply::success();
     }
-    amqp_connection_close(_connection->state, AMQP_REPLY_SUCCESS);
+    _connection->amqp.connectionClose(_connection->state, AMQP_REPLY_SUCCESS);
     _connection.reset();
     if (_endedReason.empty()) {
         _endedReason = "closed";
@@ -345,12 +349,12 @@ AmqpReply AmqpWorker::closeConnection() {
 }
 
 void AmqpWorker::readIncoming() {
-    amqp_maybe_release_buffers(_connection->state);
+    _connection->amqp.maybeReleaseBuffers(_connection->state);
     amqp_envelope_t envelope;
     timeval now{0, 0};
-    const amqp_rpc_reply_t reply = amqp_consume_message(_connection->state, &envelope, &now, 0);
+    const amqp_rpc_reply_t reply = _connection->amqp.consumeMessage(_connection->state, &envelope, &now, 0);
     if (reply.reply_type == AMQP_RESPONSE_NORMAL) {
-        amqp_destroy_envelope(&envelope);
+        _connection->amqp.destroyEnvelope(&envelope);
         if (_events.delivered) {
             _events.post(_events.delivered);
         }
@@ -364,15 +368,15 @@ void AmqpWorker::readIncoming() {
         return; // part of a frame so far
     }
     if (reply.library_error != AMQP_STATUS_UNEXPECTED_STATE) {
-        endConnection(amqp_error_string2(reply.library_error));
+        endConnection(_connection->amqp.errorString(reply.library_error));
         return;
     }
     // A frame other than a delivery: the broker closing a channel or the connection.
     amqp_frame_t frame;
     timeval deadline = timevalOf(_settings.deadline);
-    const int status = amqp_simple_wait_frame_noblock(_connection->state, &frame, &deadline);
+    const int status = _connection->amqp.simpleWaitFrameNoblock(_connection->state, &frame, &deadline);
     if (status != AMQP_STATUS_OK) {
-        endConnection(amqp_error_string2(status));
+        endConnection(_connection->amqp.errorString(status));
         return;
     }
     if (frame.frame_type != AMQP_FRAME_METHOD) {
@@ -383,13 +387,13 @@ void AmqpWorker::readIncoming() {
         const auto* close = static_cast<const amqp_connection_close_t*>(frame.payload.method.decoded);
         const std::string why = std::to_string(close->reply_code) + " " + textOf(close->reply_text);
         amqp_connection_close_ok_t ok{};
-        amqp_send_method(_connection->state, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
+        _connection->amqp.sendMethod(_connection->state, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
         endConnection(why);
         return;
     }
     case AMQP_CHANNEL_CLOSE_METHOD: {
         amqp_channel_close_ok_t ok{};
-        amqp_send_method(_connection->state, frame.channel, AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
+        _connection->amqp.sendMethod(_connection->state, frame.channel, AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
         _connection->channels.erase(frame.channel);
         return;
     }

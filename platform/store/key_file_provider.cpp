@@ -1,13 +1,11 @@
 #include "platform/store/key_file_provider.h"
 
+#include "platform/store/random_bytes.h"
 #include "platform/store/value_cipher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstring>
@@ -73,7 +71,7 @@ std::optional<QByteArray> KeyFileProvider::read() {
     }
     ::close(fd);
     if (total != ValueCipher::keySize) {
-        OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
+        explicit_bzero(key.data(), static_cast<size_t>(key.size()));
         _log.error(QStringLiteral("store: key file %1 does not hold a key of 32 bytes").arg(_path));
         return std::nullopt;
     }
@@ -130,12 +128,12 @@ std::optional<QByteArray> KeyFileProvider::load() {
         return read();
     }
     QByteArray key(ValueCipher::keySize, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), ValueCipher::keySize) != 1) {
+    if (!fillRandomBytes(key.data(), ValueCipher::keySize)) {
         _log.error(QStringLiteral("store: no random bytes for a new key"));
         return std::nullopt;
     }
     if (!create(key)) {
-        OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
+        explicit_bzero(key.data(), static_cast<size_t>(key.size()));
         // Someone else made the file meanwhile: theirs is the key.
         return exists() ? read() : std::nullopt;
     }

@@ -1,13 +1,12 @@
 #include "platform/store/keychain_key_provider.h"
 
+#include "platform/store/random_bytes.h"
 #include "platform/store/value_cipher.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -67,7 +66,7 @@ QCoro::Task<bool> KeychainKeyProvider::writeEntry(QByteArray key) {
     auto* job = new QKeychain::WritePasswordJob(_service);
     job->setKey(_entry);
     job->setBinaryData(key);
-    OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
+    explicit_bzero(key.data(), static_cast<size_t>(key.size()));
     const auto outcome = co_await runJob(job, _wait);
     if (!outcome) {
         _log.warning(QStringLiteral("store: the keyring did not answer in time"));
@@ -86,7 +85,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainKeyProvider::key() {
         if (read.data.size() == ValueCipher::keySize) {
             co_return read.data;
         }
-        OPENSSL_cleanse(read.data.data(), static_cast<size_t>(read.data.size()));
+        explicit_bzero(read.data.data(), static_cast<size_t>(read.data.size()));
         _log.warning(QStringLiteral("store: the keyring entry is not a key; the key file is used"));
         co_return _keyFile.load();
     }
@@ -94,7 +93,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainKeyProvider::key() {
         co_return _keyFile.load();
     }
     QByteArray key(ValueCipher::keySize, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), ValueCipher::keySize) != 1) {
+    if (!fillRandomBytes(key.data(), ValueCipher::keySize)) {
         _log.error(QStringLiteral("store: no random bytes for a new key"));
         co_return std::nullopt;
     }
@@ -108,7 +107,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainKeyProvider::key() {
         _log.info(QStringLiteral("store: new key file %1 created").arg(_keyFile.path()));
         co_return key;
     }
-    OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
+    explicit_bzero(key.data(), static_cast<size_t>(key.size()));
     co_return _keyFile.load();
 }
 

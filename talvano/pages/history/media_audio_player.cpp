@@ -1,118 +1,131 @@
 #include "talvano/pages/history/audio_player.h"
+#include "talvano/pages/history/media_playback.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <dlfcn.h>
+#include <filesystem>
+#include <system_error>
 
 namespace talvano {
 
 namespace {
 
-// Qt Multimedia behind the player interface. The device goes with its source; the URL's
-// name tells the backend the container, without which it never loads a device.
+// The entry of the playback library next to the executable, opened once and never closed: Qt
+// Multimedia keeps threads and plug-ins of its own once it has started.
+CreateMediaPlaybackFunction playbackEntry() {
+    static const CreateMediaPlaybackFunction entry = []() -> CreateMediaPlaybackFunction {
+        std::error_code error;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) {
+            return nullptr;
+        }
+        const auto path = exe.parent_path() / mediaPlaybackLibrary;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            return nullptr;
+        }
+        return reinterpret_cast<CreateMediaPlaybackFunction>(dlsym(handle, createMediaPlaybackSymbol));
+    }();
+    return entry;
+}
+
+AudioPlayer::ProcessingState processingStateOf(MediaPlayback::Status status) {
+    switch (status) {
+    case MediaPlayback::Status::idle:
+        return AudioPlayer::ProcessingState::idle;
+    case MediaPlayback::Status::loading:
+        return AudioPlayer::ProcessingState::loading;
+    case MediaPlayback::Status::buffering:
+        return AudioPlayer::ProcessingState::buffering;
+    case MediaPlayback::Status::ready:
+        return AudioPlayer::ProcessingState::ready;
+    case MediaPlayback::Status::completed:
+        return AudioPlayer::ProcessingState::completed;
+    }
+    return AudioPlayer::ProcessingState::idle;
+}
+
+// Qt Multimedia, through the playback library, behind the player interface. Without the library
+// every source fails to load, as one the backend cannot play.
 class MediaAudioPlayer final : public AudioPlayer {
 public:
     MediaAudioPlayer() {
-        _player.setAudioOutput(&_output);
-        connect(&_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
-        connect(&_player, &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
-        connect(&_player, &QMediaPlayer::bufferProgressChanged, this,
-                [this](float) { emit bufferedPositionChanged(bufferedPosition()); });
-        connect(&_player, &QMediaPlayer::playbackRateChanged, this, [this](qreal rate) {
-            _speed = rate;
-            emit speedChanged(rate);
+        const CreateMediaPlaybackFunction create = playbackEntry();
+        _playback.reset(create ? create() : nullptr);
+        if (!_playback) {
+            return;
+        }
+        _playback->setEvents(MediaPlayback::Events{
+            [this] { emit playbackChanged(); },
+            [this](qint64 ms) { emit positionChanged(ms); },
+            [this](qint64 ms) { emit bufferedPositionChanged(ms); },
+            [this](qint64 ms) { emit durationChanged(ms); },
+            [this](double speed) { emit speedChanged(speed); },
+            [this](double volume) { emit volumeChanged(volume); },
+            [this](const QString& message) { emit errorOccurred(message); },
         });
-        connect(&_output, &QAudioOutput::volumeChanged, this, [this](float v) { emit volumeChanged(v); });
-        connect(&_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-                emit bufferedPositionChanged(bufferedPosition());
-            }
-            emit playbackChanged();
-        });
-        connect(&_player, &QMediaPlayer::playbackStateChanged, this, [this] { emit playbackChanged(); });
-        connect(&_player, &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString& text) { emit errorOccurred(text); });
     }
 
     ~MediaAudioPlayer() override {
-        _player.stop();
-        _player.setSourceDevice(nullptr);
+        // The playback lets go of the device before the device goes.
+        _playback.reset();
     }
 
     void setSource(std::shared_ptr<const BufferAudioSource> source) override {
-        _player.setSourceDevice(nullptr);
+        if (!_playback) {
+            emit errorOccurred(QStringLiteral("the audio player library %1 cannot be opened")
+                                   .arg(QString::fromLatin1(mediaPlaybackLibrary)));
+            return;
+        }
+        _playback->setSourceDevice(nullptr, QUrl());
         _device = std::make_unique<BufferAudioDevice>(std::move(source));
         _device->open(QIODevice::ReadOnly);
-        _player.setSourceDevice(_device.get(), QUrl(QStringLiteral("record.wav")));
+        _playback->setSourceDevice(_device.get(), QUrl(QStringLiteral("record.wav")));
     }
 
     void play() override {
-        _playing = true;
-        if (_player.mediaStatus() == QMediaPlayer::EndOfMedia) {
-            _player.setPosition(0);
+        if (_playback) {
+            _playback->play();
         }
-        _player.play();
-        emit playbackChanged();
     }
     void pause() override {
-        _playing = false;
-        _player.pause();
-        emit playbackChanged();
+        if (_playback) {
+            _playback->pause();
+        }
     }
     void stop() override {
-        _playing = false;
-        _player.stop();
-        emit playbackChanged();
+        if (_playback) {
+            _playback->stop();
+        }
     }
     void seek(qint64 positionMs) override {
-        const bool ended = _player.mediaStatus() == QMediaPlayer::EndOfMedia;
-        _player.setPosition(positionMs);
-        // A finished stream stops; seeking while still "playing" goes on playing.
-        if (ended && _playing) {
-            _player.play();
+        if (_playback) {
+            _playback->seek(positionMs);
         }
     }
-    void setSpeed(double speed) override { _player.setPlaybackRate(speed); }
-    void setVolume(double volume) override { _output.setVolume(static_cast<float>(volume)); }
+    void setSpeed(double speed) override {
+        if (_playback) {
+            _playback->setSpeed(speed);
+        }
+    }
+    void setVolume(double volume) override {
+        if (_playback) {
+            _playback->setVolume(volume);
+        }
+    }
 
-    bool playing() const override { return _playing; }
+    bool playing() const override { return _playback && _playback->playing(); }
     ProcessingState processingState() const override {
-        switch (_player.mediaStatus()) {
-        case QMediaPlayer::NoMedia:
-        case QMediaPlayer::InvalidMedia:
-            return ProcessingState::idle;
-        case QMediaPlayer::LoadingMedia:
-            return ProcessingState::loading;
-        case QMediaPlayer::StalledMedia:
-        case QMediaPlayer::BufferingMedia:
-            return ProcessingState::buffering;
-        case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::BufferedMedia:
-            return ProcessingState::ready;
-        case QMediaPlayer::EndOfMedia:
-            return ProcessingState::completed;
-        }
-        return ProcessingState::idle;
+        return _playback ? processingStateOf(_playback->status()) : ProcessingState::idle;
     }
-    qint64 position() const override { return _player.position(); }
-    qint64 bufferedPosition() const override {
-        const auto status = _player.mediaStatus();
-        // The whole record is in memory once it has loaded.
-        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
-                       status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::BufferingMedia
-                   ? _player.duration()
-                   : 0;
-    }
-    qint64 duration() const override { return _player.duration(); }
-    std::optional<double> speed() const override { return _speed; }
-    double volume() const override { return _output.volume(); }
+    qint64 position() const override { return _playback ? _playback->position() : 0; }
+    qint64 bufferedPosition() const override { return _playback ? _playback->bufferedPosition() : 0; }
+    qint64 duration() const override { return _playback ? _playback->duration() : 0; }
+    std::optional<double> speed() const override { return _playback ? _playback->speed() : std::nullopt; }
+    double volume() const override { return _playback ? _playback->volume() : 1.0; }
 
 private:
-    QAudioOutput _output;
-    QMediaPlayer _player;
     std::unique_ptr<BufferAudioDevice> _device;
-    bool _playing = false;
-    std::optional<double> _speed;
+    std::unique_ptr<MediaPlayback> _playback;
 };
 
 } // namespace
