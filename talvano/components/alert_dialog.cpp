@@ -1,6 +1,7 @@
 #include "talvano/components/alert_dialog.h"
 
 #include "talvano/components/animations.h"
+#include "talvano/components/band_fill.h"
 #include "talvano/styles/text_style.h"
 
 #include <QEvent>
@@ -207,7 +208,7 @@ bool AlertDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void AlertDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), dimColor);
+    fillInBands(painter, rect(), dimColor);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = _card->geometry();
     painter.translate(card.center());

@@ -1,5 +1,6 @@
 #include "talvano/components/loading_overlay.h"
 
+#include "talvano/components/band_fill.h"
 #include "talvano/components/cube_grid_spinner.h"
 
 #include <QApplication>
@@ -50,11 +51,13 @@ LoadingOverlay::LoadingOverlay(QWidget* window, platform::TimerFactory& timers)
     if (window) {
         window->installEventFilter(this);
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { onFocusChanged(now); });
     hide();
 }
 
-LoadingOverlay::~LoadingOverlay() = default;
+// The window's teardown moves the focus while this part of the object is already gone.
+LoadingOverlay::~LoadingOverlay() { disconnect(_focusWatch); }
 
 void LoadingOverlay::showStatus(const QString& status) {
     _toastTimer.cancel();
@@ -158,7 +161,7 @@ bool LoadingOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void LoadingOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), maskColor);
+    fillInBands(painter, rect(), maskColor);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(boxColor);

@@ -68,6 +68,7 @@ private:
     // Where the focus goes once the overlay has gone: where it was, or where it was asked
     // for meanwhile.
     QPointer<QWidget> _focusAfterwards;
+    QMetaObject::Connection _focusWatch;
     Mode _mode = Mode::status;
 };
 

@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -447,6 +448,38 @@ TEST(MainStartup, TheRealRootViewStartsAtTheSignInRouteUnderItsOverlay) {
     EXPECT_EQ(overlay->geometry(), root->rect());
     services.dismissLoading();
     EXPECT_FALSE(overlay->isVisible());
+}
+
+// Threads of the process named as Qt names those of its thread pools.
+int pooledThreads() {
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (readFile(QStringLiteral("/proc/self/task/%1/comm").arg(task)).trimmed() == QStringLiteral("Thread (pooled)")) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(MainStartup, TheFirstFramesDimmedBackdropsStartNoPaintThreads) {
+    Process p(testsupport::freshDir(QStringLiteral("support")), QStringLiteral("1.0.0"),
+              [](AppHooks& hooks) { hooks.rootView = nullptr; });
+    QWidget* window = p.hub->window(0);
+    ASSERT_NE(window, nullptr);
+    const int before = pooledThreads();
+    // Without a notification service the sign-in page opens its alert over a dimmed window;
+    // the loading overlay dims it as well.
+    window->resize(1280, 1000);
+    const talvano::AppStateServices services = p.main().container()->read(talvano::appStateServicesProvider);
+    services.showLoading(QStringLiteral("Loading"));
+    drainEvents();
+    QImage frame(window->size(), QImage::Format_ARGB32_Premultiplied);
+    window->render(&frame);
+    EXPECT_EQ(pooledThreads(), before);
+    // Both backdrops were painted.
+    EXPECT_TRUE(p.main().loadingOverlay()->isVisible());
+    EXPECT_EQ(frame.pixelColor(2, 2).alpha(), 255);
+    services.dismissLoading();
 }
 
 TEST(MainStartup, EveryTextOfTheSignInPageDrawsInTheDesignsTypeface) {
