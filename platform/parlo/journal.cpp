@@ -14,8 +14,9 @@ bool Journal::isSecretKey(const std::string& key) {
     std::string lower(key);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
+    // A digest hash signs in as well as the password it is made from.
     return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
-           lower.find("secret") != std::string::npos;
+           lower.find("secret") != std::string::npos || lower == "account.hash";
 }
 
 nlohmann::json Journal::redact(nlohmann::json value) {

@@ -18,7 +18,7 @@ public:
     nlohmann::json entries(uint64_t since = 0) const;
     void clear();
 
-    // Masks the value of every key that names a password, at any depth.
+    // Masks the value of every key that names a password or its hash, at any depth.
     static nlohmann::json redact(nlohmann::json value);
     static bool isSecretKey(const std::string& key);
 

@@ -69,7 +69,7 @@ TEST_F(SessionTest, TheCodecsTheLoginLooksForAreFoundByName) {
     EXPECT_EQ(lib().state()["accounts"]["talvano"]["activeCodecs"], json(chosen));
 }
 
-TEST_F(SessionTest, ThePasswordNeverLeavesTheEngine) {
+TEST_F(SessionTest, ThePasswordAndItsHashNeverLeaveTheEngine) {
     auto* account = lib().text("talvano");
     auto details = client->stringMap(
         lib().parlokit_bindings_ConfigurationController_getAccountDetails__String(client->queue, account));
@@ -81,7 +81,10 @@ TEST_F(SessionTest, ThePasswordNeverLeavesTheEngine) {
     for (const auto& e : client->events())
         everything += e.args.dump();
     EXPECT_EQ(everything.find("s3cret-Pw"), std::string::npos);
+    // The digest hash signs in as well as the password does.
+    EXPECT_EQ(everything.find("a1b2-digest-hash"), std::string::npos);
     EXPECT_NE(everything.find("Account.password"), std::string::npos); // the key is there, masked
+    EXPECT_NE(everything.find("Account.hash"), std::string::npos);
 }
 
 TEST_F(SessionTest, AudioDevicesAreFoundByNameAndSelectedByIndex) {

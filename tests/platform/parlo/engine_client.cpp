@@ -357,6 +357,7 @@ void EngineClient::registerAccount(const std::string& password) {
     details["Account.username"] = "alice";
     details["Account.hostname"] = "demo.example";
     details["Account.password"] = password;
+    details["Account.hash"] = "a1b2-digest-hash";
     details["Account.localPort"] = "51111";
     auto* map = toNative(details);
     auto* id = lib.text("talvano");
