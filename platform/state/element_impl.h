@@ -8,6 +8,7 @@
 #include "platform/state/provider_core.h"
 #include "platform/state/ref.h"
 
+#include <QList>
 #include <QString>
 
 #include <concepts>
@@ -147,10 +148,17 @@ template <class S> void Element<S>::rebuild() {
     }
 }
 
+template <class S> bool sameState(const S& a, const S& b) { return a == b; }
+
+// Qt 6.4 compares two empty lists of plain values with memcmp over a null data pointer.
+template <class T> bool sameState(const QList<T>& a, const QList<T>& b) {
+    return (a.isEmpty() && b.isEmpty()) || a == b;
+}
+
 template <class S> void Element<S>::notifyIfChanged(const S& before) {
     const S after = _notifier->state();
     if constexpr (std::equality_comparable<S>) {
-        if (before == after) {
+        if (sameState(before, after)) {
             return;
         }
     }

@@ -58,10 +58,13 @@ DraggableCodec::DraggableCodec(platform::ProviderContainer& container, CodecList
 }
 
 bool DraggableCodec::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _handle && _list) {
+    const QEvent::Type type = event->type();
+    const bool mouseEvent =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (watched == _handle && _list && mouseEvent) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const auto at = [this, mouse] { return _handle->mapTo(_list, mouse->position().toPoint()); };
-        switch (event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
                 _list->startDrag(_index, at());

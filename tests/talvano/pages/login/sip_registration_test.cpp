@@ -74,7 +74,7 @@ TEST_F(Registration, AnOrdinaryUserIsRegisteredWithTheAccountMapAndCodecOrderThe
         {"Account.keepAliveEnabled", "false"},
         {"SRTP.keyExchange", ""},
         {"Account.keepAliveInterval", "15"},
-        {"Account.hash", "64656d6f3a313031"}, // the PBX's hash of "demo:101"
+        {"Account.hash", "********"}, // the PBX's hash, which the engine masks as it masks the password
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(details.value(key, std::string("<absent>")), value) << key;
