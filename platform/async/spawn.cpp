@@ -1,5 +1,7 @@
 #include "platform/async/spawn.h"
 
+#include <QDebug>
+
 namespace platform {
 
 QString exceptionText(const std::exception_ptr& error) {
@@ -22,5 +24,21 @@ void logFailure(Logger& logger, const QString& where, const std::exception_ptr& 
         // A failing log must not turn a handled error into a crash.
     }
 }
+
+namespace detail {
+
+void logLateFailure(Logger* logger, const std::weak_ptr<const void>& lifetime, const QString& where,
+                    const std::exception_ptr& error) noexcept {
+    if (const auto alive = lifetime.lock()) {
+        logFailure(*logger, where, error);
+        return;
+    }
+    try {
+        qWarning().noquote() << where + QStringLiteral(" failed after its log closed: ") + exceptionText(error);
+    } catch (...) {
+    }
+}
+
+} // namespace detail
 
 } // namespace platform

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -38,21 +39,27 @@ template <class F> bool guarded(Logger& logger, const QString& where, F&& f) noe
 
 namespace detail {
 
-template <class T> QCoro::Task<void> runSpawned(QCoro::Task<T> task, Logger* logger, QString what) {
+// Logs where the logger still exists; a task can outlive the window whose log it was given.
+void logLateFailure(Logger* logger, const std::weak_ptr<const void>& lifetime, const QString& where,
+                    const std::exception_ptr& error) noexcept;
+
+template <class T>
+QCoro::Task<void> runSpawned(QCoro::Task<T> task, Logger* logger, std::weak_ptr<const void> lifetime,
+                             QString what) {
     try {
         co_await task;
     } catch (...) {
-        logFailure(*logger, what, std::current_exception());
+        logLateFailure(logger, lifetime, what, std::current_exception());
     }
 }
 
 } // namespace detail
 
-// Lets a task run to its end without an awaiter and logs its exception. The logger must
-// outlive the task (the per-instance log does). Beware of coroutine lambdas with captures:
+// Lets a task run to its end without an awaiter and logs its exception. A task that ends
+// after its logger is gone writes its failure to the toolkit's output instead. Beware of coroutine lambdas with captures:
 // the captures die with the lambda, so pass what the coroutine needs as parameters.
 template <class T> void spawn(QCoro::Task<T> task, Logger& logger, QString what = QStringLiteral("task")) {
-    auto runner = detail::runSpawned(std::move(task), &logger, std::move(what));
+    auto runner = detail::runSpawned(std::move(task), &logger, logger.lifetime(), std::move(what));
     (void)runner; // the runner frees itself when the task ends
 }
 

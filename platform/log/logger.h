@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace platform {
 
 // Levels in rising order of severity.
@@ -18,7 +20,15 @@ concept JsonLike = requires(const J& json) {
 // implements it; libraries below the application only see this interface.
 class Logger {
 public:
+    Logger() = default;
+    // A copy is a logger of its own, with a life of its own.
+    Logger(const Logger&) : Logger() {}
+    Logger& operator=(const Logger&) { return *this; }
     virtual ~Logger() = default;
+
+    // Expires when this logger is destroyed: work that may end after the log's owner (a
+    // closed window's tasks) checks it before writing.
+    std::weak_ptr<const void> lifetime() const { return _lifetime; }
 
     virtual void log(LogLevel level, const QString& message) = 0;
 
@@ -34,6 +44,9 @@ public:
     void debug(const JsonLike auto&) = delete;
     void info(const JsonLike auto&) = delete;
     void error(const JsonLike auto&) = delete;
+
+private:
+    std::shared_ptr<const int> _lifetime = std::make_shared<const int>(0);
 };
 
 // Drops everything; for code paths that have no instance log yet.

@@ -405,8 +405,8 @@ TEST(WebEngineHost, TheDemoAccountPageRunsACampaignThroughTheApplicationsMessage
     EXPECT_EQ(press("End campaign").value("type", std::string()), "no_button");
     const auto begin = press("Start campaign");
     EXPECT_EQ(begin.dump(), R"({"type":"campaign_begin","message":{"id":1,"name":"Demo campaign"}})");
-    const auto* campaign =
-        dynamic_cast<const talvano::Campaign*>(talvano::WebviewMessage::fromWebview(begin).body.get());
+    const talvano::WebviewMessage beginMessage = talvano::WebviewMessage::fromWebview(begin);
+    const auto* campaign = dynamic_cast<const talvano::Campaign*>(beginMessage.body.get());
     ASSERT_NE(campaign, nullptr);
     EXPECT_EQ(campaign->id, 1);
 
@@ -414,8 +414,8 @@ TEST(WebEngineHost, TheDemoAccountPageRunsACampaignThroughTheApplicationsMessage
         talvano::WebviewMessage(std::make_shared<talvano::CampaignStarted>(1)).toWebview()));
     const auto call = pressOnceShown("Call", 1);
     ASSERT_EQ(call.value("type", std::string()), "campaign_client_call") << call.dump();
-    const auto* client = dynamic_cast<const talvano::CampaignClientCall*>(
-        talvano::WebviewMessage::fromWebview(call).body.get());
+    const talvano::WebviewMessage callMessage = talvano::WebviewMessage::fromWebview(call);
+    const auto* client = dynamic_cast<const talvano::CampaignClientCall*>(callMessage.body.get());
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->id, 2);
     EXPECT_EQ(client->name, QString::fromUtf8(fakepbx::DemoPages::campaignClients()[1].name));
@@ -432,8 +432,8 @@ TEST(WebEngineHost, TheDemoAccountPageRunsACampaignThroughTheApplicationsMessage
 
     const auto end = press("End campaign");
     EXPECT_EQ(end.dump(), R"({"type":"campaign_end","message":{"id":1}})");
-    const auto* ended =
-        dynamic_cast<const talvano::CampaignEnded*>(talvano::WebviewMessage::fromWebview(end).body.get());
+    const talvano::WebviewMessage endMessage = talvano::WebviewMessage::fromWebview(end);
+    const auto* ended = dynamic_cast<const talvano::CampaignEnded*>(endMessage.body.get());
     ASSERT_NE(ended, nullptr);
     EXPECT_EQ(press("Call").value("type", std::string()), "no_button") << "clients after the campaign";
     EXPECT_EQ(press("Start campaign").value("type", std::string()), "campaign_begin");

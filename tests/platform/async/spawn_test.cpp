@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -43,6 +44,33 @@ TEST(Spawn, LogsTheExceptionOfATaskNobodyAwaits) {
         ASSERT_TRUE(reached);
         EXPECT_EQ(log.errors(), QStringList{QStringLiteral("refresh failed: token refresh refused")});
     }
+}
+
+TEST(Spawn, ATaskThatFailsAfterItsLoggerIsGoneDoesNotWriteToIt) {
+    RecordingLogger timerLog;
+    platform::VirtualTimerFactory timers(timerLog);
+    bool reached = false;
+    // A logger that counts the lines it is handed after its end; its storage outlives it.
+    struct Journal {
+        bool ended = false;
+        int lateLines = 0;
+    } journal;
+    class EndingLogger final : public platform::Logger {
+    public:
+        explicit EndingLogger(Journal& journal) : _journal(&journal) {}
+        ~EndingLogger() override { _journal->ended = true; }
+        using Logger::log;
+        void log(platform::LogLevel, const QString&) override { _journal->lateLines += _journal->ended ? 1 : 0; }
+
+    private:
+        Journal* _journal;
+    };
+    std::optional<EndingLogger> windowLog(std::in_place, journal);
+    spawn(failAfter(timers, 50ms, &reached), *windowLog, QStringLiteral("campaign script"));
+    windowLog.reset(); // the window closes while its task waits
+    timers.advance(50ms);
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(journal.lateLines, 0);
 }
 
 TEST(Spawn, ASuccessfulTaskRunsToItsEndAndLogsNothing) {

@@ -90,6 +90,9 @@ protected:
     void TearDown() override {
         window.reset(); // the call screen goes before the container it watches
         hub.reset();
+        // What the windows queued for the event loop, up to their end, runs there as in the
+        // running program instead of staying suspended to the end of the process.
+        testsupport::drainEvents();
         testsupport::resetEngineStandIn();
     }
 

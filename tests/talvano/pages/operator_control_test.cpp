@@ -9,6 +9,7 @@
 #include "platform/windows/window_hub.h"
 #include "support/app_hub.h"
 #include "support/engine_stand_in.h"
+#include "support/run_task.h"
 #include "support/scripted_browser_host.h"
 #include "support/shell_sign_in.h"
 #include "support/test_env.h"
@@ -67,6 +68,9 @@ protected:
     void TearDown() override {
         hub.reset();
         browser.reset();
+        // What the windows queued for the event loop, up to their end, runs there as in the
+        // running program instead of staying suspended to the end of the process.
+        testsupport::drainEvents();
         testsupport::resetEngineStandIn();
     }
 

@@ -72,6 +72,9 @@ public:
 
     void TearDown() override {
         hub.reset();
+        // What the windows queued for the event loop, up to their end, runs there as in the
+        // running program instead of staying suspended to the end of the process.
+        testsupport::drainEvents();
         testsupport::resetEngineStandIn();
     }
 

@@ -7,6 +7,7 @@
 
 #include "parlokit/providers/video_providers.h"
 #include "platform/channels/plugin_registrar.h"
+#include "support/run_task.h"
 #include "support/scripted_browser_host.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/domain_providers.h"
@@ -71,10 +72,17 @@ protected:
             }
         }
         container.reset();
+        finishQueuedWork();
     }
+
+    // What the window's state queued for the event loop, up to its end, runs there as it
+    // would in the running program; left suspended, it would hold that state to the end of
+    // the process.
+    static void finishQueuedWork() { testsupport::drainEvents(); }
 
     void start() {
         container.reset();
+        finishQueuedWork();
         host.creations.clear();
         host.calls.clear();
         auto overrides = fixture.shellOverrides();
