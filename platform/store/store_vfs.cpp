@@ -61,12 +61,19 @@ int walClose(sqlite3_file* file) {
     return written != SQLITE_OK ? written : closed;
 }
 
-int walRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
+// Writes the held frames, then passes the call on to the system's file: a read, a size or
+// a sync must see every byte SQLite has written so far.
+template <class Call> int afterHeldFrames(sqlite3_file* file, Call call) {
     WalFile* wal = walFile(file);
     if (const int rc = writeHeld(wal); rc != SQLITE_OK) {
         return rc;
     }
-    return wal->system->pMethods->xRead(wal->system, out, amount, offset);
+    return call(*wal->system);
+}
+
+int walRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
+    return afterHeldFrames(
+        file, [&](sqlite3_file& system) { return system.pMethods->xRead(&system, out, amount, offset); });
 }
 
 int walWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
@@ -104,27 +111,18 @@ int walWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 off
 }
 
 int walTruncate(sqlite3_file* file, sqlite3_int64 size) {
-    WalFile* wal = walFile(file);
-    if (const int rc = writeHeld(wal); rc != SQLITE_OK) {
-        return rc;
-    }
-    return wal->system->pMethods->xTruncate(wal->system, size);
+    return afterHeldFrames(file,
+                           [&](sqlite3_file& system) { return system.pMethods->xTruncate(&system, size); });
 }
 
 int walSync(sqlite3_file* file, int flags) {
-    WalFile* wal = walFile(file);
-    if (const int rc = writeHeld(wal); rc != SQLITE_OK) {
-        return rc;
-    }
-    return wal->system->pMethods->xSync(wal->system, flags);
+    return afterHeldFrames(file,
+                           [&](sqlite3_file& system) { return system.pMethods->xSync(&system, flags); });
 }
 
 int walFileSize(sqlite3_file* file, sqlite3_int64* size) {
-    WalFile* wal = walFile(file);
-    if (const int rc = writeHeld(wal); rc != SQLITE_OK) {
-        return rc;
-    }
-    return wal->system->pMethods->xFileSize(wal->system, size);
+    return afterHeldFrames(file,
+                           [&](sqlite3_file& system) { return system.pMethods->xFileSize(&system, size); });
 }
 
 int walLock(sqlite3_file* file, int level) {
@@ -143,11 +141,8 @@ int walCheckReservedLock(sqlite3_file* file, int* reserved) {
 }
 
 int walFileControl(sqlite3_file* file, int op, void* argument) {
-    WalFile* wal = walFile(file);
-    if (const int rc = writeHeld(wal); rc != SQLITE_OK) {
-        return rc;
-    }
-    return wal->system->pMethods->xFileControl(wal->system, op, argument);
+    return afterHeldFrames(
+        file, [&](sqlite3_file& system) { return system.pMethods->xFileControl(&system, op, argument); });
 }
 
 int walSectorSize(sqlite3_file* file) {

@@ -72,17 +72,14 @@ protected:
             }
         }
         container.reset();
-        finishQueuedWork();
+        // What the window's state queued for the event loop, up to its end, runs there as in
+        // the running program instead of staying suspended to the end of the process.
+        testsupport::drainEvents();
     }
-
-    // What the window's state queued for the event loop, up to its end, runs there as it
-    // would in the running program; left suspended, it would hold that state to the end of
-    // the process.
-    static void finishQueuedWork() { testsupport::drainEvents(); }
 
     void start() {
         container.reset();
-        finishQueuedWork();
+        testsupport::drainEvents();
         host.creations.clear();
         host.calls.clear();
         auto overrides = fixture.shellOverrides();
