@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +148,35 @@ TEST_F(Fixture, ASecondInitializeDuringTheCreationAwaitsTheRunningOne) {
     EXPECT_EQ(host.creations.size(), 1u);
     EXPECT_EQ(host.count(QStringLiteral("petTexture")), 1);
     EXPECT_TRUE(controller.value());
+}
+
+TEST_F(Fixture, AControllerClosedDuringTheCreationEndsItsWaitersWithAnError) {
+    // Before and after the host's answer: both waiters of each must end.
+    for (const bool answered : {false, true}) {
+        platform::PluginRegistrar reg;
+        ScriptedHost h(reg);
+        auto ctl = std::make_unique<webpane::CefWebviewController>(reg, log);
+        std::vector<std::string> failures;
+        auto waiting = [](webpane::CefWebviewController& c, std::vector<std::string>* out) -> QCoro::Task<void> {
+            try {
+                auto creating = c.initialize(false, QStringLiteral("https://127.0.0.1/card"));
+                co_await std::move(creating);
+                out->push_back("ready");
+            } catch (const std::exception& error) {
+                out->push_back(error.what());
+            }
+        };
+        auto first = waiting(*ctl, &failures);
+        auto second = waiting(*ctl, &failures);
+        if (answered) {
+            testsupport::drainEvents();
+            ASSERT_EQ(ctl->browserId(), 1) << answered;
+        }
+        ctl.reset();
+        testsupport::drainEvents();
+        EXPECT_EQ(failures, std::vector<std::string>(2, "the browser was closed before it was ready"))
+            << "answered " << answered;
+    }
 }
 
 TEST_F(Fixture, AFailedCreationLeavesNoBrowserAndMayBeTriedAgain) {

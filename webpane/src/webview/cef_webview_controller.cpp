@@ -60,6 +60,10 @@ int integerField(const nlohmann::ordered_json& event, const char* key) {
     return it->get<int>();
 }
 
+std::exception_ptr closedError() {
+    return std::make_exception_ptr(std::runtime_error("the browser was closed before it was ready"));
+}
+
 template <class E> E member(std::optional<E> found) {
     if (!found) {
         throw std::out_of_range("the value is no member of the enumeration");
@@ -78,7 +82,14 @@ CefWebviewController::CefWebviewController(const platform::PluginRegistrar& regi
       _loadingState(log, QStringLiteral("loadingState")), _browserState(log, QStringLiteral("browserState")),
       _webMessage(log, QStringLiteral("webMessage")), _browserEvent(log, QStringLiteral("browserEvent")) {}
 
-CefWebviewController::~CefWebviewController() = default;
+CefWebviewController::~CefWebviewController() {
+    // A creation still waiting for the ready report would otherwise stay suspended for
+    // good, holding its frame and its callers'. Its waiters resume later from the event
+    // loop with this error and touch nothing of this object on the way out.
+    if (_creatingCompleter) {
+        _creatingCompleter->completeError(closedError());
+    }
+}
 
 platform::Subscription CefWebviewController::addListener(std::function<void(const bool&)> listener) {
     return _valueListeners.add(std::move(listener));
@@ -122,7 +133,7 @@ QCoro::Task<void> CefWebviewController::initialize(bool isHTML, QString startUrl
         throw;
     }
     if (alive.expired()) {
-        co_return;
+        std::rethrow_exception(closedError());
     }
     if (outcome.isNotImplemented()) {
         // Also told to anyone waiting, so that a later initialize may try again.
