@@ -13,4 +13,8 @@ bool instantAnimations();
 // The duration to animate with: zero while animations are instant.
 std::chrono::milliseconds animationDuration(std::chrono::milliseconds duration);
 
+// Time between two frames of an animation that runs for long (spinners, blinks): 20 a second
+// look smooth at these sizes and cost a fraction of ticking at the display's rate.
+inline constexpr int longAnimationFrameIntervalMs = 50;
+
 } // namespace talvano

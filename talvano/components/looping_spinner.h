@@ -1,5 +1,7 @@
 #pragma once
 
+#include "talvano/components/animations.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -12,9 +14,7 @@ namespace talvano {
 class LoopingSpinner : public QWidget {
     Q_OBJECT
 public:
-    // Time between two frames: 20 a second look smooth at these sizes and cost a fraction of
-    // repainting at the display's rate.
-    static constexpr int frameIntervalMs = 50;
+    static constexpr int frameIntervalMs = longAnimationFrameIntervalMs;
 
     // Whether frames are being drawn: only while shown and animations are not instant.
     bool isAnimating() const { return _frames.isActive(); }

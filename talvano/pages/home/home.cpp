@@ -123,13 +123,8 @@ Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* p
         _dialerArea.setFixedHeight(shown ? dialerHeight : dialerHeightSmall);
     });
 
-    unreadMessageAnimation.setStartValue(0.0);
-    unreadMessageAnimation.setKeyValueAt(0.5, 1.0);
-    unreadMessageAnimation.setEndValue(0.0);
-    unreadMessageAnimation.setLoopCount(-1);
-    connect(&unreadMessageAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _container.notifier(unreadMessagesAnimationProvider).setState(v.toDouble());
-    });
+    _blinkFrames.setInterval(longAnimationFrameIntervalMs);
+    connect(&_blinkFrames, &QTimer::timeout, this, &Home::blinkFrame);
 
     // Sign-out leaves the home screen; the page may go with the navigation, so it runs later.
     _session = container.listen(
@@ -159,7 +154,7 @@ Home::~Home() {
     _domainSettings = {};
     _zendraToken = {};
     _broker = {};
-    unreadMessageAnimation.stop();
+    _blinkFrames.stop();
 }
 
 void Home::showOperatorArea(bool isOperator, bool campaign) {
@@ -179,6 +174,9 @@ void Home::showList(MenuKey key) {
 
 void Home::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (_isAnimating && _blinkClock.isValid()) {
+        _blinkFrames.start();
+    }
     if (_entered) {
         return;
     }
@@ -189,6 +187,12 @@ void Home::showEvent(QShowEvent* event) {
             _container.notifier(windowStateProvider).enteredHomeScreen();
         }
     });
+}
+
+void Home::hideEvent(QHideEvent* event) {
+    // Nobody sees the blink of a hidden window: no wake-ups for it in the tray.
+    _blinkFrames.stop();
+    QWidget::hideEvent(event);
 }
 
 bool Home::eventFilter(QObject* watched, QEvent* event) {
@@ -260,12 +264,25 @@ void Home::startAnimation() {
         _container.notifier(unreadMessagesAnimationProvider).setState(1.0);
         return;
     }
-    unreadMessageAnimation.setDuration(static_cast<int>(2 * half.count()));
-    unreadMessageAnimation.start();
+    _blinkClock.start();
+    blinkFrame();
+    if (isVisible()) {
+        _blinkFrames.start();
+    }
+}
+
+void Home::blinkFrame() {
+    const auto half = static_cast<double>(animationDuration(unreadBlink).count());
+    if (half <= 0.0) {
+        return;
+    }
+    const double t = static_cast<double>(_blinkClock.elapsed() % static_cast<qint64>(2 * half));
+    _container.notifier(unreadMessagesAnimationProvider).setState(t < half ? t / half : 2.0 - t / half);
 }
 
 void Home::stopAnimation() {
-    unreadMessageAnimation.stop();
+    _blinkFrames.stop();
+    _blinkClock.invalidate();
     _container.notifier(unreadMessagesAnimationProvider).setState(0.0);
     _isAnimating = false;
 }

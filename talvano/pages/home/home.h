@@ -10,8 +10,9 @@
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/zendra_auth_provider.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -54,11 +55,13 @@ public:
 
     void startAnimation();
     void stopAnimation();
+    void blinkFrame();
     bool isAnimating() const { return _isAnimating; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showOperatorArea(bool isOperator, bool campaign);
@@ -87,7 +90,9 @@ private:
     QPointer<QWidget> _listPane;
     QPointer<QWidget> _activeCallsPane;
     QPointer<QWidget> _dialerPane;
-    QVariantAnimation unreadMessageAnimation;
+    // The unread blink: 0 to 1 and back, one tick a frame while the page is shown.
+    QTimer _blinkFrames;
+    QElapsedTimer _blinkClock;
     bool _isAnimating = false;
     bool _entered = false;
     platform::Subscription _session;

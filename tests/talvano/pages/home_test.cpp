@@ -7,6 +7,7 @@
 #include "talvano/pages/app_bar/glyph_button.h"
 #include "talvano/pages/home/details_page.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 
 namespace {
@@ -382,6 +383,51 @@ TEST_F(HomeTest, UnreadChatsStartTheBlinkOnceAndStopItOnce) {
         EXPECT_EQ(home->isAnimating(), s.animating) << s.count;
     }
     EXPECT_EQ(written, (std::vector<std::optional<double>>{1.0, 0.0})) << "started once, stopped once";
+}
+
+TEST_F(HomeTest, TheRunningBlinkTicksAtAModerateRateAndRestsWhileTheWindowIsHidden) {
+    talvano::setInstantAnimations(false);
+    showHome();
+    struct Write {
+        qint64 at;
+        double value;
+    };
+    std::vector<Write> writes;
+    QElapsedTimer clock;
+    clock.start();
+    auto listening = container->listen(
+        talvano::unreadMessagesAnimationProvider,
+        [&](const std::optional<double>&, const std::optional<double>& v) {
+            writes.push_back({clock.elapsed(), v.value_or(-1.0)});
+        });
+    container->notifier(hometest::unreadChatsCount).setState(2);
+    QTest::qWait(600);
+    ASSERT_GE(writes.size(), 3u) << "the blink runs";
+    for (std::size_t i = 1; i < writes.size(); ++i) {
+        // The display's rate would tick every 16 ms.
+        EXPECT_GE(writes[i].at - writes[i - 1].at, 40) << "tick " << i;
+    }
+    for (const auto& w : writes) {
+        EXPECT_TRUE(w.value >= 0.0 && w.value <= 1.0) << w.value;
+    }
+    EXPECT_GT(writes.back().value, writes.front().value) << "it brightens over its first half";
+
+    window->hide();
+    settle();
+    const auto hiddenAt = writes.size();
+    QTest::qWait(300);
+    EXPECT_EQ(writes.size(), hiddenAt) << "no ticks while hidden";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(200);
+    EXPECT_GT(writes.size(), hiddenAt) << "shown again, it goes on";
+
+    container->notifier(hometest::unreadChatsCount).setState(0);
+    const auto stoppedAt = writes.size();
+    QTest::qWait(200);
+    ASSERT_EQ(writes.size(), stoppedAt);
+    EXPECT_EQ(writes.back().value, 0.0);
+    talvano::setInstantAnimations(true);
 }
 
 TEST_F(HomeTest, SignOutGoesToTheSignInPageAndTheSettingsButtonToTheSettings) {
