@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -54,19 +53,15 @@ SvgGenImage actionPicture(ActionType action, const IconStorage& icons) {
 
 SingleCallControlButton::SingleCallControlButton(platform::ProviderContainer& container, Args args,
                                                  QWidget* parent)
-    : QWidget(parent), _container(container), _args(std::move(args)), _fade(new QVariantAnimation(this)) {
+    : QWidget(parent), _container(container), _args(std::move(args)), _fade(this, 1.0, 0.0, [this](double opacity) {
+          _opacity = opacity;
+          update();
+      }) {
     const CallViewKit kit = callViewKit(container);
     _accent = kit.colors.primary();
     setMinimumSize(30, 30);
     setMaximumSize(50, 50);
     setCursor(Qt::PointingHandCursor);
-    _fade->setDuration(1000);
-    _fade->setLoopCount(-1);
-    _fade->setKeyValues({{0.0, 1.0}, {0.5, 0.0}, {1.0, 1.0}});
-    connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _opacity = v.toReal();
-        update();
-    });
     if (_args.action == ActionType::layout) {
         _menu = new QToolButton(this);
         _menu->setPopupMode(QToolButton::InstantPopup);
@@ -100,18 +95,18 @@ SingleCallControlButton::SingleCallControlButton(platform::ProviderContainer& co
 }
 
 bool SingleCallControlButton::isFading() const {
-    return _fade->state() == QAbstractAnimation::Running;
+    return _fade.isRunning();
 }
 
 void SingleCallControlButton::startFade() {
     if (instantAnimations()) {
         return;
     }
-    _fade->start();
+    _fade.start(fadePeriod);
 }
 
 void SingleCallControlButton::stopFade() {
-    _fade->stop();
+    _fade.stop();
     _opacity = 1.0;
     update();
 }

@@ -5,6 +5,7 @@
 
 #include "parlokit/models/conference_or_call_local_state.h"
 #include "platform/state/state.h"
+#include "talvano/components/looping_fade.h"
 #include "talvano/icons/icon_storage.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/pages/call_buttons/action_type.h"
@@ -12,11 +13,11 @@
 #include <QColor>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class QToolButton;
-class QVariantAnimation;
 
 namespace talvano {
 
@@ -34,6 +35,9 @@ SvgGenImage actionPicture(ActionType action, const IconStorage& icons);
 class SingleCallControlButton : public QWidget {
     Q_OBJECT
 public:
+    // One fade out and in while the action runs.
+    static constexpr std::chrono::milliseconds fadePeriod{1000};
+
     struct Args {
         std::function<void()> performAction;
         bool isActivated = false;
@@ -72,8 +76,8 @@ private:
     std::optional<SvgGenImage> _picture;
     QToolButton* _menu = nullptr;
     SpinKit* _ring = nullptr;
-    QVariantAnimation* _fade;
     qreal _opacity = 1.0;
+    LoopingFade _fade;
 };
 
 // The action-button builder the call view calls for each of its actions.

@@ -67,7 +67,12 @@ QString zendraFailureText(const std::exception_ptr& error, const TalvanoLocaliza
 } // namespace
 
 Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* parent)
-    : QWidget(parent), _container(container), _navigate(std::move(navigate)), _watch(this, container) {
+    : QWidget(parent), _container(container), _navigate(std::move(navigate)),
+      unreadMessageAnimation(this, 0.0, 1.0,
+                             [this](double value) {
+                                 _container.notifier(unreadMessagesAnimationProvider).setState(value);
+                             }),
+      _watch(this, container) {
     setObjectName(QStringLiteral("Home"));
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -123,8 +128,6 @@ Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* p
         _dialerArea.setFixedHeight(shown ? dialerHeight : dialerHeightSmall);
     });
 
-    _blinkFrames.setInterval(longAnimationFrameIntervalMs);
-    connect(&_blinkFrames, &QTimer::timeout, this, &Home::blinkFrame);
 
     // Sign-out leaves the home screen; the page may go with the navigation, so it runs later.
     _session = container.listen(
@@ -154,7 +157,7 @@ Home::~Home() {
     _domainSettings = {};
     _zendraToken = {};
     _broker = {};
-    _blinkFrames.stop();
+    unreadMessageAnimation.stop();
 }
 
 void Home::showOperatorArea(bool isOperator, bool campaign) {
@@ -174,9 +177,6 @@ void Home::showList(MenuKey key) {
 
 void Home::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (_isAnimating && _blinkClock.isValid()) {
-        _blinkFrames.start();
-    }
     if (_entered) {
         return;
     }
@@ -187,12 +187,6 @@ void Home::showEvent(QShowEvent* event) {
             _container.notifier(windowStateProvider).enteredHomeScreen();
         }
     });
-}
-
-void Home::hideEvent(QHideEvent* event) {
-    // Nobody sees the blink of a hidden window: no wake-ups for it in the tray.
-    _blinkFrames.stop();
-    QWidget::hideEvent(event);
 }
 
 bool Home::eventFilter(QObject* watched, QEvent* event) {
@@ -264,25 +258,11 @@ void Home::startAnimation() {
         _container.notifier(unreadMessagesAnimationProvider).setState(1.0);
         return;
     }
-    _blinkClock.start();
-    blinkFrame();
-    if (isVisible()) {
-        _blinkFrames.start();
-    }
-}
-
-void Home::blinkFrame() {
-    const auto half = static_cast<double>(animationDuration(unreadBlink).count());
-    if (half <= 0.0) {
-        return;
-    }
-    const double t = static_cast<double>(_blinkClock.elapsed() % static_cast<qint64>(2 * half));
-    _container.notifier(unreadMessagesAnimationProvider).setState(t < half ? t / half : 2.0 - t / half);
+    unreadMessageAnimation.start(2 * half);
 }
 
 void Home::stopAnimation() {
-    _blinkFrames.stop();
-    _blinkClock.invalidate();
+    unreadMessageAnimation.stop();
     _container.notifier(unreadMessagesAnimationProvider).setState(0.0);
     _isAnimating = false;
 }

@@ -5,14 +5,13 @@
 
 #include "platform/state/state.h"
 #include "platform/state/view_watch.h"
+#include "talvano/components/looping_fade.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/state/domain_providers.h"
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/zendra_auth_provider.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -55,13 +54,11 @@ public:
 
     void startAnimation();
     void stopAnimation();
-    void blinkFrame();
     bool isAnimating() const { return _isAnimating; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void showOperatorArea(bool isOperator, bool campaign);
@@ -90,9 +87,7 @@ private:
     QPointer<QWidget> _listPane;
     QPointer<QWidget> _activeCallsPane;
     QPointer<QWidget> _dialerPane;
-    // The unread blink: 0 to 1 and back, one tick a frame while the page is shown.
-    QTimer _blinkFrames;
-    QElapsedTimer _blinkClock;
+    LoopingFade unreadMessageAnimation;
     bool _isAnimating = false;
     bool _entered = false;
     platform::Subscription _session;

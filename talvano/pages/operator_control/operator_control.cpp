@@ -57,7 +57,9 @@ OperatorControl::Row OperatorControl::rowFor(const std::optional<QString>& prese
 
 OperatorControl::OperatorControl(platform::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _texts(container.read(localizationsProvider)),
-      _design(homeDesign(container)), _watch(this, container) {
+      _design(homeDesign(container)),
+      _animation(this, fadeLow, fadeHigh, [this](double opacity) { setOpacity(opacity); }),
+      _watch(this, container) {
     setObjectName(QStringLiteral("OperatorControl"));
     setFixedHeight(panelHeight);
 
@@ -102,13 +104,6 @@ OperatorControl::OperatorControl(platform::ProviderContainer& container, QWidget
     layout->setSpacing(10);
     layout->addWidget(left);
     layout->addWidget(right, 1);
-
-    _animation.setStartValue(fadeLow);
-    _animation.setKeyValueAt(0.5, fadeHigh);
-    _animation.setEndValue(fadeLow);
-    _animation.setLoopCount(-1);
-    connect(&_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setOpacity(value.toDouble()); });
 
     // Watching the card page makes it: its readiness is what the ready button waits for.
     _watch.watch(
@@ -246,8 +241,7 @@ void OperatorControl::startAnimation() {
         setOpacity(fadeHigh);
         return;
     }
-    _animation.setDuration(static_cast<int>(2 * half.count()));
-    _animation.start();
+    _animation.start(2 * half);
 }
 
 void OperatorControl::stopAnimation() {

@@ -5,12 +5,12 @@
 
 #include "platform/state/state.h"
 #include "platform/state/view_watch.h"
+#include "talvano/components/looping_fade.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/state/app_presence.h"
 #include "talvano/styles/design.h"
 
 #include <QLabel>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <chrono>
@@ -92,8 +92,8 @@ private:
     Row _row = Row::awaitingCall;
     Shown _shown;
     bool _cardReady = false;
-    QVariantAnimation _animation;
     double _opacity = fadeLow;
+    LoopingFade _animation;
     bool _animating = false;
     platform::Subscription _cardReadyListen;
     platform::Subscription _presenceListen;
