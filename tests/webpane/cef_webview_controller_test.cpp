@@ -157,7 +157,8 @@ TEST_F(Fixture, AControllerClosedDuringTheCreationEndsItsWaitersWithAnError) {
         ScriptedHost h(reg);
         auto ctl = std::make_unique<webpane::CefWebviewController>(reg, log);
         std::vector<std::string> failures;
-        auto waiting = [](webpane::CefWebviewController& c, std::vector<std::string>* out) -> QCoro::Task<void> {
+        auto waiting = [](webpane::CefWebviewController& c,
+                          std::vector<std::string>* out) -> QCoro::Task<void> {
             try {
                 auto creating = c.initialize(false, QStringLiteral("https://127.0.0.1/card"));
                 co_await std::move(creating);

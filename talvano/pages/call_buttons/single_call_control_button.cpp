@@ -53,7 +53,8 @@ SvgGenImage actionPicture(ActionType action, const IconStorage& icons) {
 
 SingleCallControlButton::SingleCallControlButton(platform::ProviderContainer& container, Args args,
                                                  QWidget* parent)
-    : QWidget(parent), _container(container), _args(std::move(args)), _fade(this, 1.0, 0.0, [this](double opacity) {
+    : QWidget(parent), _container(container), _args(std::move(args)),
+      _fade(this, 1.0, 0.0, [this](double opacity) {
           _opacity = opacity;
           update();
       }) {

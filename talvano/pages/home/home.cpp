@@ -68,10 +68,9 @@ QString zendraFailureText(const std::exception_ptr& error, const TalvanoLocaliza
 
 Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* parent)
     : QWidget(parent), _container(container), _navigate(std::move(navigate)),
-      unreadMessageAnimation(this, 0.0, 1.0,
-                             [this](double value) {
-                                 _container.notifier(unreadMessagesAnimationProvider).setState(value);
-                             }),
+      unreadMessageAnimation(
+          this, 0.0, 1.0,
+          [this](double value) { _container.notifier(unreadMessagesAnimationProvider).setState(value); }),
       _watch(this, container) {
     setObjectName(QStringLiteral("Home"));
     setAutoFillBackground(true);
@@ -127,7 +126,6 @@ Home::Home(platform::ProviderContainer& container, Navigate navigate, QWidget* p
     _watch.watch(dialpadVisibilityProvider, [this](bool shown) {
         _dialerArea.setFixedHeight(shown ? dialerHeight : dialerHeightSmall);
     });
-
 
     // Sign-out leaves the home screen; the page may go with the navigation, so it runs later.
     _session = container.listen(

@@ -395,11 +395,10 @@ TEST_F(HomeTest, TheRunningBlinkTicksAtAModerateRateAndRestsWhileTheWindowIsHidd
     std::vector<Write> writes;
     QElapsedTimer clock;
     clock.start();
-    auto listening = container->listen(
-        talvano::unreadMessagesAnimationProvider,
-        [&](const std::optional<double>&, const std::optional<double>& v) {
-            writes.push_back({clock.elapsed(), v.value_or(-1.0)});
-        });
+    auto listening = container->listen(talvano::unreadMessagesAnimationProvider,
+                                       [&](const std::optional<double>&, const std::optional<double>& v) {
+                                           writes.push_back({clock.elapsed(), v.value_or(-1.0)});
+                                       });
     container->notifier(hometest::unreadChatsCount).setState(2);
     QTest::qWait(600);
     ASSERT_GE(writes.size(), 3u) << "the blink runs";
