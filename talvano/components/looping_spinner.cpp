@@ -24,7 +24,7 @@ void LoopingSpinner::scheduleNext() {
     const qreal now = phase();
     const qreal still = std::clamp(stillUntil(now), now, 1.0);
     const int wait = static_cast<int>((still - now) * _periodMs);
-    _frames.start(std::max(frameIntervalMs, wait));
+    _frames.start(std::max(longAnimationFrameIntervalMs, wait));
 }
 
 qreal LoopingSpinner::phase() const {

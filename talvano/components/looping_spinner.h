@@ -1,7 +1,5 @@
 #pragma once
 
-#include "talvano/components/animations.h"
-
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -14,8 +12,6 @@ namespace talvano {
 class LoopingSpinner : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int frameIntervalMs = longAnimationFrameIntervalMs;
-
     // Whether frames are being drawn: only while shown and animations are not instant.
     bool isAnimating() const { return _frames.isActive(); }
 
