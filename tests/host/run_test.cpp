@@ -36,12 +36,18 @@ QWidget* mainWindow() {
 // What the test sees of the running program, from the event loop.
 class Watcher : public QObject {
 public:
+    Watcher() { _sinceForeignTimer.start(); }
+
     bool shown = false;
     std::optional<bool> engineRanAtShow;
     int timerEventsWhileIdle = -1;
-    QObject* ownTimer = nullptr;
+    QList<QObject*> ownTimers;
     bool counting = false;
     int counted = 0;
+    // Who woke the loop by a timer: while counting, everyone; otherwise the last one.
+    QStringList woken;
+
+    qint64 quietMs() const { return _sinceForeignTimer.elapsed(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -49,11 +55,23 @@ protected:
             shown = true;
             engineRanAtShow = parlokit::AppClientController::hasClient();
         }
-        if (counting && event->type() == QEvent::Timer && watched != ownTimer) {
-            ++counted;
+        if (event->type() == QEvent::Timer && !ownTimers.contains(watched)) {
+            _sinceForeignTimer.restart();
+            const QString who =
+                QStringLiteral("%1 \"%2\"")
+                    .arg(QString::fromLatin1(watched->metaObject()->className()), watched->objectName());
+            if (counting) {
+                ++counted;
+                woken << who;
+            } else {
+                woken = QStringList{who};
+            }
         }
         return false;
     }
+
+private:
+    QElapsedTimer _sinceForeignTimer;
 };
 
 } // namespace
@@ -89,7 +107,7 @@ TEST(Run, StartsSignedOutAtTheSignInRouteIdlesAndEndsThroughAppExit) {
     QTimer poll;
     QTimer idle;
     idle.setSingleShot(true);
-    watcher.ownTimer = &idle;
+    watcher.ownTimers = {&poll, &idle};
     // Without a session bus the first sign-in page says that desktop notifications cannot work;
     // the user closes that alert before the program idles.
     bool noticeClosed = false;
@@ -107,26 +125,37 @@ TEST(Run, StartsSignedOutAtTheSignInRouteIdlesAndEndsThroughAppExit) {
         }
         return false;
     };
+    std::optional<qint64> readyAt;
+    bool settled = false;
     poll.callOnTimeout([&] {
+        const bool late = waited.elapsed() > 20000;
         QWidget* window = mainWindow();
-        if (window && !noticeClosed) {
-            noticeClosed = closeNotice(window);
+        if (!readyAt) {
+            if (window && !noticeClosed) {
+                noticeClosed = closeNotice(window);
+            }
+            auto* root = window ? window->findChild<talvano::CommunicatorApp*>() : nullptr;
+            const bool ready = noticeClosed && root && root->router() &&
+                               parlokit::AppClientController::hasClient() &&
+                               !window->findChild<QWidget*>(QStringLiteral("loadingOverlay"))->isVisible();
+            if (ready) {
+                readyAt = waited.elapsed();
+                route = root->router()->location();
+                engineRunning = true;
+                overlayGone = true;
+            }
         }
-        auto* root = window ? window->findChild<talvano::CommunicatorApp*>() : nullptr;
-        const bool ready = noticeClosed && root && root->router() &&
-                           parlokit::AppClientController::hasClient() &&
-                           !window->findChild<QWidget*>(QStringLiteral("loadingOverlay"))->isVisible();
-        if (!ready && waited.elapsed() < 20000) {
+        // What was moving when the alert closed ends first: the animation driver, for one, ticks
+        // once more after its last animation stops. A loop that never quiets fails here.
+        settled = readyAt && waited.elapsed() - *readyAt >= 250 && watcher.quietMs() >= 250;
+        if (!settled && !late) {
             return;
         }
         poll.stop();
-        if (!ready) {
+        if (!settled) {
             QCoreApplication::exit(3);
             return;
         }
-        route = root->router()->location();
-        engineRunning = true;
-        overlayGone = true;
         // A second of idle: nothing of ours may wake the loop by a timer.
         watcher.counting = true;
         idle.start(1000);
@@ -150,7 +179,11 @@ TEST(Run, StartsSignedOutAtTheSignInRouteIdlesAndEndsThroughAppExit) {
     EXPECT_TRUE(overlayGone);
     EXPECT_TRUE(noticeClosed);
     EXPECT_EQ(route, QStringLiteral("/login"));
-    EXPECT_EQ(watcher.timerEventsWhileIdle, 0);
+    if (readyAt) {
+        EXPECT_TRUE(settled) << "timers kept waking the loop, the last: "
+                             << watcher.woken.join(QString()).toStdString();
+    }
+    EXPECT_EQ(watcher.timerEventsWhileIdle, 0) << watcher.woken.join(QStringLiteral(", ")).toStdString();
 
     QFile log(support + QStringLiteral("/logs/ui-main.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
