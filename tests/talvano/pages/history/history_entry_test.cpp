@@ -276,8 +276,9 @@ TEST_F(HistoryEntryTest, OnlyADecimalRecordIdOtherThanMinusOneIsFetched) {
         ASSERT_NE(e->player(), nullptr) << "the buttons are there either way";
         if (c.fetched) {
             ASSERT_TRUE(waitUntil([&] { return e->player()->source() != nullptr; }));
-            EXPECT_EQ(recordRequests(c.id), 1u);
-            EXPECT_EQ(server.requests().back().queryValue("format"), "json");
+            const auto fetches = server.requests("GET", historyPath + "/" + c.id + "/record");
+            ASSERT_EQ(fetches.size(), 1u);
+            EXPECT_EQ(fetches.front().queryValue("format"), "json");
         } else {
             idle(200);
             for (const auto& r : server.requests()) {
