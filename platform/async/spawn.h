@@ -56,8 +56,9 @@ QCoro::Task<void> runSpawned(QCoro::Task<T> task, Logger* logger, std::weak_ptr<
 } // namespace detail
 
 // Lets a task run to its end without an awaiter and logs its exception. A task that ends
-// after its logger is gone writes its failure to the toolkit's output instead. Beware of coroutine lambdas with captures:
-// the captures die with the lambda, so pass what the coroutine needs as parameters.
+// after its logger is gone writes its failure to the toolkit's output instead. Beware of
+// coroutine lambdas with captures: the captures die with the lambda, so pass what the
+// coroutine needs as parameters.
 template <class T> void spawn(QCoro::Task<T> task, Logger& logger, QString what = QStringLiteral("task")) {
     auto runner = detail::runSpawned(std::move(task), &logger, logger.lifetime(), std::move(what));
     (void)runner; // the runner frees itself when the task ends

@@ -101,9 +101,10 @@ protected:
         container().read(talvano::homePaneSlotsProvider).refreshHistory(container());
         ASSERT_TRUE(settled(list(0)));
     }
-    std::size_t recordRequests(const std::string& id) {
-        return server.requests("GET", historyPath + "/" + id + "/record").size();
+    std::vector<fakepbx::RecordedRequest> recordFetches(const std::string& id) {
+        return server.requests("GET", historyPath + "/" + id + "/record");
     }
+    std::size_t recordRequests(const std::string& id) { return recordFetches(id).size(); }
 };
 
 TEST_F(HistoryEntryTest, CallersResolveThroughTheContactBooksOrBecomeThePlaceholderOfTheirNumber) {
@@ -276,7 +277,7 @@ TEST_F(HistoryEntryTest, OnlyADecimalRecordIdOtherThanMinusOneIsFetched) {
         ASSERT_NE(e->player(), nullptr) << "the buttons are there either way";
         if (c.fetched) {
             ASSERT_TRUE(waitUntil([&] { return e->player()->source() != nullptr; }));
-            const auto fetches = server.requests("GET", historyPath + "/" + c.id + "/record");
+            const auto fetches = recordFetches(c.id);
             ASSERT_EQ(fetches.size(), 1u);
             EXPECT_EQ(fetches.front().queryValue("format"), "json");
         } else {
