@@ -30,6 +30,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -297,7 +298,10 @@ TEST_F(ShellTest, TheWindowsCarryTheApplicationIcon) {
     ASSERT_FALSE(expected.isNull());
     const QIcon icon = window()->windowIcon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.pixmap(expected.size()).toImage().convertToFormat(expected.format()), expected);
+    // Through a pixmap the picture is premultiplied and back, whose rounding depends on
+    // the processor's vector path; the asset goes the same way for the comparison.
+    const QImage throughPixmap = QPixmap::fromImage(expected).toImage().convertToFormat(expected.format());
+    EXPECT_EQ(icon.pixmap(expected.size()).toImage().convertToFormat(expected.format()), throughPixmap);
     // The host installs this very file as the desktop entry's icon.
     const QString install = readFile(QStringLiteral(HOST_CMAKELISTS));
     EXPECT_TRUE(install.contains(
