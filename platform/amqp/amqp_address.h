@@ -8,8 +8,9 @@ namespace platform {
 
 // A broker address "amqp[s]://[user:password@]host[:port][/virtual-host]", read by hand:
 // the user information ends at the last "@" and the user name at its first ":", so a
-// password may hold ":", "@", "/" or "#". Only the scheme and host are lower-cased; user,
-// password and virtual host are percent-decoded and otherwise kept as written.
+// password may hold ":", "@", "/" or "#". The whole text is lower-cased first, password
+// included: the PBX's broker accounts are made for the address in that form. User,
+// password and virtual host are then percent-decoded.
 struct AmqpAddress {
     bool tls = false; // amqps
     QString host;
@@ -25,15 +26,16 @@ struct AmqpAddress {
 
     bool operator==(const AmqpAddress&) const = default;
 
-    // None when the text is not such an address.
-    static std::optional<AmqpAddress> parse(const QString& text);
+    // None when the text is not such an address; `why` then says what is wrong in words of
+    // its own, never quoting the text (its credentials may be anywhere in it).
+    static std::optional<AmqpAddress> parse(const QString& text, QString* why = nullptr);
 
     // What a log may show: scheme, host, port and path, never the user information.
     QString loggable() const;
 };
 
 // The address for a log line: the parsed address without user information, or a fixed
-// text when it cannot be parsed (its credentials may be anywhere in it then).
+// text when it cannot be parsed.
 QString loggableAmqpAddress(const QString& text);
 
 } // namespace platform

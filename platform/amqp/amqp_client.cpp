@@ -84,10 +84,18 @@ AmqpClient::AmqpClient(AmqpConnectionSettings settings, Logger& log)
     AmqpWorker::Events events;
     events.post = [inbox = _inbox](std::function<void()> work) { inbox->post(std::move(work)); };
     // These run on the UI thread through the receiver, which dies with this client.
-    events.delivered = [this] { ++_deliveries; };
+    events.delivered = [this](const std::string& routingKey, std::size_t size) {
+        ++_deliveries;
+        _log.debug(QStringLiteral("amqpdbgr delivery with routing key %1, %2 bytes")
+                       .arg(QString::fromStdString(routingKey))
+                       .arg(size));
+    };
     events.ended = [this](const std::string& reason) {
         _ended = true;
         _log.warning(QStringLiteral("amqpdbgr broker connection ended: ") + QString::fromStdString(reason));
+        for (const auto& callback : _whenEnded) {
+            callback();
+        }
     };
     _worker = AmqpWorker::start(std::move(settings), std::move(events));
 }

@@ -6,8 +6,10 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QObject;
 
@@ -24,9 +26,10 @@ public:
 // connection's worker thread and ends within the settings' deadline; the waited ones
 // resume their caller on the UI thread (a step whose caller's scope ends meanwhile ends
 // with CancelledError). The connection is opened by the first channel. Messages that
-// arrive are acknowledged on delivery and only counted. When the connection goes away
-// one line is logged and every later step fails. Destroying the client closes what is
-// open without waiting for it.
+// arrive are acknowledged on delivery, counted and logged at debug level by routing key
+// and size, never with their body. When the connection goes away one line is logged,
+// every later step fails and the whenEnded callbacks run. Destroying the client closes
+// what is open without waiting for it.
 class AmqpClient {
 public:
     AmqpClient(AmqpConnectionSettings settings, Logger& log);
@@ -53,6 +56,9 @@ public:
 
     int deliveries() const { return _deliveries; }
     bool hasEnded() const { return _ended; }
+    // Runs on the UI thread when the broker or the network ends the connection (not after
+    // close()); never once the client is gone. It must not destroy the client.
+    void whenEnded(std::function<void()> callback) { _whenEnded.push_back(std::move(callback)); }
 
 private:
     QCoro::Task<AmqpReply> request(AmqpWorker::Step step);
@@ -63,6 +69,7 @@ private:
     std::shared_ptr<Inbox> _inbox;
     std::unique_ptr<QObject> _receiver;
     std::shared_ptr<AmqpWorker> _worker;
+    std::vector<std::function<void()>> _whenEnded;
     int _deliveries = 0;
     bool _ended = false;
 };

@@ -354,9 +354,14 @@ void AmqpWorker::readIncoming() {
     timeval now{0, 0};
     const amqp_rpc_reply_t reply = _connection->amqp.consumeMessage(_connection->state, &envelope, &now, 0);
     if (reply.reply_type == AMQP_RESPONSE_NORMAL) {
+        // Only what a log may show: the body stays here.
+        std::string routingKey = textOf(envelope.routing_key);
+        const std::size_t size = envelope.message.body.len;
         _connection->amqp.destroyEnvelope(&envelope);
         if (_events.delivered) {
-            _events.post(_events.delivered);
+            _events.post([delivered = _events.delivered, routingKey = std::move(routingKey), size] {
+                delivered(routingKey, size);
+            });
         }
         return;
     }

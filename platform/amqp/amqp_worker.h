@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,14 +45,14 @@ struct AmqpReply {
 // step runs there, in the order given, and its reply is handed to `post`, which carries
 // it to the owner's thread. Between steps the worker sleeps in poll() on the socket and
 // a wake-up descriptor: deliveries are taken (acknowledged by the broker on delivery)
-// and counted, and the connection's end is reported once, after which the socket is
+// and reported without their body, and the connection's end is reported once, after which the socket is
 // dropped. The worker keeps itself alive until stop() has been handled.
 class AmqpWorker {
 public:
     struct Events {
         // All three run through `post`; each must be safe to call from the worker.
         std::function<void(std::function<void()>)> post;
-        std::function<void()> delivered;
+        std::function<void(std::string routingKey, std::size_t bodySize)> delivered;
         std::function<void(std::string reason)> ended;
     };
     using Step = std::function<AmqpReply(AmqpWorker&)>;

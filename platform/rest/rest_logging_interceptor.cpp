@@ -23,14 +23,49 @@ bool isSecretKey(const std::string& key) {
     return k == QStringLiteral("hash") || k == QStringLiteral("authorization");
 }
 
-// Where an address's authority ends. Inside a JSON string the text is the address itself; in free
-// text a quote or bracket also ends it.
+// Where an address ends. Inside a JSON string the text is the address itself; in free text a
+// quote or bracket also ends it.
+bool endsAddress(QChar c, bool freeText) {
+    return c.isSpace() || (freeText && (c == QLatin1Char('"') || c == QLatin1Char('\'') ||
+                                        c == QLatin1Char('<') || c == QLatin1Char('>')));
+}
+
 bool endsAuthority(QChar c, bool freeText) {
-    if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') || c.isSpace()) {
+    return c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') ||
+           endsAddress(c, freeText);
+}
+
+// A broker address's user information ends at its last "@" (its password may hold "/", "?"
+// or "#"), as the broker client reads it.
+bool isBrokerScheme(const QString& text, qsizetype separator) {
+    qsizetype start = separator;
+    while (start > 0 && text.at(start - 1).isLetter()) {
+        --start;
+    }
+    const QString scheme = text.mid(start, separator - start).toLower();
+    return scheme == QLatin1String("amqp") || scheme == QLatin1String("amqps");
+}
+
+// "user:password" written without "@host" cannot be a host and a port: a second ":", or a
+// "port" that is not digits.
+bool looksLikeUserInfo(QStringView authority) {
+    if (authority.startsWith(QLatin1Char('['))) {
+        return false;
+    }
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        return false;
+    }
+    const QStringView port = authority.mid(colon + 1);
+    if (port.contains(QLatin1Char(':'))) {
         return true;
     }
-    return freeText && (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') ||
-                        c == QLatin1Char('>'));
+    for (const QChar c : port) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString maskUserInfo(const QString& text, bool freeText) {
@@ -43,18 +78,33 @@ QString maskUserInfo(const QString& text, bool freeText) {
     qsizetype copied = 0;
     while (from >= 0) {
         const qsizetype authority = from + separator.size();
+        const bool broker = isBrokerScheme(text, from);
         qsizetype end = authority;
+        qsizetype authorityEnd = -1;
         qsizetype lastAt = -1;
-        while (end < text.size() && !endsAuthority(text.at(end), freeText)) {
+        while (end < text.size() && !endsAddress(text.at(end), freeText)) {
+            if (authorityEnd < 0 && endsAuthority(text.at(end), freeText)) {
+                authorityEnd = end;
+                if (!broker) {
+                    break;
+                }
+            }
             if (text.at(end) == QLatin1Char('@')) {
                 lastAt = end;
             }
             ++end;
         }
+        if (authorityEnd < 0) {
+            authorityEnd = end;
+        }
         if (lastAt >= 0) {
             out += QStringView(text).mid(copied, authority - copied);
             out += QStringLiteral("***");
             copied = lastAt;
+        } else if (looksLikeUserInfo(QStringView(text).mid(authority, authorityEnd - authority))) {
+            out += QStringView(text).mid(copied, authority - copied);
+            out += QStringLiteral("***");
+            copied = authorityEnd;
         }
         from = text.indexOf(separator, end);
     }

@@ -6,6 +6,7 @@
 #include "talvano/state/queued_hop.h"
 #include "talvano/state/settings_providers.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -113,8 +114,10 @@ std::shared_ptr<platform::AmqpClient> makeClient(platform::Ref& ref) {
     if (url.isEmpty() || !ref.read(authorizationDataProvider)) {
         return nullptr;
     }
-    const auto address = platform::AmqpAddress::parse(url);
+    QString why;
+    const auto address = platform::AmqpAddress::parse(url, &why);
     if (!address) {
+        ref.logger().warning(QStringLiteral("amqpdbgr rabbitUrl refused: ") + why);
         return nullptr;
     }
     ref.logger().info(QStringLiteral("amqpdbgr amqpClientProvider creating value with ") + address->path);
@@ -170,6 +173,81 @@ QCoro::Task<std::optional<AmqpConsumer>> startConsumer(platform::Ref& ref, Queue
     co_return AmqpConsumer{*queue, tag};
 }
 
+// Makes the chain again, later and later, while it fails or after the broker ended its
+// connection; the session's end or change stops what is pending.
+class Reconnect : public std::enable_shared_from_this<Reconnect> {
+public:
+    Reconnect(platform::Ref& ref, AmqpRetryDelays delays) : _ref(ref), _delays(delays), _next(delays.first) {}
+
+    void consumerChanged(const ConsumerValue& value) {
+        if (value.hasError()) {
+            retryLater();
+            return;
+        }
+        const auto* held = value.hasData() ? value.valueOrNull() : nullptr;
+        if (!held || !*held) {
+            return;
+        }
+        _next = _delays.first;
+        const std::shared_ptr<platform::AmqpClient>& client = (*held)->queue.channel.client;
+        if (client->hasEnded()) {
+            retryLater();
+            return;
+        }
+        client->whenEnded([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) {
+                self->retryLater();
+            }
+        });
+    }
+
+    void stop() {
+        _timer.cancel();
+        _next = _delays.first;
+    }
+
+private:
+    void retryLater() {
+        if (_timer.isActive() || _ref.disposed() || !_ref.read(authorizationDataProvider)) {
+            return;
+        }
+        _ref.logger().info(
+            QStringLiteral("amqpdbgr broker chain failed, made again in %1 ms").arg(_next.count()));
+        _timer = _ref.timers().oneShot(_next, [this] { _ref.invalidate(amqpClientProvider); });
+        _next = std::min(_next * 2, _delays.cap);
+    }
+
+    platform::Ref& _ref;
+    const AmqpRetryDelays _delays;
+    std::chrono::milliseconds _next;
+    platform::Timer _timer;
+};
+
+const platform::Provider<std::shared_ptr<Reconnect>> amqpReconnectProvider{
+    "amqpReconnectProvider", [](platform::Ref& ref) {
+        auto reconnect = std::make_shared<Reconnect>(ref, ref.read(amqpRetryDelaysProvider));
+        ref.onDispose([weak = std::weak_ptr(reconnect)] {
+            if (const auto held = weak.lock()) {
+                held->stop();
+            }
+        });
+        ref.listen(authorizationDataProvider,
+                   [weak = std::weak_ptr(reconnect)](const std::shared_ptr<AuthorizationData>& previous,
+                                                     const std::shared_ptr<AuthorizationData>& next) {
+                       if (const auto held = weak.lock(); held && previous != next) {
+                           held->stop();
+                       }
+                   });
+        ref.listen(amqpOperatorMessagesProvider,
+                   [weak = std::weak_ptr(reconnect)](const ConsumerValue&, const ConsumerValue& next) {
+                       if (const auto held = weak.lock()) {
+                           held->consumerChanged(next);
+                       }
+                   },
+                   {.fireImmediately = true});
+        return reconnect;
+    }};
+
 } // namespace
 
 QString operatorBrokerId(const AuthorizationData& session) {
@@ -202,6 +280,9 @@ const platform::FutureProvider<std::optional<AmqpConsumer>> amqpOperatorMessages
     [](platform::Ref& ref) { return startConsumer(ref, ref.watch(amqpOperatorQueueProvider)); }};
 
 void rebuildOperatorBroker(platform::ProviderContainer& container) {
+    if (container.contains(amqpReconnectProvider)) {
+        container.read(amqpReconnectProvider)->stop();
+    }
     closeChain(container);
 }
 
@@ -212,6 +293,7 @@ platform::Subscription keepOperatorBroker(platform::ProviderContainer& container
     held->push_back(container.listen(amqpOperatorMessagesChannelProvider, [](const ChannelValue&) {}));
     held->push_back(container.listen(amqpOperatorQueueProvider, [](const QueueValue&) {}));
     held->push_back(container.listen(amqpOperatorMessagesProvider, [](const ConsumerValue&) {}));
+    held->push_back(container.listen(amqpReconnectProvider, [](const std::shared_ptr<Reconnect>&) {}));
     return platform::Subscription([held] { held->clear(); });
 }
 

@@ -47,6 +47,17 @@ QString operatorRoutingKey(const AuthorizationData& session);
 inline const platform::Provider<std::chrono::milliseconds> amqpDeadlineProvider{
     "amqpDeadlineProvider", [](platform::Ref&) { return std::chrono::milliseconds(5000); }};
 
+// After the chain fails or the broker ends its connection, the chain is made again after
+// `first`, then after twice the previous wait, up to `cap`; a consumer that starts makes
+// the next wait `first` again. Only while a session lasts.
+struct AmqpRetryDelays {
+    std::chrono::milliseconds first{1000};
+    std::chrono::milliseconds cap{60000};
+    bool operator==(const AmqpRetryDelays&) const = default;
+};
+inline const platform::Provider<AmqpRetryDelays> amqpRetryDelaysProvider{
+    "amqpRetryDelaysProvider", [](platform::Ref&) { return AmqpRetryDelays{}; }};
+
 // Null without a session, loaded domain settings or a usable broker address.
 extern const platform::Provider<std::shared_ptr<platform::AmqpClient>> amqpClientProvider;
 extern const platform::FutureProvider<std::optional<AmqpChannel>> amqpOperatorMessagesChannelProvider;
@@ -58,7 +69,7 @@ extern const platform::FutureProvider<std::optional<AmqpConsumer>> amqpOperatorM
 // again from the current domain settings and session.
 void rebuildOperatorBroker(platform::ProviderContainer& container);
 
-// Keeps the four holders alive until the subscription goes.
+// Keeps the four holders and their retries alive until the subscription goes.
 platform::Subscription keepOperatorBroker(platform::ProviderContainer& container);
 
 } // namespace talvano

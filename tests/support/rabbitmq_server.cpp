@@ -144,6 +144,9 @@ bool RabbitMqServer::ensureRunning(QString* why) {
     if (running()) {
         return true;
     }
+    if (_epmd && _epmd->state() != QProcess::NotRunning && _port != 0) {
+        return startNode(why); // after stopNode(): same ports, same files
+    }
     stop();
     if (!QFile::exists(binDir + QStringLiteral("/rabbitmq-server"))) {
         *why = QStringLiteral("rabbitmq-server is not installed (scripts/setup installs it)");
@@ -194,6 +197,10 @@ bool RabbitMqServer::ensureRunning(QString* why) {
         *why = QStringLiteral("epmd did not start");
         return false;
     }
+    return startNode(why);
+}
+
+bool RabbitMqServer::startNode(QString* why) {
     _server = std::make_unique<QProcess>();
     _server->setProcessEnvironment(environment());
     diesWithParent(*_server);
@@ -216,7 +223,7 @@ bool RabbitMqServer::ensureRunning(QString* why) {
     return true;
 }
 
-void RabbitMqServer::stop() {
+void RabbitMqServer::stopNode() {
     if (_server) {
         if (_server->state() != QProcess::NotRunning) {
             runCtl({QStringLiteral("-q"), QStringLiteral("shutdown")}, 60000, nullptr);
@@ -227,6 +234,10 @@ void RabbitMqServer::stop() {
         }
         _server.reset();
     }
+}
+
+void RabbitMqServer::stop() {
+    stopNode();
     if (_epmd) {
         _epmd->terminate();
         if (!_epmd->waitForFinished(5000)) {
@@ -252,6 +263,19 @@ QStringList RabbitMqServer::ctl(const QStringList& arguments) const {
 QStringList RabbitMqServer::consumers(const QString& virtualHost) const {
     return ctl({QStringLiteral("list_consumers"), QStringLiteral("-p"), virtualHost,
                 QStringLiteral("queue_name"), QStringLiteral("ack_required")});
+}
+
+bool RabbitMqServer::closeConnections(QString* why) const {
+    const QStringList pids = ctl({QStringLiteral("list_connections"), QStringLiteral("pid")});
+    for (const QString& pid : pids) {
+        if (!runCtl({QStringLiteral("-q"), QStringLiteral("close_connection"), pid,
+                     QStringLiteral("closed by the test")},
+                    60000, nullptr)) {
+            *why = QStringLiteral("rabbitmqctl close_connection failed");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool RabbitMqServer::declareTopicExchange(const QString& virtualHost, const QString& name,

@@ -22,8 +22,12 @@ public:
     ~RabbitMqServer();
 
     // Starts it when it does not run; false (and `why`) when it does not come up in time.
+    // After stopNode() it comes back on the same port.
     bool ensureRunning(QString* why);
     void stop();
+    // Shuts the node down (its clients get 320 CONNECTION_FORCED) and keeps the port for the
+    // next start.
+    void stopNode();
     bool running() const { return _server && _server->state() != QProcess::NotRunning; }
 
     int port() const { return _port; }
@@ -37,6 +41,9 @@ public:
     // "queue\tack_required" of every consumer in the virtual host.
     QStringList consumers(const QString& virtualHost) const;
 
+    // Closes every client connection from the server's side (320 CONNECTION_FORCED).
+    bool closeConnections(QString* why) const;
+
     // Over a connection of its own: declares a durable topic exchange, publishes a message.
     bool declareTopicExchange(const QString& virtualHost, const QString& name, QString* why) const;
     bool publish(const QString& virtualHost, const QString& exchange, const QString& routingKey,
@@ -45,6 +52,7 @@ public:
 private:
     QProcessEnvironment environment() const;
     bool runCtl(const QStringList& arguments, int timeoutMs, QString* out) const;
+    bool startNode(QString* why);
 
     QString _folder;
     QString _password;

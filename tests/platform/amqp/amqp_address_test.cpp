@@ -26,8 +26,8 @@ TEST(AmqpAddress, ReadsEachPartAsWritten) {
         std::optional<Parsed> parsed; // none: not an address
         const char* loggable;
     } cases[] = {
-        {"plain", "amqp://bus-user:Secret1@127.0.0.1:5673/ci",
-         Parsed{false, "127.0.0.1", 5673, "ci", "bus-user", "Secret1"}, "amqp://127.0.0.1:5673/ci"},
+        {"plain", "amqp://bus-user:secret1@127.0.0.1:5673/ci",
+         Parsed{false, "127.0.0.1", 5673, "ci", "bus-user", "secret1"}, "amqp://127.0.0.1:5673/ci"},
         {"colons in the password", "amqp://u:a:b:c@h:1/v", Parsed{false, "h", 1, "v", "u", "a:b:c"},
          "amqp://h:1/v"},
         {"at signs in the password", "amqp://u:p@ss@w@rd@h/v",
@@ -35,11 +35,18 @@ TEST(AmqpAddress, ReadsEachPartAsWritten) {
         {"number sign and slash in the password", "amqp://u:p#1/x?@host:5672/v",
          Parsed{false, "host", 5672, "v", "u", "p#1/x?"}, "amqp://host:5672/v"},
         {"percent-encoded parts", "amqp://us%65r:p%40ss%3Aw%23@h/v%2Fx",
-         Parsed{false, "h", 5672, "v/x", "user", "p@ss:w#"}, "amqp://h:5672/v%2Fx"},
+         Parsed{false, "h", 5672, "v/x", "user", "p@ss:w#"}, "amqp://h:5672/v%2fx"},
         {"a percent sign that encodes nothing", "amqp://u:100%z@h/v",
          Parsed{false, "h", 5672, "v", "u", "100%z"}, "amqp://h:5672/v"},
-        {"case kept but for scheme and host", "AMQP://User:PassWord@Bus.Example:5672/VHost",
-         Parsed{false, "bus.example", 5672, "VHost", "User", "PassWord"}, "amqp://bus.example:5672/VHost"},
+        // The broker accounts are made for the lower-cased address, password included.
+        {"all lower-cased", "AMQP://User:PassWord@Bus.Example:5672/VHost",
+         Parsed{false, "bus.example", 5672, "vhost", "user", "password"}, "amqp://bus.example:5672/vhost"},
+        {"lower-cased before decoding", "amqp://u:P%41ss%C3%A9@h/v",
+         Parsed{false, "h", 5672, "v", "u", "pAss\u00e9"}, "amqp://h:5672/v"},
+        {"lower-cased beyond ASCII", "amqp://u:\u00c9T\u00c9@h/v",
+         Parsed{false, "h", 5672, "v", "u", "\u00e9t\u00e9"}, "amqp://h:5672/v"},
+        {"single-label host", "amqp://rabbit:1234", Parsed{false, "rabbit", 1234, "/", nullptr, nullptr},
+         "amqp://rabbit:1234"},
         {"no port", "amqp://u:p@bus.example/v", Parsed{false, "bus.example", 5672, "v", "u", "p"},
          "amqp://bus.example:5672/v"},
         {"no path", "amqp://u:p@bus.example:5673", Parsed{false, "bus.example", 5673, "/", "u", "p"},
@@ -85,5 +92,63 @@ TEST(AmqpAddress, ReadsEachPartAsWritten) {
         EXPECT_EQ(address->password,
                   c.parsed->password ? std::optional(QString::fromUtf8(c.parsed->password)) : std::nullopt);
         EXPECT_EQ(address->loggable(), QString::fromUtf8(c.loggable));
+    }
+}
+
+// Addresses that could make the client reach a host other than the one logged, sign in with
+// other credentials than written, or show a credential as a host: each is refused with a
+// reason that quotes nothing of the text.
+TEST(AmqpAddress, RefusesHostileAddressesWithoutQuotingThem) {
+    using namespace Qt::StringLiterals;
+    const struct {
+        const char* name;
+        QString text;
+        const char* reason;
+    } cases[] = {
+        {"NUL in the host", u"amqp://u:s3cr3t@h\0evil.example:5672/v"_s,
+         "the address holds a control character"},
+        {"line break in the host", u"amqp://u:s3cr3t@h\nevil.example/v"_s,
+         "the address holds a control character"},
+        {"DEL in the password", u"amqp://u:s3cr3t\x7f@h/v"_s, "the address holds a control character"},
+        {"percent in the host", u"amqp://u:s3cr3t@h%2eevil.example/v"_s,
+         "the host holds a space, a control character, \":\", \"%\" or \"\\\""},
+        {"backslash in the host", u"amqp://u:s3cr3t@h\\evil.example/v"_s,
+         "the host holds a space, a control character, \":\", \"%\" or \"\\\""},
+        {"space in the host", u"amqp://u:s3cr3t@h evil/v"_s,
+         "the host holds a space, a control character, \":\", \"%\" or \"\\\""},
+        {"not an IPv6 address in brackets", u"amqp://u:s3cr3t@[evil.example]:5672/v"_s,
+         "the host in \"[...]\" is not an IPv6 address"},
+        {"NUL after the port's digits", u"amqp://u:s3cr3t@h:5672\0/v"_s,
+         "the address holds a control character"},
+        {"port with a sign", u"amqp://u:s3cr3t@h:+5672/v"_s, "the port is not a number from 1 to 65535"},
+        {"port with spaces", u"amqp://u:s3cr3t@h: 5672/v"_s, "the port is not a number from 1 to 65535"},
+        {"port of six digits", u"amqp://u:s3cr3t@h:005672/v"_s, "the port is not a number from 1 to 65535"},
+        {"port 0", u"amqp://u:s3cr3t@h:0/v"_s, "the port is not a number from 1 to 65535"},
+        {"%FF in the password", u"amqp://u:s3cr3t%ff@h/v"_s,
+         "the user name or password is not UTF-8 text once decoded, or holds a NUL"},
+        {"a cut UTF-8 sequence in the user", u"amqp://s3cr3t%c3:p@h/v"_s,
+         "the user name or password is not UTF-8 text once decoded, or holds a NUL"},
+        {"%00 in the password", u"amqp://u:s3cr3t%00tail@h/v"_s,
+         "the user name or password is not UTF-8 text once decoded, or holds a NUL"},
+        {"%FF in the virtual host", u"amqp://u:s3cr3t@h/v%ff"_s,
+         "the virtual host is not UTF-8 text once decoded, or holds a NUL"},
+        {"user and password without @host", u"amqp://u:s3cr3t"_s,
+         "the port is not a number from 1 to 65535, or the user information has no \"@host\" after it"},
+        {"user and password without @host, with a path", u"amqp://u:s3cr3t/v"_s,
+         "the port is not a number from 1 to 65535, or the user information has no \"@host\" after it"},
+        {"user and a password with colons, without @host", u"amqp://u:s3cr3t:5672"_s,
+         "the host holds a space, a control character, \":\", \"%\" or \"\\\""},
+        {"nothing after the @", u"amqp://u:s3cr3t@"_s, "the address has no host"},
+        {"a path right after the @", u"amqp://u:s3cr3t@/v"_s, "the address has no host"},
+        {"unclosed bracket", u"amqp://u:s3cr3t@[::1/v"_s, "the host's \"[\" is not closed"},
+        {"other scheme", u"https://u:s3cr3t@h/v"_s, "not an amqp:// or amqps:// address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString why;
+        EXPECT_FALSE(AmqpAddress::parse(c.text, &why).has_value());
+        EXPECT_EQ(why, QString::fromUtf8(c.reason));
+        EXPECT_FALSE(why.contains(QStringLiteral("s3cr3t")));
+        EXPECT_EQ(platform::loggableAmqpAddress(c.text), QStringLiteral("(not a broker address)"));
     }
 }

@@ -174,6 +174,18 @@ TEST(RestLoggingBodyTest, UserInfoOfEveryAddressIsMasked) {
          QStringLiteral(R"({"zendraUrl":"https://auth.example/x?u=a@b","mail":"a@b.example"})"),
          {QStringLiteral(R"("https://auth.example/x?u=a@b")"), QStringLiteral("a@b.example")},
          {}},
+        {"broker password with slash, number sign and question mark",
+         QStringLiteral(R"({"rabbitUrl":"amqp://u:pa/ss#w?rd@bus.example:5672/vh"})"),
+         {QStringLiteral("amqp://***@bus.example:5672/vh")},
+         {QStringLiteral("pa/ss"), QStringLiteral("w?rd")}},
+        {"broker user and password without @host",
+         QStringLiteral(R"({"rabbitUrl":"amqp://bus-user:Pa55w0rd/vh","other":"amqp://u:p:5672"})"),
+         {QStringLiteral(R"("amqp://***/vh")"), QStringLiteral(R"("amqp://***")")},
+         {QStringLiteral("bus-user"), QStringLiteral("Pa55w0rd"), QStringLiteral("u:p")}},
+        {"host and port are no user information",
+         QStringLiteral(R"({"a":"amqp://bus.example:5672/vh","b":"https://[::1]:8443/x"})"),
+         {QStringLiteral("amqp://bus.example:5672/vh"), QStringLiteral("https://[::1]:8443/x")},
+         {}},
         {"address across the cut",
          cutAddress,
          {QStringLiteral("amqp://***@")},
@@ -191,6 +203,8 @@ TEST(RestLoggingBodyTest, UserInfoOfEveryAddressIsMasked) {
     }
     EXPECT_EQ(maskUrlUserInfo(QStringLiteral("Location: https://u:p@h.example:8443/webapi")),
               QStringLiteral("Location: https://***@h.example:8443/webapi"));
+    EXPECT_EQ(maskUrlUserInfo(QStringLiteral("bad address amqp://u:s3cr3t (see https://h.example/a@b)")),
+              QStringLiteral("bad address amqp://*** (see https://h.example/a@b)"));
 }
 
 TEST(RestLoggingBodyTest, DeeplyNestedJsonIsNotWalked) {

@@ -112,6 +112,27 @@ protected:
         return value.hasData() ? *value.valueOrNull() : std::nullopt;
     }
 
+    // A consumer on another client than `old` once the chain has been made again (or none after 15 s).
+    std::optional<talvano::AmqpConsumer> waitForConsumerAfter(const platform::AmqpClient* old) {
+        std::optional<talvano::AmqpConsumer> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                const auto value = consumerValue();
+                if (value.hasData() && *value.valueOrNull() &&
+                    (*value.valueOrNull())->queue.channel.client.get() != old) {
+                    found = *value.valueOrNull();
+                }
+                return found.has_value();
+            },
+            15000);
+        return found;
+    }
+
+    // Until the log has `line` (or 10 s have passed).
+    bool waitForLine(const QString& line) {
+        return QTest::qWaitFor([&] { return fixture.log.all.contains(line); }, 10000);
+    }
+
     // rabbitmqctl's view once it equals `expected` (the close is sent without waiting), or the last one.
     QStringList consumersBecome(const char* vhost, const QStringList& expected) {
         QStringList seen;
@@ -199,6 +220,71 @@ TEST_F(OperatorBrokerTest, WithoutUserInformationTheDefaultAccountSignsIn) {
     EXPECT_FALSE(waitForConsumer());
     EXPECT_TRUE(consumerValue().hasError());
     EXPECT_EQ(consumersBecome("ci", {}), QStringList{});
+}
+
+TEST_F(OperatorBrokerTest, UpperCaseLettersOfTheAddressReachTheBrokerInLowerCase) {
+    startBroker();
+    showHome(true);
+    // The broker's account and virtual host are lower case; the address is not.
+    const QString shouted = QStringLiteral("AMQP://CIUSER:%1@127.0.0.1:%2/CI")
+                                .arg(broker().password().toUpper())
+                                .arg(broker().port());
+    fetchSettings(busSettings(shouted));
+    const auto consumer = waitForConsumer();
+    ASSERT_TRUE(consumer) << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consumersBecome("ci", {consumer->queue.name + "\tfalse"}),
+              QStringList{consumer->queue.name + "\tfalse"});
+    for (const QString& line : fixture.log.all) {
+        EXPECT_FALSE(line.contains(broker().password(), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("ciuser"), Qt::CaseInsensitive)) << line.toStdString();
+    }
+}
+
+TEST_F(OperatorBrokerTest, HostileAddressesAreRefusedWithAReasonAndNoCredentialInAnyLogLine) {
+    using namespace Qt::StringLiterals;
+    showHome(true);
+    const struct {
+        const char* name;
+        QString text;
+        const char* reason;
+    } cases[] = {
+        {"NUL in the host", u"amqp://bususer:s3cr3t@h\0evil.example:5672/ci"_s,
+         "the address holds a control character"},
+        {"tab in the host", u"amqp://bususer:s3cr3t@h\tevil.example/ci"_s,
+         "the address holds a control character"},
+        {"percent in the host", u"amqp://bususer:s3cr3t@127.0.0.1%25lo/ci"_s,
+         "the host holds a space, a control character, \":\", \"%\" or \"\\\""},
+        {"backslash in the host", u"amqp://bususer:s3cr3t@h\\evil.example/ci"_s,
+         "the host holds a space, a control character, \":\", \"%\" or \"\\\""},
+        {"NUL after the port's digits", u"amqp://bususer:s3cr3t@127.0.0.1:5672\0/ci"_s,
+         "the address holds a control character"},
+        {"%FF in the password", u"amqp://bususer:s3cr3t%FF@127.0.0.1/ci"_s,
+         "the user name or password is not UTF-8 text once decoded, or holds a NUL"},
+        {"no @host", u"amqp://bususer:s3cr3t"_s,
+         "the port is not a number from 1 to 65535, or the user information has no \"@host\" after it"},
+        {"no @host, with a virtual host", u"amqp://bususer:s3cr3t/ci"_s,
+         "the port is not a number from 1 to 65535, or the user information has no \"@host\" after it"},
+        {"no @host, with a port", u"amqp://bususer:s3cr3t:5672/ci"_s,
+         "the host holds a space, a control character, \":\", \"%\" or \"\\\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = fixture.log.all.size();
+        fetchSettings(busSettings(c.text));
+        EXPECT_EQ(container->read(talvano::amqpClientProvider), nullptr);
+        EXPECT_FALSE(consumerValue().hasError());
+        const QStringList lines = fixture.log.all.mid(before);
+        EXPECT_TRUE(lines.contains(QStringLiteral("amqpdbgr rabbitUrl is (not a broker address)")))
+            << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("amqpdbgr rabbitUrl refused: ") + QString::fromUtf8(c.reason)))
+            << lines.join(QLatin1Char('\n')).toStdString();
+    }
+    for (const QString& line : fixture.log.all) {
+        EXPECT_FALSE(line.contains(QStringLiteral("s3cr3t"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("bususer"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("evil"))) << line.toStdString();
+    }
 }
 
 TEST_F(OperatorBrokerTest, AMissingExchangeFailsTheQueueAndNoConsumerStarts) {
@@ -310,16 +396,71 @@ TEST_F(OperatorBrokerTest, AServerThatSaysNothingNeitherFreezesTheWindowNorHolds
     }
 }
 
-// Last: it stops the server (a later test would start it again).
-TEST_F(OperatorBrokerTest, TheServerStoppingEndsTheConsumerWithOneLine) {
+TEST_F(OperatorBrokerTest, ABrokerThatClosesTheConnectionGetsTheQueueBackAfterASecondUntilSignOut) {
     startBroker();
     showHome(true);
     fetchSettings(busSettings(broker().url(QStringLiteral("ci"))));
-    const auto consumer = waitForConsumer();
-    ASSERT_TRUE(consumer);
-    platform::AmqpClient& client = *consumer->queue.channel.client;
+    const auto first = waitForConsumer();
+    ASSERT_TRUE(first);
+    const QString queue = first->queue.name;
+    const QString retryIn1s = QStringLiteral("amqpdbgr broker chain failed, made again in 1000 ms");
+    const QString made = QStringLiteral("amqpdbgr amqpClientProvider creating value with /ci");
+    ASSERT_EQ(logged(made), 1);
 
-    broker().stop();
+    QString why;
+    ASSERT_TRUE(broker().closeConnections(&why)) << why.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->queue.channel.client->hasEnded(); }, 10000));
+    EXPECT_EQ(logged(QStringLiteral("amqpdbgr broker connection ended: 320 CONNECTION_FORCED")), 1)
+        << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitForLine(retryIn1s));
+    clock().advance(999ms);
+    settle();
+    EXPECT_EQ(logged(made), 1) << "not before the second is up";
+    clock().advance(1ms);
+    const auto second = waitForConsumerAfter(first->queue.channel.client.get());
+    ASSERT_TRUE(second) << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logged(made), 2);
+    EXPECT_EQ(second->queue.name, queue);
+    EXPECT_EQ(consumersBecome("ci", {queue + "\tfalse"}), QStringList{queue + "\tfalse"});
+
+    // A delivery on the new consumer is logged by routing key and size, never with its body.
+    ASSERT_TRUE(broker().publish("ci", operatorExchangeName, "notify.talvano.100@demo.example",
+                                 "{\"note\":\"body-text\"}", &why));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->queue.channel.client->deliveries() == 1; }, 5000));
+    EXPECT_TRUE(fixture.log.all.contains(
+        "amqpdbgr delivery with routing key notify.talvano.100@demo.example, 20 bytes"))
+        << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+    for (const QString& line : fixture.log.all) {
+        EXPECT_FALSE(line.contains(QStringLiteral("body-text"))) << line.toStdString();
+    }
+
+    // The consumer that came back made the wait one second again; signing out meanwhile
+    // stops the retry for good.
+    ASSERT_TRUE(broker().closeConnections(&why)) << why.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->queue.channel.client->hasEnded(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(retryIn1s) == 2; }, 10000));
+    signIn(nullptr);
+    settle();
+    clock().advance(std::chrono::minutes(5));
+    settle();
+    QTest::qWait(200);
+    EXPECT_EQ(logged(made), 2) << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(broker().ctl({"list_connections", "user"}), QStringList{});
+}
+
+// Last: it stops the server (a later test would start it again). The node's stop and start
+// take about 10 s; the retries run on the test's clock.
+TEST_F(OperatorBrokerTest, ABrokerThatRestartsGetsTheQueueAndItsConsumerBackWithinTheBackOff) {
+    startBroker();
+    showHome(true);
+    fetchSettings(busSettings(broker().url(QStringLiteral("ci"))));
+    const auto first = waitForConsumer();
+    ASSERT_TRUE(first);
+    const QString queue = first->queue.name;
+    platform::AmqpClient& client = *first->queue.channel.client;
+    const QString made = QStringLiteral("amqpdbgr amqpClientProvider creating value with /ci");
+
+    broker().stopNode();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.hasEnded(); }, 15000));
     // Neither a busy loop nor a second line afterwards.
     const double before = cpuSeconds();
@@ -327,5 +468,35 @@ TEST_F(OperatorBrokerTest, TheServerStoppingEndsTheConsumerWithOneLine) {
     EXPECT_LT(cpuSeconds() - before, 0.3);
     EXPECT_EQ(logged(QStringLiteral("amqpdbgr broker connection ended: ")), 1)
         << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logged(QStringLiteral("amqpdbgr broker connection ended: 320 CONNECTION_FORCED")), 1);
+
+    // While the broker is away each attempt fails at once and the wait doubles up to a minute.
+    EXPECT_EQ(logged(QStringLiteral("amqpdbgr broker chain failed, made again in 1000 ms")), 1);
+    std::chrono::milliseconds previous{1000};
+    for (const int ms : {2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
+        const QString line = QStringLiteral("amqpdbgr broker chain failed, made again in %1 ms").arg(ms);
+        const int seen = logged(line);
+        const int attempts = logged(made);
+        clock().advance(previous - 1ms);
+        settle();
+        EXPECT_EQ(logged(made), attempts) << "not before the wait is over";
+        clock().advance(1ms);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logged(line) == seen + 1; }, 10000))
+            << line.toStdString() << "\n"
+            << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+        previous = std::chrono::milliseconds(ms);
+    }
     EXPECT_TRUE(home->isVisible());
+
+    // Back on the same port, the broker has lost the queue; the next attempt declares it again.
+    startBroker();
+    ASSERT_EQ(broker().ctl({"list_queues", "-p", "ci", "name"}), QStringList{});
+    clock().advance(60000ms);
+    const auto second = waitForConsumerAfter(&client);
+    ASSERT_TRUE(second) << fixture.log.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(second->queue.name, queue);
+    EXPECT_EQ(consumersBecome("ci", {queue + "\tfalse"}), QStringList{queue + "\tfalse"});
+    EXPECT_TRUE(broker()
+                    .ctl({"list_bindings", "-p", "ci", "source_name", "destination_name", "routing_key"})
+                    .contains("exch.notify.talvano\t" + queue + "\tnotify.talvano.100@demo.example"));
 }
