@@ -11,12 +11,15 @@
 #include "talvano/models/webview/webview_message.h"
 #include "webpane/src/webview/cef_webview_controller.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,8 +123,26 @@ setTimeout(function () { document.title = 'posted'; }, 50);
         });
     const auto titled = controller.titleChanged().listen([&](const QString& title) { titles << title; });
 
+    // How long the UI thread is held while the first page opens the engine: the longest
+    // gap between two turns of the event loop, written down for the record, never asserted.
+    QElapsedTimer clock;
+    qint64 lastTurn = 0;
+    qint64 longestStall = 0;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestStall = std::max(longestStall, now - lastTurn);
+        lastTurn = now;
+    });
+    clock.start();
+    turns.start();
     testsupport::runTask(controller.initialize(false, own.origin() + QStringLiteral("/")),
                          std::chrono::seconds(30));
+    turns.stop();
+    RecordProperty("longestStallMs", static_cast<int>(longestStall));
+    std::printf("opening the engine for the first page: longest UI stall %lld ms, ready after %lld ms\n",
+                static_cast<long long>(longestStall), static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(controller.value());
     EXPECT_TRUE(mapsMention("libQt6WebEngineCore")) << "the check reads the process's own maps";
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains(QStringLiteral("hello")); }, 15000));
