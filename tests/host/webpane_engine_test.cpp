@@ -11,12 +11,15 @@
 #include "talvano/models/webview/webview_message.h"
 #include "webpane/src/webview/cef_webview_controller.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,8 +123,26 @@ setTimeout(function () { document.title = 'posted'; }, 50);
         });
     const auto titled = controller.titleChanged().listen([&](const QString& title) { titles << title; });
 
+    // How long the UI thread is held while the first page opens the engine: the longest
+    // gap between two turns of the event loop, written down for the record, never asserted.
+    QElapsedTimer clock;
+    qint64 lastTurn = 0;
+    qint64 longestStall = 0;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestStall = std::max(longestStall, now - lastTurn);
+        lastTurn = now;
+    });
+    clock.start();
+    turns.start();
     testsupport::runTask(controller.initialize(false, own.origin() + QStringLiteral("/")),
                          std::chrono::seconds(30));
+    turns.stop();
+    RecordProperty("longestStallMs", static_cast<int>(longestStall));
+    std::printf("opening the engine for the first page: longest UI stall %lld ms, ready after %lld ms\n",
+                static_cast<long long>(longestStall), static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(controller.value());
     EXPECT_TRUE(mapsMention("libQt6WebEngineCore")) << "the check reads the process's own maps";
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains(QStringLiteral("hello")); }, 15000));
@@ -156,6 +177,31 @@ setTimeout(function () { document.title = 'posted'; }, 50);
     EXPECT_TRUE(QTest::qWaitFor([&] { return completed > 0; }, 10000))
         << "no completed navigation to about:blank";
 }
+
+// The debug lines of the engine's message check while it lives.
+class RefusalLines {
+public:
+    RefusalLines() {
+        lines().clear();
+        _previous = qInstallMessageHandler(&RefusalLines::handle);
+    }
+    ~RefusalLines() { qInstallMessageHandler(_previous); }
+    RefusalLines(const RefusalLines&) = delete;
+    RefusalLines& operator=(const RefusalLines&) = delete;
+    static QStringList& lines() {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtDebugMsg && context.category != nullptr &&
+            QLatin1String(context.category) == QLatin1String("talvano.webpane.messages")) {
+            lines() << message;
+        }
+    }
+    QtMessageHandler _previous = nullptr;
+};
 
 // One browser made through the plug-in and the controller, as the pages make theirs.
 struct EngineBrowser {
@@ -264,6 +310,157 @@ load('%3/plain.png');
     }
 }
 
+// Credentials belong to the page's own requests: a frame of another origin inside the page
+// that asks the origin for something gets none, and nothing the origin redirects to another
+// port or host arrives there with them.
+TEST(WebEngineHost, CredentialsReachNoOtherOriginThroughAFrameOrARedirect) {
+    const auto certificates = fakepbx::TestCertificates::create();
+    PbxAuthorityFile authority(*certificates);
+    PageServer own(certificates.get());
+    PageServer framed(certificates.get(), QHostAddress(QStringLiteral("127.0.0.2")));
+    PageServer otherPort(certificates.get());
+    PageServer otherHost(certificates.get(), QHostAddress(QStringLiteral("127.0.0.2")));
+    own.pages[QStringLiteral("/")] = QStringLiteral(R"(<html><head><title>Account</title></head><body>
+<iframe src="%1/frame"></iframe>
+<iframe src="/go-frame"></iframe>
+<script>
+function load(url) { var i = new Image(); i.src = url; document.body.appendChild(i); }
+load('/own.png');
+</script></body></html>)")
+                                         .arg(framed.origin());
+    framed.pages[QStringLiteral("/frame")] = QStringLiteral(R"(<html><body><script>
+var i = new Image(); i.src = '%1/from-frame.png'; document.body.appendChild(i);
+fetch('%1/from-frame-xhr', {mode: 'no-cors'}).catch(function () {});
+</script></body></html>)")
+                                                 .arg(own.origin());
+    own.redirects[QStringLiteral("/go-frame")] = otherPort.origin() + QStringLiteral("/frame-landing");
+    own.redirects[QStringLiteral("/go-port")] = otherPort.origin() + QStringLiteral("/landing");
+    own.redirects[QStringLiteral("/go-host")] = otherHost.origin() + QStringLiteral("/landing");
+    for (PageServer* server : {&otherPort, &otherHost}) {
+        server->pages[QStringLiteral("/landing")] =
+            QStringLiteral("<html><head><title>Landing</title></head></html>");
+    }
+
+    EngineBrowser browser;
+    testsupport::runTask(browser.controller.initialize(false, own.origin() + QStringLiteral("/"),
+                                                       QStringLiteral("tk-1"), QStringLiteral("ak-1")),
+                         std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return own.find(QStringLiteral("/from-frame.png")) &&
+                   own.find(QStringLiteral("/from-frame-xhr")) && own.find(QStringLiteral("/go-frame"));
+        },
+        15000))
+        << "not every request of the page arrived";
+    EXPECT_EQ(header(own.find(QStringLiteral("/own.png")), "x-talvano-token"), "tk-1");
+    EXPECT_EQ(header(own.find(QStringLiteral("/go-frame")), "x-talvano-token"), "tk-1");
+    for (const char* path : {"/from-frame.png", "/from-frame-xhr"}) {
+        EXPECT_EQ(header(own.find(QString::fromLatin1(path)), "authorization"), QByteArray()) << path;
+        EXPECT_EQ(header(own.find(QString::fromLatin1(path)), "x-talvano-token"), QByteArray()) << path;
+    }
+
+    // Navigations the origin redirects elsewhere.
+    for (const char* path : {"/go-port", "/go-host"}) {
+        const int before = browser.completed;
+        testsupport::runTask(browser.controller.loadUrl(own.origin() + QString::fromLatin1(path)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.completed > before; }, 15000)) << path;
+        ASSERT_NE(own.find(QString::fromLatin1(path)), nullptr) << path;
+    }
+    QTest::qWait(300);
+    for (const PageServer* server : {&otherPort, &otherHost}) {
+        for (const auto& request : server->requests) {
+            EXPECT_FALSE(request.headers.count("authorization") || request.headers.count("x-talvano-token"))
+                << request.path.toStdString() << " arrived with credentials";
+        }
+    }
+}
+
+// An address written with its scheme's own port is the same origin as the one the engine
+// reports without it: the page's messages are heard. A message from another origin is
+// refused, and a debug line names the origin it came from.
+TEST(WebEngineHost, AnAddressWithItsDefaultPortIsItsOwnOriginAndRefusalsAreLogged) {
+    PageServer own(nullptr, QHostAddress(QStringLiteral("127.0.0.35")), 80);
+    if (!own.listening()) {
+        GTEST_SKIP() << "port 80 of 127.0.0.35 cannot be had";
+    }
+    PageServer stranger;
+    own.pages[QStringLiteral("/")] = QStringLiteral(
+        "<html><head><title>Own</title></head><body><script>postToTalvano('{\"type\":\"hello\"}');"
+        "</script></body></html>");
+    stranger.pages[QStringLiteral("/other")] = QStringLiteral(
+        "<html><head><title>Other</title></head><body><script>postToTalvano('{\"type\":\"stranger\"}');"
+        "setTimeout(function () { document.title = 'posted'; }, 50);</script></body></html>");
+
+    RefusalLines refusals;
+    EngineBrowser browser;
+    QStringList messages;
+    const auto heard =
+        browser.controller.webMessage().listen([&](const webpane::CefWebviewController::WebMessage& m) {
+            if (const auto* map = std::get_if<nlohmann::ordered_json>(&m)) {
+                messages << QString::fromStdString(map->value("type", std::string()));
+            }
+        });
+    testsupport::runTask(browser.controller.initialize(false, QStringLiteral("http://127.0.0.35:80/")),
+                         std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains(QStringLiteral("hello")); }, 15000))
+        << "the page's own message was not heard";
+
+    // The page itself goes to another origin.
+    testsupport::runTask(browser.controller.executeJavaScript(
+        QStringLiteral("location.href = '%1/other'").arg(stranger.origin())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.titles.contains(QStringLiteral("posted")); }, 15000));
+    QTest::qWait(200);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("hello")});
+    ASSERT_EQ(RefusalLines::lines().size(), 1) << RefusalLines::lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        RefusalLines::lines().front().endsWith(QStringLiteral("refused a message from ") + stranger.origin()))
+        << RefusalLines::lines().front().toStdString();
+}
+
+// "Cookies cleared" is told once the deletion has been done: the page's very next request,
+// made as soon as it is told, carries no cookie, and the page sees none.
+TEST(WebEngineHost, CookiesClearedIsToldOnceNoCookieIsLeft) {
+    const auto certificates = fakepbx::TestCertificates::create();
+    PbxAuthorityFile authority(*certificates);
+    PageServer own(certificates.get());
+    own.pages[QStringLiteral("/")] = QStringLiteral(R"(<html><head><title>Account</title></head><body><script>
+function load(url) { var i = new Image(); i.src = url; document.body.appendChild(i); }
+for (var n = 0; n < 50; ++n) { document.cookie = 'c' + n + '=v' + n + '; path=/; Secure'; }
+load('/before.png');
+</script></body></html>)");
+
+    EngineBrowser browser;
+    std::vector<nlohmann::ordered_json> heard;
+    const auto listening =
+        browser.controller.webMessage().listen([&](const webpane::CefWebviewController::WebMessage& m) {
+            if (const auto* json = std::get_if<nlohmann::ordered_json>(&m)) {
+                heard.push_back(*json);
+            }
+        });
+    std::optional<QCoro::Task<void>> probe;
+    const auto told = browser.controller.browserEvent().listen([&](const webpane::CefWebviewEvent& e) {
+        if (e == webpane::CefWebviewEvent::cookiesCleared && !probe) {
+            probe.emplace(browser.controller.executeJavaScript(QStringLiteral(
+                "load('/after.png'); postToTalvano(JSON.stringify({cookie: document.cookie}));")));
+        }
+    });
+    testsupport::runTask(browser.controller.initialize(false, own.origin() + QStringLiteral("/")),
+                         std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.find(QStringLiteral("/before.png")) != nullptr; }, 15000));
+    ASSERT_TRUE(header(own.find(QStringLiteral("/before.png")), "cookie").contains("c49=v49"))
+        << "the page set no cookie";
+
+    testsupport::runTask(browser.controller.clearAllCookies());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !heard.empty() && own.find(QStringLiteral("/after.png")); }, 10000));
+    testsupport::runTask(std::move(*probe));
+    EXPECT_EQ(heard.front(), nlohmann::ordered_json({{"cookie", ""}}));
+    EXPECT_EQ(header(own.find(QStringLiteral("/after.png")), "cookie"), QByteArray());
+    EXPECT_EQ(
+        std::count(browser.events.begin(), browser.events.end(), webpane::CefWebviewEvent::cookiesCleared),
+        1);
+}
+
 // A sign-in form the application gives as HTML posts itself to its https address; the page
 // it lands on is then the browser's own origin: its messages are heard, those of a page it
 // goes to next on another origin are not.
@@ -272,17 +469,17 @@ TEST(WebEngineHost, AFormGivenAsHtmlHandsThePageToTheOriginItPostsTo) {
     PbxAuthorityFile authority(*certificates);
     PageServer card(certificates.get());
     PageServer elsewhere(certificates.get());
-    card.pages[QStringLiteral("/card")] = QStringLiteral(
-        "<html><head><title>Card</title></head><body><script>"
-        "window.postToTalvano('{\"internalEvent\":\"ready\"}');</script></body></html>");
-    elsewhere.pages[QStringLiteral("/other")] = QStringLiteral(
-        "<html><head><title>Other</title></head><body><script>"
-        "window.postToTalvano('{\"from\":\"other\"}');</script></body></html>");
-    const QString gateway = QStringLiteral(
-        "<!DOCTYPE html><html><body onload=\"document.getElementById('f').submit()\">"
-        "<form id=\"f\" method=\"post\" action=\"%1/card\"><input type=\"hidden\" name=\"a\" "
-        "value=\"b\"></form></body></html>")
-                                .arg(card.origin());
+    card.pages[QStringLiteral("/card")] =
+        QStringLiteral("<html><head><title>Card</title></head><body><script>"
+                       "window.postToTalvano('{\"internalEvent\":\"ready\"}');</script></body></html>");
+    elsewhere.pages[QStringLiteral("/other")] =
+        QStringLiteral("<html><head><title>Other</title></head><body><script>"
+                       "window.postToTalvano('{\"from\":\"other\"}');</script></body></html>");
+    const QString gateway =
+        QStringLiteral("<!DOCTYPE html><html><body onload=\"document.getElementById('f').submit()\">"
+                       "<form id=\"f\" method=\"post\" action=\"%1/card\"><input type=\"hidden\" name=\"a\" "
+                       "value=\"b\"></form></body></html>")
+            .arg(card.origin());
 
     EngineBrowser browser;
     std::vector<nlohmann::ordered_json> heard;

@@ -28,7 +28,7 @@ public:
     };
 
     explicit PageServer(const fakepbx::TestCertificates* certificates = nullptr,
-                        const QHostAddress& address = QHostAddress::LocalHost) {
+                        const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0) {
         if (certificates) {
             auto server = std::make_unique<QSslServer>();
             QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -44,7 +44,10 @@ public:
             _server = std::make_unique<QTcpServer>();
             _scheme = QStringLiteral("http");
         }
-        EXPECT_TRUE(_server->listen(address, 0)) << address.toString().toStdString();
+        _listening = _server->listen(address, port);
+        if (port == 0) {
+            EXPECT_TRUE(_listening) << address.toString().toStdString();
+        }
         // A TLS connection is pending only once its handshake is done, after newConnection.
         QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, _server.get(), [this] {
             while (QTcpSocket* socket = _server->nextPendingConnection()) {
@@ -53,6 +56,9 @@ public:
             }
         });
     }
+
+    // False when the port asked for could not be had.
+    bool listening() const { return _listening; }
 
     QString origin() const {
         return QStringLiteral("%1://%2:%3")
@@ -67,6 +73,8 @@ public:
     }
 
     std::map<QString, QString> pages;
+    // Paths answered with "302 Found" to the address given.
+    std::map<QString, QString> redirects;
     std::vector<Request> requests;
 
 private:
@@ -93,6 +101,10 @@ private:
     }
 
     QByteArray answer(const QString& path) const {
+        if (const auto to = redirects.find(path); to != redirects.end()) {
+            return "HTTP/1.0 302 Found\r\nLocation: " + to->second.toUtf8() +
+                   "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
         const auto it = pages.find(path);
         const QByteArray body = it == pages.end() ? QByteArray("not here") : it->second.toUtf8();
         return (it == pages.end() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n") +
@@ -103,6 +115,7 @@ private:
 
     std::unique_ptr<QTcpServer> _server;
     QString _scheme;
+    bool _listening = false;
 };
 
 } // namespace testsupport

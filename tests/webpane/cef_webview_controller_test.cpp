@@ -224,6 +224,42 @@ TEST_F(Fixture, AFailedCreationLeavesNoBrowserAndMayBeTriedAgain) {
     }
 }
 
+// A browser whose renderer ends (or that shuts down) before its first ready status will never
+// be ready: the creation fails, and the next initialize makes a new browser.
+TEST_F(Fixture, ABrowserThatEndsBeforeItIsReadyFailsTheCreationAndANewOneIsMade) {
+    for (const int ended : {2, 3}) {
+        platform::PluginRegistrar reg;
+        ScriptedHost h(reg);
+        webpane::CefWebviewController ctl(reg, log);
+        h.creationAnswers = {platform::MethodOutcome::success(1), platform::MethodOutcome::success(2)};
+        auto first = ctl.initialize(false, QStringLiteral("https://127.0.0.1/card"));
+        testsupport::drainEvents();
+        ASSERT_EQ(ctl.browserId(), 1) << ended;
+        h.push(1, state(0));
+        h.push(1, state(ended));
+        try {
+            testsupport::runTask(std::move(first));
+            ADD_FAILURE() << ended << ": the creation succeeded";
+        } catch (const platform::PlatformException& error) {
+            EXPECT_EQ(error.error().code, QStringLiteral("browser_ended")) << ended;
+        }
+        EXPECT_FALSE(ctl.value()) << ended;
+
+        auto second = ctl.initialize(false, QStringLiteral("https://127.0.0.1/card"));
+        testsupport::drainEvents();
+        ASSERT_EQ(h.creations.size(), 2u) << ended;
+        ASSERT_EQ(ctl.browserId(), 2) << ended;
+        // The ended browser's late reports no longer reach the new creation.
+        h.push(1, state(1));
+        testsupport::drainEvents();
+        EXPECT_FALSE(ctl.value()) << ended;
+        h.push(2, state(1));
+        testsupport::runTask(std::move(second));
+        EXPECT_TRUE(ctl.value()) << ended;
+        EXPECT_EQ(h.count(QStringLiteral("petTexture")), 1) << ended;
+    }
+}
+
 TEST_F(Fixture, CommandsGoToTheBrowsersOwnChannelOnlyOnceItExists) {
     using Command = QCoro::Task<void> (webpane::CefWebviewController::*)(QString);
     struct Case {
@@ -286,6 +322,7 @@ TEST_F(Fixture, EventsBecomeTypedStreamElements) {
          {R"(webMessage {"type":"missed_call","n":5})"}},
         {R"({"type":"webMessage","value":"[1,2]"})", {"webMessage error"}},
         {R"({"type":"webMessage","value":"no json"})", {"webMessage error"}},
+        {R"({"type":"webMessage","value":"{\"a\":[[[1]]]}"})", {R"(webMessage {"a":[[[1]]]})"}},
         // Unknown types and unreadable values change nothing.
         {R"({"type":"somethingNew","value":1})", {}},
         {R"({"type":"browserEvent","value":4})", {}},
@@ -305,6 +342,34 @@ TEST_F(Fixture, EventsBecomeTypedStreamElements) {
         EXPECT_EQ(record.lines, expected) << c.event;
     }
     EXPECT_TRUE(controller.value()) << "a shutdown status leaves the value as it is";
+}
+
+// The page decides how deep its message nests: one nested deeper than the program reads is
+// refused as data that cannot be converted, without walking it (which would overflow the stack).
+TEST_F(Fixture, AMessageNestedTooDeeplyIsRefusedAndTheStreamGoesOn) {
+    createReady();
+    std::vector<std::string> errors;
+    QStringList heard;
+    const auto sub = controller.webMessage().listen([&](const webpane::CefWebviewController::WebMessage& m) {
+        if (const auto* error = std::get_if<std::exception_ptr>(&m)) {
+            try {
+                std::rethrow_exception(*error);
+            } catch (const std::exception& e) {
+                errors.push_back(e.what());
+            }
+        } else {
+            heard << QString::fromStdString(std::get<nlohmann::ordered_json>(m).dump());
+        }
+    });
+    for (const int levels : {10000, 60000}) {
+        const std::string text = R"({"type":"campaign_end","message":{"id":1},"x":)" +
+                                 std::string(levels, '[') + std::string(levels, ']') + "}";
+        host.push(1, {{"type", "webMessage"}, {"value", text}});
+    }
+    host.push(1, {{"type", "webMessage"}, {"value", R"({"type":"campaign_end","message":{"id":2}})"}});
+    testsupport::drainEvents();
+    EXPECT_EQ(errors, std::vector<std::string>(2, "Cannot convert the provided data from webview."));
+    EXPECT_EQ(heard, QStringList{R"({"type":"campaign_end","message":{"id":2}})"});
 }
 
 TEST(CursorNames, EveryKnownNameGivesItsCursorAndOthersTheBasicOne) {

@@ -110,6 +110,7 @@ TEST(WebviewMessageEncoding, TheAnswerIsAnObjectLiteralInAPostMessageCall) {
                  talvano::UnimplementedError);
     try {
         (void)talvano::Campaign(1, QString()).toJson();
+        ADD_FAILURE() << "a campaign's begin message was encoded";
     } catch (const talvano::UnimplementedError& error) {
         EXPECT_STREQ(error.what(), "CampaignBeginMessage cannot be sent to webview");
     }

@@ -30,6 +30,9 @@ public:
 
     // Called once, before the first browser is made.
     virtual void setEventSink(EventSink sink) = 0;
+    // Starts the engine itself; called once, at a turn of the event loop of its own, before
+    // the first browser is made, so that no single turn carries all of the engine's start.
+    virtual void start() {}
     // A new browser's id (1, 2, ..., never given twice). Throws std::exception when the
     // browser cannot be made.
     virtual std::int64_t createBrowser(const BrowserOptions& options) = 0;

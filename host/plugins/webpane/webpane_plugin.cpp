@@ -1,8 +1,10 @@
 #include "host/plugins/webpane/webpane_plugin.h"
 
 #include <QSysInfo>
+#include <QTimer>
 #include <QtGlobal>
 
+#include <coroutine>
 #include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
@@ -39,6 +41,9 @@ std::shared_ptr<WebpanePlugin> WebpanePlugin::registerWithRegistrar(platform::Pl
     for (const QString& method : {versionMethod, createMethod}) {
         plugin->_methodChannel.setMethodHandler(
             method, [weak, method](nlohmann::ordered_json argument) -> QCoro::Task<platform::MethodOutcome> {
+                if (method == createMethod) {
+                    co_return co_await createWhenStarted(weak, std::move(argument));
+                }
                 auto self = weak.lock();
                 if (!self) {
                     co_return platform::MethodOutcome::notImplemented();
@@ -48,6 +53,44 @@ std::shared_ptr<WebpanePlugin> WebpanePlugin::registerWithRegistrar(platform::Pl
     }
     registrar.addPlugin(QString::fromLatin1(key), plugin);
     return plugin;
+}
+
+namespace {
+
+// Resumes at a later turn of the event loop, after the events waiting now.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+        QTimer::singleShot(0, [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+QCoro::Task<platform::MethodOutcome> WebpanePlugin::createWhenStarted(std::weak_ptr<WebpanePlugin> weak,
+                                                                      nlohmann::ordered_json argument) {
+    if (auto self = weak.lock(); self && !self->_engineStarted) {
+        // Opening the engine library and starting the engine each hold the UI thread for a
+        // while: each gets a turn of its own, and the events in between are handled.
+        co_await NextTurn{};
+        if (auto loading = weak.lock()) {
+            loading->loadEngine();
+        }
+        co_await NextTurn{};
+        if (auto starting = weak.lock(); starting && !starting->_engineStarted) {
+            starting->_engineStarted = true;
+            if (starting->_engine) {
+                starting->_engine->start();
+            }
+        }
+        co_await NextTurn{};
+    }
+    auto self = weak.lock();
+    if (!self) {
+        co_return platform::MethodOutcome::notImplemented();
+    }
+    co_return self->createBrowser(argument);
 }
 
 namespace {
@@ -111,19 +154,24 @@ platform::MethodOutcome WebpanePlugin::handleMethodCall(const QString& method,
     return platform::MethodOutcome::notImplemented();
 }
 
-platform::MethodOutcome WebpanePlugin::createBrowser(const nlohmann::ordered_json& argument) {
-    if (!_engineTried) {
-        _engineTried = true;
-        _engine = _loader ? _loader() : nullptr;
-        if (_engine) {
-            std::weak_ptr<int> alive = _alive;
-            _engine->setEventSink([this, alive](std::int64_t id, nlohmann::ordered_json event) {
-                if (!alive.expired()) {
-                    pushEvent(id, std::move(event));
-                }
-            });
-        }
+void WebpanePlugin::loadEngine() {
+    if (_engineTried) {
+        return;
     }
+    _engineTried = true;
+    _engine = _loader ? _loader() : nullptr;
+    if (_engine) {
+        std::weak_ptr<int> alive = _alive;
+        _engine->setEventSink([this, alive](std::int64_t id, nlohmann::ordered_json event) {
+            if (!alive.expired()) {
+                pushEvent(id, std::move(event));
+            }
+        });
+    }
+}
+
+platform::MethodOutcome WebpanePlugin::createBrowser(const nlohmann::ordered_json& argument) {
+    loadEngine();
     if (!_engine) {
         return platform::MethodOutcome::notImplemented();
     }

@@ -41,6 +41,10 @@ public:
     platform::MethodOutcome handleMethodCall(const QString& method, const nlohmann::ordered_json& argument);
 
 private:
+    // The first creation opens and starts the engine in steps, a turn of the event loop each.
+    static QCoro::Task<platform::MethodOutcome> createWhenStarted(std::weak_ptr<WebpanePlugin> weak,
+                                                                  nlohmann::ordered_json argument);
+    void loadEngine();
     platform::MethodOutcome createBrowser(const nlohmann::ordered_json& argument);
     void serveBrowser(std::int64_t id);
     void pushEvent(std::int64_t id, nlohmann::ordered_json event);
@@ -55,6 +59,7 @@ private:
     platform::MethodChannel _methodChannel;
     EngineLoader _loader;
     bool _engineTried = false;
+    bool _engineStarted = false;
     std::unique_ptr<BrowserEngine> _engine;
     std::map<std::int64_t, Browser> _browsers;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

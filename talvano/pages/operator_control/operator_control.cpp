@@ -97,6 +97,12 @@ OperatorControl::OperatorControl(platform::ProviderContainer& container, QWidget
     rightColumn->addStretch(1);
     rightColumn->addWidget(&_status);
     rightColumn->addWidget(&_buttonArea);
+    _cardNote.setTextFormat(Qt::PlainText);
+    _cardNote.setAlignment(Qt::AlignCenter);
+    // One line that never widens the panel; the whole text is its tooltip.
+    _cardNote.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _cardNote.hide();
+    rightColumn->addWidget(&_cardNote);
     rightColumn->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);
@@ -111,6 +117,16 @@ OperatorControl::OperatorControl(platform::ProviderContainer& container, QWidget
         [this](bool ready) {
             _cardReady = ready;
             showCardReady();
+        });
+    _watch.watch(
+        operatorCardFailureProvider, [](const std::optional<OperatorCardFailure>& f) { return f; },
+        [this](const std::optional<OperatorCardFailure>& failure) {
+            const bool wasUsable = _cardReady || _cardFailure;
+            _cardFailure = failure;
+            showCardReady();
+            if (failure && !wasUsable) {
+                startAnimation();
+            }
         });
     _cardReadyListen = container.listen(
         webviewStateProvider(cardPage), [](const WebviewState& s) { return s.isReady; },
@@ -207,6 +223,7 @@ void OperatorControl::showRow(const Shown& shown) {
         break;
     }
     _buttonArea.setVisible(!_buttons.empty());
+    showCardReady();
 }
 
 OperatorControlButton* OperatorControl::addButton(const QString& text, QColor background, QColor foreground,
@@ -222,14 +239,37 @@ OperatorControlButton* OperatorControl::addButton(const QString& text, QColor ba
     return button;
 }
 
+QString OperatorControl::cardFailureText() const {
+    if (!_cardFailure) {
+        return {};
+    }
+    switch (*_cardFailure) {
+    case OperatorCardFailure::noBrowserEngine:
+        return _texts->operatorCardNoBrowserEngine();
+    case OperatorCardFailure::addressNotHttps:
+        return _texts->operatorCardAddressNotHttps();
+    case OperatorCardFailure::notOpened:
+        return _texts->operatorCardNotOpened();
+    case OperatorCardFailure::notReady:
+        return _texts->operatorCardNotReady();
+    }
+    return {};
+}
+
 void OperatorControl::showCardReady() {
+    const bool explained = _readyButton && !_cardReady && _cardFailure;
+    _cardNote.setText(explained ? cardFailureText() : QString());
+    _cardNote.setToolTip(_cardNote.text());
+    _cardNote.setVisible(explained);
     if (!_readyButton) {
         return;
     }
-    // Until the card page can take the operator's calls, the button only shows it loads.
-    _readyButton->setEnabled(_cardReady);
-    _readyButton->setCursor(_cardReady ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    _readyButton->setBusy(!_cardReady);
+    // Until the card page can take the operator's calls, the button only shows it loads; a
+    // card that cannot be shown is explained, and the operator works without it.
+    const bool usable = _cardReady || _cardFailure;
+    _readyButton->setEnabled(usable);
+    _readyButton->setCursor(usable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _readyButton->setBusy(!usable);
     _readyButton->setOpacity(_opacity);
 }
 

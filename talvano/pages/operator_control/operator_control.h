@@ -8,6 +8,7 @@
 #include "talvano/components/looping_fade.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/state/app_presence.h"
+#include "talvano/state/webview/operator_card_failure.h"
 #include "talvano/styles/design.h"
 
 #include <QLabel>
@@ -55,6 +56,8 @@ public:
     const std::vector<OperatorControlButton*>& buttons() const { return _buttons; }
     // The "ready" button while the panel waits for the operator, else null.
     OperatorControlButton* readyButton() const { return _readyButton; }
+    // Why the operator card cannot be shown, while the panel waits for the operator.
+    QLabel& cardNote() { return _cardNote; }
     double opacity() const { return _opacity; }
     bool isAnimating() const { return _animating; }
 
@@ -71,6 +74,7 @@ private:
 
     void showRow(const Shown& shown);
     void showCardReady();
+    QString cardFailureText() const;
     OperatorControlButton* addButton(const QString& text, QColor background, QColor foreground,
                                      std::optional<QColor> border, int radius, int elevation,
                                      std::optional<QSize> size);
@@ -92,6 +96,9 @@ private:
     Row _row = Row::awaitingCall;
     Shown _shown;
     bool _cardReady = false;
+    // Set when the card cannot be shown: the operator may then get ready without it.
+    std::optional<OperatorCardFailure> _cardFailure;
+    QLabel _cardNote;
     double _opacity = fadeLow;
     LoopingFade _animation;
     bool _animating = false;

@@ -1,5 +1,6 @@
 #include "talvano/state/webview/web_view_card_state_notifier.h"
 
+#include "platform/channels/missing_plugin_exception.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/domain_providers.h"
 #include "talvano/state/token_notifier.h"
@@ -47,6 +48,7 @@ WebViewCardStateNotifier::WebViewCardStateNotifier(platform::Ref& ref) : WebView
     listenToToken([](const TokenControl& tokens) { return tokens.zendraToken; },
                   QStringLiteral("the card's token"));
     listenToBrowserEvents();
+    listenToSession();
 }
 
 QString WebViewCardStateNotifier::toString() const {
@@ -65,7 +67,7 @@ void WebViewCardStateNotifier::listenToMessages() {
             const auto it = map.find("internalEvent");
             if (it != map.end() && it->is_string() && it->get<std::string>() == "ready") {
                 _ref.notifier(canOperatorCardBeShown).setState(true);
-                setReady(true);
+                cardReady();
             }
         }));
 }
@@ -82,7 +84,7 @@ void WebViewCardStateNotifier::listenToLoading() {
                     "webviewdbgr WebViewCardStateNotifier navigationCompleted, executing script!"));
                 run(controller().executeJavaScript(readyScript), QStringLiteral("the card's ready script"));
             } else {
-                setReady(true);
+                cardReady();
             }
         }));
 }
@@ -138,9 +140,27 @@ void WebViewCardStateNotifier::listenToBrowserEvents() {
 }
 
 QCoro::Task<void> WebViewCardStateNotifier::initialize() {
+    const std::shared_ptr<bool> alive = _alive;
+    try {
+        co_await createBrowser();
+    } catch (const platform::MissingPluginException&) {
+        if (*alive) {
+            fail(OperatorCardFailure::noBrowserEngine);
+        }
+        throw;
+    } catch (...) {
+        if (*alive) {
+            fail(OperatorCardFailure::notOpened);
+        }
+        throw;
+    }
+}
+
+QCoro::Task<void> WebViewCardStateNotifier::createBrowser() {
     if (_s112Type == 1) {
         const auto gateway = initGateWayTo112();
         if (!gateway) {
+            fail(OperatorCardFailure::addressNotHttps);
             co_return;
         }
         co_await controller().initialize(true, *gateway);
@@ -148,6 +168,42 @@ QCoro::Task<void> WebViewCardStateNotifier::initialize() {
     }
     const auto token = _ref.read(tokenProvider).zendraToken;
     co_await controller().initialize(false, _url, QString(), token.value_or(QString()));
+}
+
+void WebViewCardStateNotifier::listenToSession() {
+    _ref.listen(
+        authorizationDataProvider,
+        [](const std::shared_ptr<AuthorizationData>& session) {
+            return static_cast<bool>(session) && session->isOperator;
+        },
+        [this](bool, bool operatorSignedIn) {
+            _ref.notifier(operatorCardFailureProvider).setState(std::nullopt);
+            _readyWait = {};
+            if (operatorSignedIn && !state().isReady) {
+                _readyWait = _ref.timers().oneShot(readyDeadline, [this] {
+                    if (!state().isReady) {
+                        _ref.logger().warning(
+                            QStringLiteral("the operator card did not report ready in time"));
+                        fail(OperatorCardFailure::notReady);
+                    }
+                });
+            }
+        },
+        {.fireImmediately = true});
+}
+
+void WebViewCardStateNotifier::cardReady() {
+    _readyWait = {};
+    _ref.notifier(operatorCardFailureProvider).setState(std::nullopt);
+    setReady(true);
+}
+
+void WebViewCardStateNotifier::fail(OperatorCardFailure failure) {
+    if (state().isReady) {
+        return;
+    }
+    _readyWait = {};
+    _ref.notifier(operatorCardFailureProvider).setState(failure);
 }
 
 QCoro::Task<void> WebViewCardStateNotifier::refresh(bool clear) {

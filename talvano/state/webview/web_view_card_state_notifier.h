@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/async/timer.h"
+#include "talvano/state/webview/operator_card_failure.h"
 #include "talvano/state/webview/web_view_state_notifier.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -29,6 +32,9 @@ public:
 
     // Waits for ".hero-panel" and then tells the application that the card is ready.
     static const QString readyScript;
+    // How long an operator waits for the card after signing in before the panel lets him
+    // work without it.
+    static constexpr std::chrono::seconds readyDeadline{10};
 
 protected:
     QCoro::Task<void> reloadPage() override;
@@ -42,8 +48,14 @@ private:
     QCoro::Task<void> domainSettingsChanged(bool clear, bool loading, bool carriesSettings,
                                             std::int64_t s112Type, QString s112Url);
     QCoro::Task<void> loadGatewayPage();
+    QCoro::Task<void> createBrowser();
+    void listenToSession();
+    void cardReady();
+    // Tells the panel why the card cannot be shown, unless it is shown already.
+    void fail(OperatorCardFailure failure);
 
     std::int64_t _s112Type = 0;
+    platform::Timer _readyWait;
 };
 
 } // namespace talvano

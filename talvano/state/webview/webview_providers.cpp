@@ -61,4 +61,7 @@ const platform::StateProvider<bool> canOperatorCardBeShown{"canOperatorCardBeSho
                                                                return ref.watch(hasZendraToken);
                                                            }};
 
+const platform::StateProvider<std::optional<OperatorCardFailure>> operatorCardFailureProvider{
+    "operatorCardFailureProvider", [](platform::Ref&) { return std::optional<OperatorCardFailure>(); }};
+
 } // namespace talvano

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/state/state.h"
+#include "talvano/state/webview/operator_card_failure.h"
 #include "talvano/state/webview/web_view_state_notifier.h"
 #include "talvano/state/webview/webview_id.h"
 #include "talvano/state/webview/webview_url_type.h"
@@ -23,5 +24,8 @@ extern const platform::NotifierProviderFamily<WebViewIdsNotifier, WebviewUrlType
 // Whether the operator card may be shown: follows the authorisation data and the
 // authentication service's token; the card's ready handshake sets it.
 extern const platform::StateProvider<bool> canOperatorCardBeShown;
+// Why the operator card cannot be shown, set by the card page; none while it loads or once
+// it is ready.
+extern const platform::StateProvider<std::optional<OperatorCardFailure>> operatorCardFailureProvider;
 
 } // namespace talvano

@@ -26,6 +26,7 @@
 #include "talvano/state/operator_queue_provider.h"
 #include "talvano/state/settings.h"
 #include "talvano/state/settings_providers.h"
+#include "talvano/state/webview/web_view_card_state_notifier.h"
 #include "talvano/state/webview/webview_providers.h"
 #include "talvano/styles/palette.h"
 #include "talvano/utils/status_color.h"
@@ -85,7 +86,7 @@ protected:
         hooks->registerPlugins = [this](platform::PluginRegistrar& registrar) {
             browser = std::make_unique<ScriptedHost>(registrar);
             // Each page its own browser, as the real host gives them.
-            browser->creationAnswers = {platform::MethodOutcome::success(1), platform::MethodOutcome::success(2)};
+            browser->creationAnswers = creationAnswers;
         };
         testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
         hub = testsupport::appHub(hooks, instance);
@@ -151,7 +152,8 @@ protected:
         for (std::size_t i = 0; i < browser->creations.size(); ++i) {
             if (browser->creations[i].value("isHTML", false)) {
                 const auto id = static_cast<std::int64_t>(i) + 1;
-                ASSERT_TRUE(waitUntil([&] { return browser->sinks.count(id) > 0; })) << "the card does not listen";
+                ASSERT_TRUE(waitUntil([&] { return browser->sinks.count(id) > 0; }))
+                    << "the card does not listen";
                 browser->push(id, {{"type", "webMessage"}, {"value", R"({"internalEvent":"ready"})"}});
             }
         }
@@ -163,6 +165,9 @@ protected:
         return options;
     }()};
     QString support;
+    // How the browser host answers the pages' creations, in order.
+    std::vector<platform::MethodOutcome> creationAnswers = {platform::MethodOutcome::success(1),
+                                                            platform::MethodOutcome::success(2)};
     std::unique_ptr<ScriptedHost> browser;
     std::unique_ptr<platform::WindowHub> hub;
     talvano::AppInstance* instance = nullptr;
@@ -319,6 +324,48 @@ TEST_F(OperatorControlTest, TheReadyButtonWaitsForTheCardPageThenMakesTheOperato
     EXPECT_EQ(published().back(), "Online");
     EXPECT_FALSE(panel()->isAnimating()) << "stopped at Online";
     EXPECT_EQ(buttonTexts(), QStringList{"Break"});
+}
+
+// A card that cannot be made (here: no browser engine) does not keep the operator from work:
+// the panel says why in one line and the ready button works without the card.
+TEST_F(OperatorControlTest, WithoutABrowserEngineThePanelSaysSoAndTheOperatorGetsReadyWithoutTheCard) {
+    creationAnswers = {platform::MethodOutcome::notImplemented(), platform::MethodOutcome::notImplemented()};
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_EQ(panel()->row(), OperatorControl::Row::awaitingOperator);
+    OperatorControlButton* ready = panel()->readyButton();
+    ASSERT_NE(ready, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ready->isEnabled(); })) << "the button still waits for the card";
+    EXPECT_FALSE(ready->isBusy());
+    EXPECT_TRUE(panel()->cardNote().isVisible());
+    EXPECT_EQ(panel()->cardNote().text(), "Operator card not shown: no browser engine");
+    EXPECT_EQ(panel()->cardNote().textFormat(), Qt::PlainText);
+    const QRect note(panel()->cardNote().mapTo(panel(), QPoint(0, 0)), panel()->cardNote().size());
+    EXPECT_TRUE(panel()->rect().contains(note)) << "inside the panel";
+
+    QTest::mouseClick(ready, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel()->row() == OperatorControl::Row::awaitingCall; }));
+    EXPECT_TRUE(container().read(talvano::appStateControllerProvider).readyForCalls);
+    EXPECT_EQ(presence(), QStringLiteral("Online"));
+    EXPECT_FALSE(panel()->cardNote().isVisible()) << "only the ready row explains the card";
+}
+
+// A card whose page never reports ready: after a bounded wait (the card's own deadline, ten
+// seconds, which is why this test takes that long) the panel says so and lets the operator work.
+TEST_F(OperatorControlTest, ACardThatNeverReportsReadyIsExplainedAfterItsDeadline) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    OperatorControlButton* ready = panel()->readyButton();
+    ASSERT_NE(ready, nullptr);
+    idle(1000);
+    EXPECT_FALSE(ready->isEnabled()) << "the card still has time";
+    EXPECT_FALSE(panel()->cardNote().isVisible());
+    const int deadline =
+        static_cast<int>(std::chrono::milliseconds(talvano::WebViewCardStateNotifier::readyDeadline).count());
+    ASSERT_TRUE(waitUntil([&] { return ready->isEnabled(); }, deadline + 3000));
+    EXPECT_EQ(panel()->cardNote().text(), "Operator card is not responding");
+    // The card reports ready after all: the reason goes, the button stays.
+    cardReady();
+    ASSERT_TRUE(waitUntil([&] { return !panel()->cardNote().isVisible(); }));
+    EXPECT_TRUE(ready->isEnabled());
 }
 
 TEST_F(OperatorControlTest, WithoutAPresenceTheBreakButtonPublishesNothing) {

@@ -4,6 +4,8 @@
 #include "platform/channels/missing_plugin_exception.h"
 #include "platform/channels/platform_exception.h"
 #include "platform/channels/plugin_registrar.h"
+#include "platform/json/json_parse_error.h"
+#include "platform/json/json_text.h"
 #include "webpane/src/cursor/get_cursor_by_name.h"
 
 #include <stdexcept>
@@ -13,6 +15,8 @@ namespace webpane {
 namespace {
 
 const QString mainChannel = QStringLiteral("webpane");
+// What the page messages' decoder says of data it cannot read.
+constexpr const char* unconvertible = "Cannot convert the provided data from webview.";
 
 // Host-supplied text bound for the log, kept on one line.
 QString oneLine(QString text) {
@@ -62,6 +66,22 @@ int integerField(const nlohmann::ordered_json& event, const char* key) {
 
 std::exception_ptr closedError() {
     return std::make_exception_ptr(std::runtime_error("the browser was closed before it was ready"));
+}
+
+// The page decides how deep its text nests: copying or comparing a value recurses, so a
+// message nested too deep is refused before anything walks it.
+CefWebviewController::WebMessage decodeWebMessage(const QString& text) {
+    try {
+        auto decoded = platform::parseJson(text);
+        if (decoded.is_object()) {
+            return decoded;
+        }
+        return std::make_exception_ptr(std::invalid_argument("the page message is no JSON object"));
+    } catch (const platform::JsonTooDeepError&) {
+        return std::make_exception_ptr(std::invalid_argument(unconvertible));
+    } catch (const platform::JsonParseError&) {
+        return std::make_exception_ptr(std::invalid_argument("the page message is no JSON"));
+    }
 }
 
 template <class E> E member(std::optional<E> found) {
@@ -117,6 +137,8 @@ QCoro::Task<void> CefWebviewController::initialize(bool isHTML, QString startUrl
         co_return;
     }
     _creatingCompleter.emplace();
+    // A browser that ended before it was ready reports nothing more to this creation.
+    _events = {};
     platform::Completer completer = *_creatingCompleter;
     const std::weak_ptr<int> alive = _alive;
     nlohmann::ordered_json arguments = {
@@ -247,10 +269,17 @@ void CefWebviewController::decodeEvent(const nlohmann::ordered_json& event) {
         _textSelectionReport.add(textValue(event));
     } else if (type == "browserState") {
         const CefWebviewStatus status = member(cefWebviewStatusAt(integerValue(event)));
-        if (status == CefWebviewStatus::ready && _creatingCompleter && !_creatingCompleter->isCompleted() &&
-            !_finishing) {
+        const bool creating = _creatingCompleter && !_creatingCompleter->isCompleted() && !_finishing;
+        if (status == CefWebviewStatus::ready && creating) {
             _finishing = true;
             platform::spawn(finishCreation(_alive), _log, QStringLiteral("browser creation"));
+        } else if ((status == CefWebviewStatus::error || status == CefWebviewStatus::shutdown) && creating) {
+            // This browser will never be ready: the creation ends, and the next initialize makes
+            // a new one instead of waiting for good.
+            _creatingCompleter->completeError(std::make_exception_ptr(platform::PlatformException(
+                {QStringLiteral("browser_ended"),
+                 QStringLiteral("the browser ended before it was ready (%1)").arg(toText(status)),
+                 nullptr})));
         }
         _browserState.add(status);
     } else if (type == "urlChanged") {
@@ -271,15 +300,7 @@ void CefWebviewController::decodeEvent(const nlohmann::ordered_json& event) {
     } else if (type == "showContextMenu") {
         _showContextMenu.add(true);
     } else if (type == "webMessage") {
-        const QString text = textValue(event);
-        const auto decoded = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-        if (decoded.is_object()) {
-            _webMessage.add(decoded);
-        } else {
-            _webMessage.add(std::make_exception_ptr(
-                std::invalid_argument(decoded.is_discarded() ? "the page message is no JSON"
-                                                             : "the page message is no JSON object")));
-        }
+        _webMessage.add(decodeWebMessage(textValue(event)));
     }
 }
 

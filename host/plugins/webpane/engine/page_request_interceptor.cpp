@@ -31,8 +31,19 @@ bool PageRequestInterceptor::reachesOwnOrigin(const QUrl& url) const {
     return !_host.isEmpty() && url.scheme() == https && url.host() == _host && url.port(httpsPort) == _port;
 }
 
+bool PageRequestInterceptor::hasCredentials() const {
+    return !_host.isEmpty() && (fitsInHeader(_accessToken.toUtf8()) || fitsInHeader(_token.toUtf8()));
+}
+
 void PageRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
-    if (!reachesOwnOrigin(info.requestUrl())) {
+
+    if (!reachesOwnOrigin(info.requestUrl()) || !reachesOwnOrigin(info.firstPartyUrl())) {
+        return;
+    }
+    // A navigation the application started has no initiator; anything else is made by a
+    // frame, which must be of the page's own origin.
+    const QUrl initiator = info.initiator();
+    if (!initiator.isEmpty() && !reachesOwnOrigin(initiator)) {
         return;
     }
     const QByteArray bearer = _accessToken.toUtf8();

@@ -6,14 +6,15 @@
 
 namespace host {
 
-// Adds a page's credentials to the requests that go over https to the origin of the
-// address the application loaded in it, and to no other request: not over http, not to
-// another host or port, none while the page shows HTML the application gave.
+// Adds a page's credentials to the page's own requests: over https to the origin of the
+// address the application loaded, made by that origin (not by a frame of another origin
+// inside it) while the page shown is of that origin; none while the page shows HTML the
+// application gave.
 //   "Authorization: Bearer <accessToken>" when the access token is not empty;
 //   "X-Talvano-Token: <token>" when the token is not empty.
-// A redirect is seen here too, but headers set then are not sent: what the first request
-// carried goes on to where the origin redirects it. Runs on the UI thread (Qt WebEngine
-// calls page interceptors there).
+// Headers once set go on with a request wherever it is redirected, so a navigation that
+// carried them is refused when it is redirected to another origin (see
+// allowsRedirect). Runs on the UI thread (Qt WebEngine calls page interceptors there).
 class PageRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
 
     // Whether `url` is over https at the loaded address's host and port.
     bool reachesOwnOrigin(const QUrl& url) const;
+    // Whether any credential would be added.
+    bool hasCredentials() const;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 

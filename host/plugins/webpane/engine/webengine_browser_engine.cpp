@@ -6,8 +6,9 @@
 #include "platform/rest/extra_ca.h"
 
 #include <QFile>
+#include <QLoggingCategory>
+#include <QNetworkCookie>
 #include <QOpenGLContext>
-#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
@@ -27,6 +28,8 @@ namespace host {
 
 namespace {
 
+Q_LOGGING_CATEGORY(pageMessages, "talvano.webpane.messages")
+
 // The program's variable naming the PBX's certificate authority file (read at start).
 constexpr const char* pbxCaFileVariable = "TALVANO_PBX_CA_FILE";
 
@@ -42,6 +45,13 @@ std::optional<QSslCertificate> readPbxAuthority() {
     }
 }
 
+// Where the marker cookies of a clearing are kept: a reserved name no request goes to.
+constexpr const char* clearingMarkerHost = "cleared.talvano.invalid";
+
+QUrl clearingMarkerOrigin() {
+    return QUrl(QStringLiteral("https://") + QString::fromLatin1(clearingMarkerHost) + QLatin1Char('/'));
+}
+
 void ensureShareContext() {
     if (QOpenGLContext::globalShareContext() == nullptr) {
         auto* context = new QOpenGLContext(); // lives as long as the process
@@ -50,9 +60,19 @@ void ensureShareContext() {
     }
 }
 
+// An origin as the engine reports it: scheme and host in lower case, the scheme's own
+// port left out ("https://host:443/" and "https://HOST/" are one origin).
 QString originOf(const QUrl& url) {
-    return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') +
-           QString::number(url.port(-1));
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https")  ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                              : -1;
+    const int port = url.port(defaultPort);
+    QString origin = scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded).toLower();
+    if (port != defaultPort) {
+        origin += QLatin1Char(':') + QString::number(port);
+    }
+    return origin;
 }
 
 // A text fit for a JavaScript string literal (the function's name).
@@ -93,6 +113,33 @@ QString injectedScript(const QString& functionName) {
 
 } // namespace
 
+// A page that refuses to follow a redirect of a navigation that carried the page's
+// credentials to another origin: headers once set go on with a redirected request.
+class CredentialedPage final : public QWebEnginePage {
+public:
+    CredentialedPage(QWebEngineProfile* profile, const PageRequestInterceptor& interceptor)
+        : QWebEnginePage(profile), _interceptor(interceptor) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        QUrl& last = isMainFrame ? _lastMainFrame : _lastSubFrame;
+        const bool leavesWithCredentials = type == NavigationTypeRedirect && _interceptor.hasCredentials() &&
+                                           _interceptor.reachesOwnOrigin(last) &&
+                                           !_interceptor.reachesOwnOrigin(url);
+        if (leavesWithCredentials) {
+            qCDebug(pageMessages).noquote() << "refused a redirect to" << originOf(url);
+            return false;
+        }
+        last = url;
+        return true;
+    }
+
+private:
+    const PageRequestInterceptor& _interceptor;
+    QUrl _lastMainFrame;
+    QUrl _lastSubFrame;
+};
+
 struct WebEngineBrowserEngine::Browser {
     // Made before the page and removed after it: the page only points to it.
     std::unique_ptr<PageRequestInterceptor> interceptor;
@@ -108,7 +155,16 @@ struct WebEngineBrowserEngine::Browser {
 
 WebEngineBrowserEngine::WebEngineBrowserEngine() : _pbxAuthority(readPbxAuthority()) {
     ensureShareContext();
+}
+
+void WebEngineBrowserEngine::start() {
+    if (_profile) {
+        return;
+    }
+    // The first profile starts the browser engine's own processes and threads.
     _profile = std::make_unique<QWebEngineProfile>();
+    QObject::connect(_profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, _profile.get(),
+                     [this](const QNetworkCookie& cookie) { cookieAdded(cookie); });
 }
 
 WebEngineBrowserEngine::~WebEngineBrowserEngine() {
@@ -125,12 +181,13 @@ std::int64_t WebEngineBrowserEngine::createBrowser(const BrowserOptions& options
     if (!isPlainName(options.webMessageFunction)) {
         throw std::invalid_argument("the message function's name is not a plain name");
     }
+    start();
     const std::int64_t id = ++_lastId;
     auto browser = std::make_unique<Browser>();
     browser->interceptor = std::make_unique<PageRequestInterceptor>();
     browser->interceptor->setToken(options.token);
     browser->interceptor->setAccessToken(options.accessToken);
-    browser->page = std::make_unique<QWebEnginePage>(_profile.get());
+    browser->page = std::make_unique<CredentialedPage>(_profile.get(), *browser->interceptor);
     QWebEnginePage* page = browser->page.get();
     page->setUrlRequestInterceptor(browser->interceptor.get());
     Browser* self = browser.get();
@@ -150,6 +207,11 @@ std::int64_t WebEngineBrowserEngine::createBrowser(const BrowserOptions& options
                                         : originOf(shown) == self->allowedOrigin;
         if (allowed) {
             emitEvent(id, {{"type", "webMessage"}, {"value", text.toStdString()}});
+        } else {
+            // The origin only: the page's address may carry what its query holds.
+            qCDebug(pageMessages).noquote()
+                << "browser" << id << "refused a message from"
+                << (shown.isEmpty() ? QStringLiteral("(no page)") : originOf(shown));
         }
     });
     browser->channel = std::make_unique<QWebChannel>();
@@ -206,6 +268,32 @@ void WebEngineBrowserEngine::load(Browser& browser, const QString& urlOrHtml, bo
     browser.page->load(url);
 }
 
+void WebEngineBrowserEngine::clearAllCookies(std::int64_t browserId) {
+    QWebEngineCookieStore* store = _profile->cookieStore();
+    store->deleteAllCookies();
+    // The store reports no end of a deletion, but does its work in order and reports each
+    // cookie it adds: a marker set after the deletion is reported once the deletion is done.
+    QNetworkCookie marker(QByteArrayLiteral("talvano-cleared-") + QByteArray::number(++_lastClearing),
+                          QByteArrayLiteral("1"));
+    marker.setDomain(QString::fromLatin1(clearingMarkerHost));
+    marker.setPath(QStringLiteral("/"));
+    _clearings.emplace(marker.name(), browserId);
+    store->setCookie(marker, clearingMarkerOrigin());
+}
+
+void WebEngineBrowserEngine::cookieAdded(const QNetworkCookie& cookie) {
+    const auto it = _clearings.find(cookie.name());
+    if (it == _clearings.end()) {
+        return;
+    }
+    const std::int64_t browserId = it->second;
+    _clearings.erase(it);
+    _profile->cookieStore()->deleteCookie(cookie, clearingMarkerOrigin());
+    if (_browsers.count(browserId) != 0) {
+        emitEvent(browserId, {{"type", "browserEvent"}, {"value", 1}});
+    }
+}
+
 void WebEngineBrowserEngine::decideCertificate(const QWebEngineCertificateError& reported) {
     QWebEngineCertificateError error = reported;
     // Only an unknown authority is what the PBX's own authority can answer for; any other
@@ -239,11 +327,7 @@ bool WebEngineBrowserEngine::command(std::int64_t browserId, const QString& meth
         browser.interceptor->setToken(text);
         emitEvent(browserId, {{"type", "browserEvent"}, {"value", 2}});
     } else if (method == QStringLiteral("clearAllCookies")) {
-        _profile->cookieStore()->deleteAllCookies();
-        // The store works through the event loop; the notice follows the deletion request.
-        QTimer::singleShot(0, browser.page.get(), [this, browserId] {
-            emitEvent(browserId, {{"type", "browserEvent"}, {"value", 1}});
-        });
+        clearAllCookies(browserId);
     } else if (method != QStringLiteral("petTexture")) {
         return false;
     }

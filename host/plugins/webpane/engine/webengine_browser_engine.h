@@ -2,6 +2,7 @@
 
 #include "host/plugins/webpane/browser_engine.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QSslCertificate>
 #include <QUrl>
@@ -14,6 +15,7 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebChannel;
 class QWebEngineCertificateError;
+class QNetworkCookie;
 
 namespace host {
 
@@ -41,6 +43,7 @@ public:
     ~WebEngineBrowserEngine() override;
 
     void setEventSink(EventSink sink) override { _sink = std::move(sink); }
+    void start() override;
     std::int64_t createBrowser(const BrowserOptions& options) override;
     bool command(std::int64_t browserId, const QString& method,
                  const nlohmann::ordered_json& argument) override;
@@ -51,12 +54,18 @@ private:
     void emitEvent(std::int64_t id, nlohmann::ordered_json event);
     void load(Browser& browser, const QString& urlOrHtml, bool isHTML);
     void decideCertificate(const QWebEngineCertificateError& reported);
+    // Deletes every cookie of the profile; the browser reports browserEvent 1 once that is done.
+    void clearAllCookies(std::int64_t browserId);
+    void cookieAdded(const QNetworkCookie& cookie);
 
     EventSink _sink;
     std::optional<QSslCertificate> _pbxAuthority;
     std::unique_ptr<QWebEngineProfile> _profile;
     std::map<std::int64_t, std::unique_ptr<Browser>> _browsers;
     std::int64_t _lastId = 0;
+    // The marker cookie of each running clearing, by name, and the browser that asked.
+    std::map<QByteArray, std::int64_t> _clearings;
+    std::int64_t _lastClearing = 0;
 };
 
 } // namespace host

@@ -64,6 +64,51 @@ TEST_F(WebviewPagesTest, SettingsWithoutKindCreateTheGatewayPageAtOnceWithTheEsc
     }
 }
 
+// A card that cannot be made says why at once, for the operator's panel; one made later
+// that reports ready takes the reason back.
+TEST_F(WebviewPagesTest, ACardThatCannotBeMadeTellsWhyAndAReadyCardTakesItBack) {
+    using talvano::OperatorCardFailure;
+    struct Case {
+        const char* name;
+        std::optional<platform::MethodOutcome> answer; // none: the host is never asked
+        QString url;
+        OperatorCardFailure failure;
+    };
+    const std::vector<Case> cases = {
+        {"no browser engine", platform::MethodOutcome::notImplemented(),
+         QStringLiteral("https://card.example/"), OperatorCardFailure::noBrowserEngine},
+        {"the host refuses",
+         platform::MethodOutcome::error(QStringLiteral("create_failed"), QStringLiteral("x")),
+         QStringLiteral("https://card.example/"), OperatorCardFailure::notOpened},
+        {"an address that is not https", std::nullopt, QStringLiteral("http://card.example/"),
+         OperatorCardFailure::addressNotHttps},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        if (c.answer) {
+            host.creationAnswers = {*c.answer};
+        }
+        signIn();
+        (void)card();
+        answerSettings(cardSettings(1, c.url));
+        ASSERT_TRUE(until([&] { return container->read(talvano::operatorCardFailureProvider).has_value(); }));
+        EXPECT_EQ(container->read(talvano::operatorCardFailureProvider), c.failure);
+        EXPECT_FALSE(cardState().isReady);
+    }
+    // The next settings make a browser that reports ready: no reason is left.
+    answerSettings(cardSettings(1, QStringLiteral("https://card.example/")));
+    ASSERT_TRUE(until([&] { return host.creations.size() == 1; }));
+    ready(card());
+    push(1, "webMessage", R"({"internalEvent":"ready"})");
+    ASSERT_TRUE(until([&] { return cardState().isReady; }));
+    EXPECT_EQ(container->read(talvano::operatorCardFailureProvider), std::nullopt);
+    // A sign-out takes any reason back too.
+    signOut();
+    settle();
+    EXPECT_EQ(container->read(talvano::operatorCardFailureProvider), std::nullopt);
+}
+
 TEST_F(WebviewPagesTest, ACardAddressThatIsNotHttpsGetsNoSignInForm) {
     for (const QString& url :
          {QStringLiteral("http://card.example/login"), QStringLiteral("javascript:alert(1)"),
