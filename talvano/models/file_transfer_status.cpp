@@ -138,6 +138,10 @@ std::optional<FileTcpTarget> fileTcpTargetFromProxy(const std::optional<QString>
     if (!ok) {
         throw std::invalid_argument("FormatException: the relay port is not a decimal number");
     }
+    // A port cut down to 16 bits would reach some other service.
+    if (port < 0 || port > 65535) {
+        throw std::invalid_argument("RangeException: the relay port is not between 0 and 65535");
+    }
     return FileTcpTarget{parts[0], port};
 }
 

@@ -56,7 +56,7 @@ struct FileTcpTarget {
 };
 
 // "host:port", with or without angle brackets; none for any other form. Throws
-// std::invalid_argument for a port that is not a decimal number.
+// std::invalid_argument for a port that is not a decimal number or not a TCP port.
 std::optional<FileTcpTarget> fileTcpTargetFromProxy(const std::optional<QString>& applicationProxy);
 
 // Every transfer known since the manager was made, in insertion order, and the relay.

@@ -99,11 +99,49 @@ FileTransferNotifier& FileTransferManagerNotifier::transfer(const FileTarget& ke
 }
 
 void FileTransferManagerNotifier::addTransfer(const FileTarget& key) {
-    FileTransferManagerStatus next = state();
-    if (std::find(next.transfers.begin(), next.transfers.end(), key) == next.transfers.end()) {
-        next.transfers.push_back(key);
+    if (std::find(state().transfers.begin(), state().transfers.end(), key) != state().transfers.end()) {
+        return;
     }
+    dropFinished();
+    FileTransferManagerStatus next = state();
+    next.transfers.push_back(key);
     setState(std::move(next));
+}
+
+void FileTransferManagerNotifier::dropFinished() {
+    const platform::WindowHub* hub = _ref.read(windowLinkProvider).hub();
+    std::vector<FileTarget> finished;
+    for (const auto& key : state().transfers) {
+        const FileTransferNotifier& one = transfer(key);
+        const auto& window = one.state().windowController;
+        if (one.isFinal() && !(window && hub != nullptr && hub->isOpen(*window))) {
+            finished.push_back(key);
+        }
+    }
+    if (finished.size() <= keptFinished) {
+        return;
+    }
+    // The oldest go; their state machines with them.
+    finished.resize(finished.size() - keptFinished);
+    FileTransferManagerStatus next = state();
+    std::erase_if(next.transfers, [&](const FileTarget& key) {
+        return std::find(finished.begin(), finished.end(), key) != finished.end();
+    });
+    setState(std::move(next));
+    for (const auto& key : finished) {
+        _ref.invalidate(fileTransferProvider(key));
+    }
+}
+
+std::size_t FileTransferManagerNotifier::pendingFrom(const QString& peer) {
+    std::size_t count = 0;
+    for (const auto& key : state().transfers) {
+        if (key.transferType == FileTransferType::recieve && key.toId == peer &&
+            transfer(key).state().transferState == FileTransferState::approving) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 std::optional<FileTarget> FileTransferManagerNotifier::findFileTarget(const QString& toId, const QString& md5,
@@ -123,6 +161,12 @@ QCoro::Task<bool> FileTransferManagerNotifier::sendFile(QString login, QString p
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
         throw std::invalid_argument("file transfer: no readable file at the given path");
+    }
+    // The negotiation's XML cannot carry them as they are: the peer would get another name.
+    for (const QChar c : info.fileName()) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x7f)) {
+            throw std::invalid_argument("file transfer: the file name holds control characters");
+        }
     }
     const auto alive = _alive;
     const bool canShow = co_await canShowSingleFileTransferWindow();
@@ -185,8 +229,15 @@ QCoro::Task<void> FileTransferManagerNotifier::incomingTransferMessage(QString p
     file.name = name.value_or(shown.section(QLatin1Char('/'), -1));
     file.size = *size;
     const FileTarget key{peer, file, FileTransferType::recieve, hash};
+    const bool tooMany = pendingFrom(peer) >= pendingPerPeer;
     addTransfer(key);
     FileTransferNotifier& one = transfer(key);
+    if (tooMany) {
+        _ref.logger().warning(
+            QStringLiteral("FileTransferManagerNotifier: too many requests of this peer wait; declined"));
+        one.decline(true);
+        co_return;
+    }
     if (!name) {
         _ref.logger().warning(
             QStringLiteral("FileTransferManagerNotifier: a file name that cannot be used here; declined"));
@@ -237,6 +288,12 @@ FileTransferManagerNotifier::handleMethodCallback(platform::WindowMethodCall cal
         co_return platform::dumpJsonText(one.state().toJson());
     }
     if (method == communicationMethodName(CommunicationMethods::fileTransferApprove)) {
+        // The receiving window sends the folder it shows: the file goes where the user looked.
+        if (key.transferType == FileTransferType::recieve && key.file.path && !key.file.path->isEmpty()) {
+            const QString folder = QFileInfo(*key.file.path).absolutePath();
+            one.setReceiveFolder(folder,
+                                 QFileInfo::exists(folder + QStringLiteral("/") + one.key().file.name));
+        }
         platform::spawn(one.startSipNegotiation(), _ref.logger(), QStringLiteral("startSipNegotiation"));
     } else if (method == communicationMethodName(CommunicationMethods::fileTransferRepeat)) {
         if (key.transferType == FileTransferType::send) {

@@ -21,16 +21,23 @@ namespace talvano {
 class FileTransferNotifier;
 
 // Every transfer of the main window: sends started from a contact row, requests from peers
-// and the calls of the transfer windows meet here. Nothing is ever removed.
+// and the calls of the transfer windows meet here. Transfers that are over and have no window
+// are dropped once more than a few of them are kept, so that a peer cannot fill memory.
 class FileTransferManagerNotifier : public platform::StateNotifier<FileTransferManagerStatus> {
 public:
+    // Finished, declined and failed transfers kept for late messages about them.
+    static constexpr std::size_t keptFinished = 16;
+    // Requests of one peer still waiting for the user; a further one is declined at once.
+    static constexpr std::size_t pendingPerPeer = 4;
+
     explicit FileTransferManagerNotifier(platform::Ref& ref);
     ~FileTransferManagerNotifier() override;
 
     // The contact row's way in: false, with nothing started, while a transfer window is open
     // (the row then tells the user "only one at a time"); else the send of the file at `path`
     // to the domain user with SIP login `login` starts. Throws std::invalid_argument for a
-    // path that is no readable file or a login that could break the SIP request.
+    // path that is no readable file, a file name the peer would not get as it is shown (control
+    // characters) or a login that could break the SIP request.
     QCoro::Task<bool> sendFile(QString login, QString path);
 
     QCoro::Task<void> newFileForTransfer(PickedFile file, QString toId);
@@ -50,6 +57,8 @@ public:
 
 private:
     void addTransfer(const FileTarget& key);
+    void dropFinished();
+    std::size_t pendingFrom(const QString& peer);
     void updateTarget(const std::shared_ptr<AuthorizationData>& session);
 
     platform::Ref& _ref;

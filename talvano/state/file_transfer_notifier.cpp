@@ -14,9 +14,19 @@
 #include "talvano/state/window_link_provider.h"
 #include "talvano/utils/new_window_dimensions.h"
 
+#include "platform/async/timer_factory.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -41,16 +51,83 @@ bool active(FileTransferState state) {
     return state == FileTransferState::connectingToProxy || state == FileTransferState::transferring;
 }
 
+bool isFinalState(FileTransferState state) {
+    return state == FileTransferState::transferred || state == FileTransferState::declined ||
+           state == FileTransferState::error;
+}
+
+int utf8Size(const QString& text) {
+    return static_cast<int>(text.toUtf8().size());
+}
+
+// Moves `from` to `to` only when nothing is at `to`; false with EEXIST when something is.
+bool renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system that cannot refuse by itself: a link fails on an existing name too.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (QFileInfo::exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(source.constData(), target.constData()) == 0;
+}
+
 } // namespace
+
+bool isPartialFileName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.part$"));
+    return pattern.match(name).hasMatch();
+}
+
+void removeStalePartialFiles(const QString& folder, std::chrono::milliseconds age) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-age.count());
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isSymLink() && isPartialFileName(entry.fileName()) &&
+            entry.lastModified().toUTC() < before) {
+            QFile::remove(entry.absoluteFilePath());
+        }
+    }
+}
+
+QString freeFilePath(const QString& folder, const QString& name) {
+    const QString first = folder + QStringLiteral("/") + name;
+    if (!QFileInfo::exists(first) && !QFileInfo(first).isSymLink()) {
+        return first;
+    }
+    // "report.pdf" -> "report (1).pdf"; a hidden name without another dot keeps its dot in front.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        // A name at the length limit gives up characters of its base, never its extension.
+        while (!base.isEmpty() && utf8Size(base + suffix + extension) > 255) {
+            base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+        }
+        const QString path = folder + QStringLiteral("/") + base + suffix + extension;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            return path;
+        }
+    }
+}
 
 FileTransferNotifier::FileTransferNotifier(platform::Ref& ref, FileTarget key)
     : StateNotifier(FileTransferStatus{}), _ref(ref), _key(std::move(key)) {
-    _connectTimer.setSingleShot(true);
-    _connectTimer.setInterval(connectTimeoutMs);
-    QObject::connect(&_connectTimer, &QTimer::timeout, [this] {
-        log().warning(toString() + QStringLiteral(" -> the relay did not answer in time"));
-        error(std::nullopt);
-    });
     _progressTimer.setSingleShot(true);
     QObject::connect(&_progressTimer, &QTimer::timeout, [this] {
         _lastPush.restart();
@@ -70,6 +147,15 @@ FileTransferNotifier::~FileTransferNotifier() {
 QString FileTransferNotifier::toString() const {
     return fileTransferTypeText(_key.transferType) + QStringLiteral(" ") + _key.file.description() +
            QStringLiteral(", md5: ") + _key.md5 + QStringLiteral(" -> ") + _key.toId;
+}
+
+bool FileTransferNotifier::isFinal() const {
+    return isFinalState(state().transferState);
+}
+
+void FileTransferNotifier::setReceiveFolder(const QString& folder, bool replaceExisting) {
+    _receiveFolder = folder;
+    _replaceExisting = replaceExisting;
 }
 
 void FileTransferNotifier::logStep(const QString& step) const {
@@ -175,7 +261,10 @@ QCoro::Task<void> FileTransferNotifier::processFileTransferMessage(FileTransferM
             platform::spawn(startProxyNegotiation(), log(), QStringLiteral("startProxyNegotiation"));
         }
     } else if (type == QLatin1String("decline") || type == QLatin1String("transdecl")) {
-        decline(false);
+        // A side that has already failed keeps its error on show: the peer's give-up says less.
+        if (state().transferState != FileTransferState::error) {
+            decline(false);
+        }
     } else if (type == QLatin1String("request") && !sending) {
         const auto alive = _alive;
         const bool canShow =
@@ -283,15 +372,18 @@ QCoro::Task<void> FileTransferNotifier::startProxyNegotiation() {
         co_return;
     }
     const auto target = _ref.notifier(fileTransferManagerProvider).currentTarget();
-    if (!target) {
-        log().warning(toString() + QStringLiteral(" -> no relay endpoint; the transfer waits"));
+    if (!target || target->port <= 0 || target->port > 65535) {
+        // Nothing would ever come: waiting here would only keep both windows on the spinner.
+        log().warning(toString() + QStringLiteral(" -> no relay endpoint; the transfer cannot go on"));
+        error(std::nullopt);
         co_return;
     }
     auto* socket = new QTcpSocket();
     _socket = socket;
     _control.clear();
     QObject::connect(socket, &QTcpSocket::connected, socket, [this] {
-        _connectTimer.stop();
+        _connectTimer.cancel();
+        armIdle();
         if (_key.transferType == FileTransferType::recieve) {
             startTcpReceiving();
         }
@@ -302,6 +394,7 @@ QCoro::Task<void> FileTransferNotifier::startProxyNegotiation() {
     });
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { onReadyRead(); });
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this] {
+        _lastActivity.restart();
         if (_sending && _socket && _socket->bytesToWrite() == 0) {
             sendNextChunk();
         }
@@ -318,7 +411,10 @@ QCoro::Task<void> FileTransferNotifier::startProxyNegotiation() {
             error(std::nullopt);
         }
     });
-    _connectTimer.start();
+    _connectTimer = _ref.timers().oneShot(_ref.read(fileTransferTimeoutsProvider).connect, [this] {
+        log().warning(toString() + QStringLiteral(" -> the relay did not answer in time"));
+        error(std::nullopt);
+    });
     socket->connectToHost(target->host, static_cast<quint16>(target->port));
     co_return;
 }
@@ -326,7 +422,9 @@ QCoro::Task<void> FileTransferNotifier::startProxyNegotiation() {
 void FileTransferNotifier::startTcpReceiving() {
     logStep(QStringLiteral("startTcpReceiving"));
     change([](FileTransferStatus& s) { s.transferState = FileTransferState::transferring; }, true);
-    const QString folder = QDir(_ref.read(settingsProvider)->downloadsPath()).absolutePath();
+    // The folder the window showed when the user approved; the stored one for any other road.
+    const QString folder =
+        QDir(_receiveFolder.value_or(_ref.read(settingsProvider)->downloadsPath())).absolutePath();
     const auto name = safeIncomingFileName(_key.file.name);
     const QString path = name ? QDir::cleanPath(folder + QStringLiteral("/") + *name) : QString();
     if (!name || QFileInfo(path).absolutePath() != QDir::cleanPath(folder)) {
@@ -340,9 +438,11 @@ void FileTransferNotifier::startTcpReceiving() {
         error(std::nullopt);
         return;
     }
-    // Written beside the target and renamed over it only once complete; removed when it is not.
-    auto output = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") + *name +
-                                                   QStringLiteral(".XXXXXX.part"));
+    // A receive that was killed left its partial file here; a live one writes within the idle time.
+    removeStalePartialFiles(folder, 2 * _ref.read(fileTransferTimeoutsProvider).idle);
+    // Written beside the target and moved into place only once complete; removed when it is not.
+    // The name is short, so that a name at the length limit still has room.
+    auto output = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.talvano.XXXXXX.part"));
     output->setAutoRemove(true);
     if (!output->open()) {
         log().warning(toString() + QStringLiteral(" -> cannot write into the download folder: ") +
@@ -363,6 +463,7 @@ void FileTransferNotifier::onReadyRead() {
         return;
     }
     QByteArray data = _socket->readAll();
+    _lastActivity.restart();
     const auto alive = _alive;
     // Everything up to the announced size is the file's; what follows are the relay's words.
     if (_key.transferType == FileTransferType::recieve && _output && _counter < _key.file.size &&
@@ -397,7 +498,7 @@ void FileTransferNotifier::onControlWord(const QByteArray& word) {
         }
     } else if (word == "dscn") {
         if (_counter < _key.file.size && active(state().transferState)) {
-            error(_ref.read(localizationsProvider)->peerDisconnected());
+            peerGone();
         }
     }
 }
@@ -410,7 +511,36 @@ void FileTransferNotifier::onSocketGone() {
         state().transferState == FileTransferState::transferring && _counter >= _key.file.size && !_sending) {
         return;
     }
+    peerGone();
+}
+
+void FileTransferNotifier::peerGone() {
+    // The relay tells the other side too: nothing to send.
+    error(_ref.read(localizationsProvider)->peerDisconnected(), false);
+}
+
+void FileTransferNotifier::armIdle() {
+    _lastActivity.restart();
+    _idleTimer = _ref.timers().oneShot(_ref.read(fileTransferTimeoutsProvider).idle, [this] { onIdle(); });
+}
+
+void FileTransferNotifier::onIdle() {
+    if (!active(state().transferState)) {
+        return;
+    }
+    const auto idle = _ref.read(fileTransferTimeoutsProvider).idle;
+    const auto quiet = std::chrono::milliseconds(_lastActivity.elapsed());
+    if (quiet < idle) {
+        _idleTimer = _ref.timers().oneShot(idle - quiet, [this] { onIdle(); });
+        return;
+    }
+    log().warning(toString() + QStringLiteral(" -> nothing from the relay in time; giving up"));
     error(_ref.read(localizationsProvider)->peerDisconnected());
+}
+
+void FileTransferNotifier::stopTimers() {
+    _connectTimer.cancel();
+    _idleTimer.cancel();
 }
 
 void FileTransferNotifier::startTcpTransmitting() {
@@ -469,12 +599,30 @@ void FileTransferNotifier::writeBytesToFile(const QByteArray& chunk) {
     }
     updatePercents(chunk.size());
     if (_counter == _key.file.size) {
-        const QString path = _outputTarget;
+        QString path = _outputTarget;
         _output->close();
-        // One step replaces what was there: an existing file stays whole until this moment.
-        if (_output->error() != QFileDevice::NoError ||
-            std::rename(QFile::encodeName(_output->fileName()).constData(),
-                        QFile::encodeName(path).constData()) != 0) {
+        bool placed = false;
+        if (_output->error() == QFileDevice::NoError) {
+            if (_replaceExisting) {
+                // The user saw "File exists!" for this folder and approved: one step replaces it,
+                // and the file there stays whole until this moment.
+                placed = std::rename(QFile::encodeName(_output->fileName()).constData(),
+                                     QFile::encodeName(path).constData()) == 0;
+            } else {
+                // Nobody agreed to lose what is there now: the file takes the next free name.
+                const QString folder = QFileInfo(path).absolutePath();
+                for (int attempt = 0; attempt < 100 && !placed; ++attempt) {
+                    if (attempt > 0) {
+                        path = freeFilePath(folder, _key.file.name);
+                    }
+                    placed = renameNoReplace(_output->fileName(), path);
+                    if (!placed && errno != EEXIST) {
+                        break;
+                    }
+                }
+            }
+        }
+        if (!placed) {
             log().warning(toString() + QStringLiteral(" -> cannot complete the file"));
             error(std::nullopt);
             return;
@@ -528,10 +676,10 @@ void FileTransferNotifier::finish(bool sendMessage) {
             socket->deleteLater();
         }
     }
-    _connectTimer.stop();
+    stopTimers();
 }
 
-void FileTransferNotifier::error(std::optional<QString> text) {
+void FileTransferNotifier::error(std::optional<QString> text, bool tellPeer) {
     const std::int64_t counter = _counter;
     const double percents = state().percents;
     reset();
@@ -544,6 +692,9 @@ void FileTransferNotifier::error(std::optional<QString> text) {
             s.currentBytes = counter;
         },
         true);
+    if (tellPeer) {
+        sendFileTransferMessage(QStringLiteral("decline"));
+    }
 }
 
 void FileTransferNotifier::reset() {
@@ -564,7 +715,7 @@ void FileTransferNotifier::reset() {
 }
 
 void FileTransferNotifier::clearSockets() {
-    _connectTimer.stop();
+    stopTimers();
     if (!_socket) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 // First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/async/timer.h"
 #include "platform/json/ordered_json.h"
 #include "platform/state/state.h"
 #include "talvano/models/file_target.h"
@@ -17,18 +18,39 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace talvano {
 
+// How long a transfer waits on the network before it gives up.
+struct FileTransferTimeouts {
+    // The relay accepting the connection.
+    std::chrono::milliseconds connect{15000};
+    // Once connected: the relay's "read", the next bytes, or the relay taking what was sent.
+    std::chrono::milliseconds idle{30000};
+
+    bool operator==(const FileTransferTimeouts&) const = default;
+};
+
+inline const platform::StateProvider<FileTransferTimeouts> fileTransferTimeoutsProvider{
+    "fileTransferTimeoutsProvider", [](platform::Ref&) { return FileTransferTimeouts{}; }};
+
+// A partial file of a receive: hidden, short whatever the file's name, so that every legal
+// name can be received. Also matches the longer form earlier versions wrote.
+bool isPartialFileName(const QString& name);
+// Removes the partial files of `folder` that no receive has written for `age`: left behind by
+// a program that was killed mid-receive.
+void removeStalePartialFiles(const QString& folder, std::chrono::milliseconds age);
+// `name` in `folder`, or "name (1).ext", "name (2).ext", ... when that is taken.
+QString freeFilePath(const QString& folder, const QString& name);
+
 // One transfer in the main window: its negotiation with the peer in SIP text messages and
 // its bytes through the relay. Made at the first read of its key and kept for the window's life.
 class FileTransferNotifier : public platform::StateNotifier<FileTransferStatus> {
 public:
-    // How long the relay may take to accept the connection.
-    static constexpr int connectTimeoutMs = 15000;
     // Progress reaches the window at most this often.
     static constexpr int progressPushMs = 50;
     // The sending side's read size; one chunk at a time is on its way.
@@ -41,6 +63,11 @@ public:
     QString toString() const;
     // The file as written on the receiving side once complete; none before.
     const std::optional<QString>& writtenPath() const { return _writtenPath; }
+    // Receiving side: the folder the user approved the file into (the one the window showed),
+    // and whether a file of that name was there then (the window warned it would be replaced).
+    void setReceiveFolder(const QString& folder, bool replaceExisting);
+    // Whether the transfer is over (finished, declined or failed).
+    bool isFinal() const;
 
     QCoro::Task<void> startSipNegotiation();
     QCoro::Task<void> processFileTransferMessage(FileTransferMessage message);
@@ -59,7 +86,8 @@ public:
     void writeBytesToFile(const QByteArray& chunk);
     void updatePercents(std::int64_t count);
     void finish(bool sendMessage);
-    void error(std::optional<QString> text);
+    // tellPeer: the other side is told with "decline", since it cannot see this side give up.
+    void error(std::optional<QString> text, bool tellPeer = true);
     void reset();
     void clearSockets();
 
@@ -70,6 +98,10 @@ private:
     void onControlWord(const QByteArray& word);
     void onSocketGone();
     void sendNextChunk();
+    void armIdle();
+    void onIdle();
+    void stopTimers();
+    void peerGone();
     void closeInput();
     void dropPartialFile();
     platform::Logger& log() const { return _ref.logger(); }
@@ -80,11 +112,15 @@ private:
     const FileTarget _key;
     std::int64_t _counter = 0;
     QPointer<QTcpSocket> _socket;
-    QTimer _connectTimer;
+    platform::Timer _connectTimer;
+    platform::Timer _idleTimer;
+    QElapsedTimer _lastActivity;
     QByteArray _control; // control words after the file's data
     // Receiving side: the partial file, renamed into place when complete.
     std::unique_ptr<QTemporaryFile> _output;
     QString _outputTarget;
+    std::optional<QString> _receiveFolder;
+    bool _replaceExisting = false;
     std::optional<QString> _writtenPath;
     // Sending side.
     std::unique_ptr<QFile> _input;

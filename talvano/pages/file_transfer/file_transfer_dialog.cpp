@@ -76,12 +76,15 @@ bool supportedButtonState(FileTransferButtonType type, FileTransferType directio
     case FileTransferButtonType::ok:
         return receiving && state == S::approving;
     case FileTransferButtonType::cancel:
-        return state == S::transferring || state == S::approving;
+        // Also while connecting: the relay may never answer.
+        return state == S::transferring || state == S::approving || state == S::connectingToProxy;
     case FileTransferButtonType::showFolder:
     case FileTransferButtonType::open:
         return receiving && state == S::transferred;
     case FileTransferButtonType::repeat:
         return !receiving && (state == S::declined || state == S::error || state == S::transferred);
+    case FileTransferButtonType::close:
+        return state == S::declined || state == S::error || state == S::transferred;
     }
     return false;
 }
@@ -323,13 +326,15 @@ FileTransferDialog::FileTransferDialog(platform::ProviderContainer& container, F
         QString text;
         QColor color;
     };
-    const std::array<Spec, 5> specs{{
+    const std::array<Spec, 6> specs{{
         {FileTransferButtonType::open, QStyle::SP_FileDialogContentsView, _texts->fileOpen(), successColor},
         {FileTransferButtonType::showFolder, QStyle::SP_DirOpenIcon, _texts->openFolderWithFile(),
          neutralColor},
         {FileTransferButtonType::repeat, QStyle::SP_BrowserReload, _texts->repeat(), accentColor},
         {FileTransferButtonType::cancel, QStyle::SP_DialogCancelButton, _texts->cancel(), errorColor},
         {FileTransferButtonType::ok, QStyle::SP_DialogApplyButton, _texts->ok(), successColor},
+        {FileTransferButtonType::close, QStyle::SP_DialogCloseButton,
+         _texts->notificationDefaultCloseAction(), neutralColor},
     }};
     for (const auto& spec : specs) {
         auto* button = new QPushButton(style()->standardIcon(spec.icon), spec.text, this);
@@ -359,6 +364,7 @@ void FileTransferDialog::retranslate() {
     _buttons.at(FileTransferButtonType::repeat)->setText(_texts->repeat());
     _buttons.at(FileTransferButtonType::cancel)->setText(_texts->cancel());
     _buttons.at(FileTransferButtonType::ok)->setText(_texts->ok());
+    _buttons.at(FileTransferButtonType::close)->setText(_texts->notificationDefaultCloseAction());
     refresh();
 }
 
@@ -378,7 +384,7 @@ QStringList FileTransferDialog::shownButtonTexts() const {
     QStringList out;
     for (const auto type :
          {FileTransferButtonType::open, FileTransferButtonType::showFolder, FileTransferButtonType::repeat,
-          FileTransferButtonType::cancel, FileTransferButtonType::ok}) {
+          FileTransferButtonType::cancel, FileTransferButtonType::ok, FileTransferButtonType::close}) {
         if (!_buttons.at(type)->isHidden()) {
             out << _buttons.at(type)->text();
         }
@@ -403,9 +409,20 @@ QCoro::Task<std::optional<QString>> FileTransferDialog::onWindowCall(platform::W
 
 void FileTransferDialog::press(FileTransferButtonType type) {
     QString method;
+    FileTarget key = _key;
     switch (type) {
+    case FileTransferButtonType::close:
+        if (platform::WindowHub* hub = _link.hub()) {
+            hub->closeWindow(_link.windowId());
+        }
+        return;
     case FileTransferButtonType::ok:
         method = communicationMethodName(CommunicationMethods::fileTransferApprove);
+        // The folder shown is the folder written; the warning is brought up to date first.
+        if (_options) {
+            _options->checkExists();
+            key.file.path = _options->downloadPath() + QStringLiteral("/") + _key.file.name;
+        }
         break;
     case FileTransferButtonType::cancel:
         method = communicationMethodName(CommunicationMethods::fileTransferDecline);
@@ -420,7 +437,7 @@ void FileTransferDialog::press(FileTransferButtonType type) {
         method = communicationMethodName(CommunicationMethods::fileTransferOpenFile);
         break;
     }
-    platform::spawn(callMain(_link, method, platform::dumpJsonText(_key.toJson())), _container.logger(),
+    platform::spawn(callMain(_link, method, platform::dumpJsonText(key.toJson())), _container.logger(),
                     method);
 }
 

@@ -34,7 +34,8 @@ class TalvanoLocalizations;
 // "1000 B", "2 KB", "1.46 KB", ... up to PB.
 QString formatFileSize(std::int64_t bytes);
 
-enum class FileTransferButtonType { ok, cancel, showFolder, repeat, open };
+// close: the window's own, for the states that wait for nothing any more.
+enum class FileTransferButtonType { ok, cancel, showFolder, repeat, open, close };
 
 // Whether a button shows in a state for a direction.
 bool supportedButtonState(FileTransferButtonType type, FileTransferType direction, FileTransferState state);
@@ -57,6 +58,8 @@ public:
 
     // The folder the user picked in the folder picker.
     void folderPicked(const QString& folder);
+    // Looks again whether a file of that name is in the folder (just before the approval).
+    void checkExists();
     void retranslate();
 
 protected:
@@ -64,7 +67,6 @@ protected:
 
 private:
     void changeDir();
-    void checkExists();
 
     const TalvanoLocalizations& _texts;
     FileTarget _key;

@@ -312,3 +312,15 @@ TEST(TalvanoLocalizationsTest, MalformedCatalogueDataIsRejected) {
 }
 
 } // namespace
+
+// The transfer window's title names neither direction: the receiving window has it too.
+TEST(TalvanoLocalizationsTest, TheTransferWindowTitleFitsBothDirections) {
+    TalvanoLocalizations l10n;
+    l10n.load(locale(u"en"_s));
+    EXPECT_EQ(l10n.transferOfFilename(u"a.txt"_s), u"Transfer of a.txt"_s);
+    EXPECT_EQ(l10n.notificationDefaultCloseAction(), u"Close"_s);
+    l10n.load(locale(u"ru"_s));
+    EXPECT_EQ(l10n.transferOfFilename(u"a.txt"_s), u"Передача файла a.txt"_s);
+    EXPECT_FALSE(l10n.transferOfFilename(u"a.txt"_s).startsWith(l10n.fileTransferSendingFile()));
+    EXPECT_EQ(l10n.notificationDefaultCloseAction(), u"Закрыть"_s);
+}

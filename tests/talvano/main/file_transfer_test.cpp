@@ -25,8 +25,10 @@
 #include "talvano/state/settings_providers.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -293,6 +295,10 @@ protected:
         EXPECT_EQ(asking->statusText()->text(), QStringLiteral("Accept file from user Ann Sender?"));
         EXPECT_EQ(asking->shownButtonTexts(), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Ok")}));
         EXPECT_TRUE(asking->receiveOptions()->isVisibleTo(asking));
+        // The title names the file, not a direction: this window receives.
+        EXPECT_EQ(asking->window()->windowTitle(),
+                  QStringLiteral("Transfer of ") + QFileInfo(path).fileName());
+        EXPECT_EQ(asking->directionLabel()->text(), QStringLiteral("Receiving file"));
         click(asking, FileTransferButtonType::ok);
     }
 
@@ -352,10 +358,12 @@ TEST_F(FileTransferFlow, CarriesFilesOfEverySizeByteForByte) {
                    receiving->transferStatus().transferState == FileTransferState::transferred;
         }));
         EXPECT_EQ(sending->statusText()->text(), QStringLiteral("File sending successfully finished"));
-        EXPECT_EQ(sending->shownButtonTexts(), QStringList{QStringLiteral("Repeat")});
+        EXPECT_EQ(sending->shownButtonTexts(),
+                  (QStringList{QStringLiteral("Repeat"), QStringLiteral("Close")}));
         EXPECT_EQ(receiving->statusText()->text(), QStringLiteral("File recieving successfully finished"));
         EXPECT_EQ(receiving->shownButtonTexts(),
-                  (QStringList{QStringLiteral("Open"), QStringLiteral("Open folder with file")}));
+                  (QStringList{QStringLiteral("Open"), QStringLiteral("Open folder with file"),
+                               QStringLiteral("Close")}));
         EXPECT_FALSE(receiving->receiveOptions()->isVisibleTo(receiving));
         EXPECT_EQ(receiving->progressBar()->value(), 100);
 
@@ -413,8 +421,8 @@ TEST_F(FileTransferFlow, APeerGoneMidwayEndsInErrorAndLeavesTheExistingFileAlone
     }));
     EXPECT_EQ(receiving->statusText()->text(), QStringLiteral("Error recieving file"));
     EXPECT_EQ(receiving->errorText()->text(), QStringLiteral("Peer disconnected"));
-    EXPECT_TRUE(receiving->shownButtonTexts().isEmpty());
-    EXPECT_EQ(sending->shownButtonTexts(), QStringList{QStringLiteral("Repeat")});
+    EXPECT_EQ(receiving->shownButtonTexts(), QStringList{QStringLiteral("Close")});
+    EXPECT_EQ(sending->shownButtonTexts(), (QStringList{QStringLiteral("Repeat"), QStringLiteral("Close")}));
     EXPECT_GT(sending->progressBar()->value(), 0); // the progress reached stays on show
 
     // Repeat: the same token and file again; this time it gets through and replaces the old file.
@@ -450,9 +458,10 @@ TEST_F(FileTransferFlow, CancelsAndRefusalsReachTheOtherSide) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return receiver->dialog()->transferStatus().transferState == FileTransferState::declined; }));
     EXPECT_EQ(receiver->dialog()->statusText()->text(), QStringLiteral("File receiving was cancelled"));
-    EXPECT_TRUE(receiver->dialog()->shownButtonTexts().isEmpty());
+    EXPECT_EQ(receiver->dialog()->shownButtonTexts(), QStringList{QStringLiteral("Close")});
     EXPECT_TRUE(receiver->dialog()->crossIcon()->isVisibleTo(receiver->dialog()));
-    EXPECT_EQ(sender->dialog()->shownButtonTexts(), QStringList{QStringLiteral("Repeat")});
+    EXPECT_EQ(sender->dialog()->shownButtonTexts(),
+              (QStringList{QStringLiteral("Repeat"), QStringLiteral("Close")}));
     EXPECT_TRUE(board->typesTo(sender->login, from).isEmpty()); // nobody answers a cancel
     sender->closeWindows();
     receiver->closeWindows();
@@ -682,10 +691,14 @@ TEST(FileTransferWindowParts, SizesAndButtonsFollowTheirTables) {
     };
     const std::vector<Row> rows{
         {B::ok, {S::approving}, {}},
-        {B::cancel, {S::transferring, S::approving}, {S::transferring, S::approving}},
+        {B::cancel,
+         {S::transferring, S::approving, S::connectingToProxy},
+         {S::transferring, S::approving, S::connectingToProxy}},
         {B::showFolder, {S::transferred}, {}},
         {B::repeat, {}, {S::declined, S::error, S::transferred}},
         {B::open, {S::transferred}, {}},
+        // Every state that waits for nothing any more can be closed from inside the window.
+        {B::close, {S::transferred, S::declined, S::error}, {S::transferred, S::declined, S::error}},
     };
     for (const auto& row : rows) {
         for (const S state :
@@ -749,23 +762,293 @@ TEST_F(FileTransferFlow, TheReceiveOptionsRememberAFolderOnlyWhenAsked) {
 
 namespace {
 
-TEST_F(FileTransferFlow, ARelayThatCannotBeReachedEndsInErrorNotInProgress) {
-    // A port nobody listens on: the connection is refused at once.
+// Every way a transfer can stall ends in a state with a way out, on both sides: the receiver
+// failing before it writes its hash tells the sender, a silent relay is given up on. Waits are
+// shortened to a second or two, so the table takes some ten seconds.
+TEST_F(FileTransferFlow, EveryWaitEndsAndBothWindowsCanThenBeClosed) {
+    using S = FileTransferState;
+    for (Side* side : {sender.get(), receiver.get()}) {
+        side->container()
+            .notifier(talvano::fileTransferTimeoutsProvider)
+            .setState(talvano::FileTransferTimeouts{std::chrono::milliseconds(3000),
+                                                    std::chrono::milliseconds(1500)});
+    }
+    const QString relayProxy = QStringLiteral("<") + relay.address() + QStringLiteral(">");
     quint16 closedPort = 0;
     {
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
         closedPort = probe.serverPort();
     }
-    receiver->container().read(talvano::authorizationDataProvider)->applicationProxy =
-        QStringLiteral("127.0.0.1:%1").arg(closedPort);
-    offerAndApprove(writeFile(sender->support + QStringLiteral("/out"), QStringLiteral("r.txt"), "data"));
-    ASSERT_TRUE(board->until([&] { return receiver->lastState() == FileTransferState::error; }));
-    EXPECT_FALSE(receiver->last().state().fileTransferError);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return receiver->dialog()->transferStatus().transferState == FileTransferState::error; }));
-    EXPECT_EQ(receiver->dialog()->errorText()->text(), QStringLiteral("System error"));
+    const QString notAFolder = writeFile(receiver->support, QStringLiteral("not-a-folder"), "x");
+    struct Case {
+        const char* name;
+        QString file;
+        qint64 size;
+        std::function<void()> arrange;
+        S receiverEnds;
+        std::optional<QString> receiverError;
+        std::set<S> senderEnds;
+    };
+    const QString gone = QStringLiteral("Peer disconnected");
+    const std::vector<Case> cases{
+        {"the relay cannot be reached from the receiver",
+         QStringLiteral("r.txt"),
+         4,
+         [&] {
+             receiver->container().read(talvano::authorizationDataProvider)->applicationProxy =
+                 QStringLiteral("127.0.0.1:%1").arg(closedPort);
+         },
+         S::error,
+         std::nullopt,
+         {S::declined}},
+        {"a relay port above 65535 (cut to 16 bits it would be the relay's)",
+         QStringLiteral("p.txt"),
+         4,
+         [&] {
+             receiver->container().read(talvano::authorizationDataProvider)->applicationProxy =
+                 QStringLiteral("127.0.0.1:%1").arg(relay.port() + 65536);
+         },
+         S::error,
+         std::nullopt,
+         {S::declined}},
+        {"the download folder cannot be made",
+         QStringLiteral("f.txt"),
+         4,
+         [&] {
+             receiver->container()
+                 .read(talvano::settingsProvider)
+                 ->setDownloadsPath(notAFolder + QStringLiteral("/in"));
+         },
+         S::error,
+         std::nullopt,
+         {S::declined}},
+        {"a name of 250 bytes",
+         QString(246, QLatin1Char('n')) + QStringLiteral(".bin"),
+         1000,
+         [] {},
+         S::transferred,
+         std::nullopt,
+         {S::transferred}},
+        {"dscn mid-file, then the relay keeps the connection open",
+         QStringLiteral("d.bin"),
+         1024 * 1024,
+         [&] {
+             relay.options().rechunk = 16384;
+             relay.options().dscnStayOpenAfter = 65536;
+         },
+         S::error,
+         gone,
+         {S::error}},
+        {"a relay that never pairs the two sides",
+         QStringLiteral("n.bin"),
+         100,
+         [&] { relay.options().neverPair = true; },
+         S::error,
+         gone,
+         {S::error, S::declined}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        relay.options() = {};
+        receiver->container().read(talvano::authorizationDataProvider)->applicationProxy = relayProxy;
+        receiver->container().read(talvano::settingsProvider)->setDownloadsPath(receiver->downloads);
+        c.arrange();
+        const QByteArray data = randomBytes(c.size);
+        offerAndApprove(writeFile(sender->support + QStringLiteral("/out"), c.file, data));
+        const auto over = [](S state) { return state != S::connectingToProxy && state != S::transferring; };
+        ASSERT_TRUE(board->until([&] {
+            return receiver->lastState() != S::approving && over(receiver->lastState()) &&
+                   sender->lastState() != S::approving && over(sender->lastState());
+        })) << "sender "
+            << static_cast<int>(sender->lastState()) << ", receiver "
+            << static_cast<int>(receiver->lastState());
+        QTest::qWait(100);
+        board->deliver();
+        drainEvents();
+        EXPECT_EQ(receiver->lastState(), c.receiverEnds);
+        EXPECT_EQ(receiver->last().state().fileTransferError, c.receiverError);
+        EXPECT_EQ(c.senderEnds.count(sender->lastState()), 1U) << static_cast<int>(sender->lastState());
+        if (c.receiverEnds == S::transferred) {
+            EXPECT_EQ(readFile(receiver->downloads + QStringLiteral("/") + c.file), data);
+        }
+        for (const QString& name : filesIn(receiver->downloads)) {
+            EXPECT_FALSE(talvano::isPartialFileName(name)) << name.toStdString();
+        }
+        // Each window shows where it ended and offers to close.
+        for (Side* side : {receiver.get(), sender.get()}) {
+            FileTransferDialog* page = side->dialog();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return page->transferStatus().transferState == side->lastState(); }));
+            if (side->lastState() == S::error) {
+                EXPECT_EQ(page->errorText()->text(),
+                          side->last().state().fileTransferError.value_or(QStringLiteral("System error")));
+            }
+            EXPECT_TRUE(page->shownButtonTexts().contains(QStringLiteral("Close")))
+                << page->shownButtonTexts().join(QLatin1Char(',')).toStdString();
+            click(page, FileTransferButtonType::close);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return side->dialog() == nullptr; }));
+        }
+        sender->closeWindows();
+        receiver->closeWindows();
+    }
+}
+
+// The receiving window shows a folder; with "Remember me" off the file goes there all the same,
+// and a file that turned up there meanwhile is kept.
+TEST_F(FileTransferFlow, TheFileLandsInTheFolderTheWindowShowsAndKeepsWhatIsThere) {
+    const QByteArray data = randomBytes(512 * 1024);
+    relay.options().rechunk = 16384;
+    ASSERT_TRUE(testsupport::runTask(
+        sender->manager().sendFile(receiver->login, writeFile(sender->support + QStringLiteral("/out"),
+                                                              QStringLiteral("plan.pdf"), data))));
+    ASSERT_TRUE(board->until([&] { return receiver->dialog() != nullptr && sender->dialog() != nullptr; }));
+    FileTransferDialog* asking = receiver->dialog();
+    const QString picked = testsupport::freshDir(QStringLiteral("picked"));
+    asking->receiveOptions()->rememberBox()->setChecked(false);
+    asking->receiveOptions()->folderPicked(picked);
+    EXPECT_EQ(asking->receiveOptions()->pathLabel()->text(), picked);
+    EXPECT_FALSE(asking->receiveOptions()->existsLabel()->isVisibleTo(asking));
+
+    // Someone saves a file of that name there while the bytes are on their way.
+    auto meanwhile = receiver->last().addListener(
+        [&](const talvano::FileTransferStatus& before, const talvano::FileTransferStatus& next) {
+            if (before.transferState != FileTransferState::transferring &&
+                next.transferState == FileTransferState::transferring) {
+                writeFile(picked, QStringLiteral("plan.pdf"), "saved meanwhile");
+            }
+        });
+    click(asking, FileTransferButtonType::ok);
+    ASSERT_TRUE(board->until([&] {
+        return sender->lastState() == FileTransferState::transferred &&
+               receiver->lastState() == FileTransferState::transferred;
+    }));
+    EXPECT_EQ(readFile(picked + QStringLiteral("/plan.pdf")), QByteArray("saved meanwhile"));
+    const QString written = picked + QStringLiteral("/plan (1).pdf");
+    EXPECT_EQ(readFile(written), data);
+    EXPECT_EQ(filesIn(picked), (QStringList{QStringLiteral("plan (1).pdf"), QStringLiteral("plan.pdf")}));
     EXPECT_TRUE(filesIn(receiver->downloads).isEmpty());
+    EXPECT_EQ(receiver->container().read(talvano::settingsProvider)->downloadsPath(), receiver->downloads);
+    // Open and Show in folder go to what was written.
+    FileTransferDialog* done = receiver->dialog();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return done->transferStatus().transferState == FileTransferState::transferred; }));
+    receiver->opened.clear();
+    click(done, FileTransferButtonType::open);
+    click(done, FileTransferButtonType::showFolder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->opened.size() == 2; }));
+    EXPECT_EQ(receiver->opened[0], QUrl::fromLocalFile(written));
+    EXPECT_EQ(receiver->opened[1], QUrl::fromLocalFile(picked));
+}
+
+TEST(FileTransferFreeNames, NumberTheNameAndKeepItsExtension) {
+    const QString folder = testsupport::freshDir(QStringLiteral("names"));
+    const QString longBase = QString(251, QLatin1Char('x'));
+    for (const QString& name :
+         {QStringLiteral("a.txt"), QStringLiteral("a (1).txt"), QStringLiteral("README"),
+          QStringLiteral(".profile"), longBase + QStringLiteral(".txt")}) {
+        writeFile(folder, name, "x");
+    }
+    struct Case {
+        QString name;
+        QString free;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("new.txt"), QStringLiteral("new.txt")},
+        {QStringLiteral("a.txt"), QStringLiteral("a (2).txt")},
+        {QStringLiteral("README"), QStringLiteral("README (1)")},
+        {QStringLiteral(".profile"), QStringLiteral(".profile (1)")},
+        // 255 bytes already: the base gives way, the extension stays.
+        {longBase + QStringLiteral(".txt"), QString(247, QLatin1Char('x')) + QStringLiteral(" (1).txt")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(talvano::freeFilePath(folder, c.name), folder + QStringLiteral("/") + c.free)
+            << c.name.toStdString();
+    }
+}
+
+// A receive killed mid-way leaves its hidden partial file; the next receive into that folder
+// removes it, and leaves alone what only looks alike or is still fresh.
+TEST_F(FileTransferFlow, PartialFilesLeftByAKilledReceiveGoWithTheNextOne) {
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    auto place = [&](const QString& name, bool stale) {
+        const QString path = writeFile(receiver->downloads, name, "partial");
+        if (stale) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+            EXPECT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    };
+    place(QStringLiteral(".talvano.Ab12Cd.part"), true);
+    place(QStringLiteral(".report.pdf.x1Y2z3.part"), true); // the longer form of earlier versions
+    place(QStringLiteral(".talvano.Fresh1.part"), false);
+    place(QStringLiteral(".notes.part"), true);
+    place(QStringLiteral("draft.Ab12Cd.part"), true);
+    const QByteArray data = randomBytes(99);
+    offerAndApprove(writeFile(sender->support + QStringLiteral("/out"), QStringLiteral("next.txt"), data));
+    ASSERT_TRUE(board->until([&] { return receiver->lastState() == FileTransferState::transferred; }));
+    EXPECT_EQ(filesIn(receiver->downloads),
+              (QStringList{QStringLiteral(".notes.part"), QStringLiteral(".talvano.Fresh1.part"),
+                           QStringLiteral("draft.Ab12Cd.part"), QStringLiteral("next.txt")}));
+}
+
+// A name the negotiation would change on its way is refused before anything is sent.
+TEST_F(FileTransferFlow, ANameWithControlCharactersIsRefusedBeforeSending) {
+    for (const QString& name : {QStringLiteral("a\rb.txt"), QStringLiteral("a\nb.txt"),
+                                QStringLiteral("tab\t.txt"), QStringLiteral("bell\x07.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = writeFile(sender->support + QStringLiteral("/out"), name, "x");
+        EXPECT_THROW((void)testsupport::runTask(sender->manager().sendFile(receiver->login, path)),
+                     std::invalid_argument);
+    }
+    QTest::qWait(50);
+    board->deliver();
+    EXPECT_TRUE(board->sent.empty());
+    EXPECT_TRUE(sender->manager().state().transfers.empty());
+    EXPECT_EQ(sender->dialog(), nullptr);
+}
+
+// A peer that floods requests makes only a bounded number of transfers live; the one the user
+// is asked about keeps working.
+TEST_F(FileTransferFlow, AFloodOfRequestsKeepsTheLiveSetSmall) {
+    auto request = [&](int n) {
+        receiver->receive(
+            sender->login,
+            QStringLiteral("<message><type>request</type><name>f%1.txt</name><size>1</size>"
+                           "<hash>%2</hash><offset>0</offset></message>")
+                .arg(n)
+                .arg(QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')) + QStringLiteral("1")));
+    };
+    request(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->dialog() != nullptr; }));
+    const FileTarget asked = receiver->lastKey();
+    std::size_t most = 0;
+    for (int n = 1; n <= 300; ++n) {
+        request(n);
+        if (n % 50 == 0) {
+            drainEvents();
+        }
+        most = std::max(most, receiver->manager().state().transfers.size());
+    }
+    drainEvents();
+    const std::size_t bound = talvano::FileTransferManagerNotifier::keptFinished +
+                              talvano::FileTransferManagerNotifier::pendingPerPeer + 2;
+    EXPECT_LE(most, bound);
+    EXPECT_EQ(receiver->manager().transfer(asked).state().transferState, FileTransferState::approving);
+    // Without a window to ask in, waiting requests of one peer are capped as well.
+    receiver->closeWindows();
+    for (int n = 301; n <= 320; ++n) {
+        request(n);
+        drainEvents();
+        receiver->closeWindows();
+    }
+    std::size_t waiting = 0;
+    for (const auto& key : receiver->manager().state().transfers) {
+        waiting += receiver->manager().transfer(key).state().transferState == FileTransferState::approving;
+    }
+    EXPECT_LE(waiting, talvano::FileTransferManagerNotifier::pendingPerPeer);
+    EXPECT_LE(receiver->manager().state().transfers.size(), bound);
 }
 
 } // namespace

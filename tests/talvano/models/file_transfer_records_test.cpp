@@ -163,13 +163,19 @@ TEST(FileTcpTargetRecord, ComesFromTheApplicationProxy) {
         {QStringLiteral("relay.example"), std::nullopt},
         {QStringLiteral("a:b:5000"), std::nullopt},
         {std::nullopt, std::nullopt},
+        {QStringLiteral("relay.example:65535"),
+         talvano::FileTcpTarget{QStringLiteral("relay.example"), 65535}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(talvano::fileTcpTargetFromProxy(c.proxy), c.expected)
             << c.proxy.value_or("null").toStdString();
     }
-    EXPECT_THROW((void)talvano::fileTcpTargetFromProxy(QStringLiteral("relay.example:http")),
-                 std::invalid_argument);
+    // Refused, not cut down to 16 bits (70000 would become 4464).
+    for (const char* proxy : {"relay.example:http", "relay.example:65536", "relay.example:70000",
+                              "relay.example:-1", "relay.example:4294972296"}) {
+        EXPECT_THROW((void)talvano::fileTcpTargetFromProxy(QString::fromLatin1(proxy)), std::invalid_argument)
+            << proxy;
+    }
 }
 
 } // namespace
