@@ -241,6 +241,11 @@ void OperatorControl::showCardReady() {
     _readyButton->setCursor(_cardReady ? Qt::PointingHandCursor : Qt::ArrowCursor);
     _readyButton->setBusy(!_cardReady);
     _readyButton->setOpacity(_opacity);
+    // A panel made, or a ready row shown again, while the card is ready already sees no
+    // change of the card: without this its button would stand at the pale end for good.
+    if (_cardReady && !_animating) {
+        startAnimation();
+    }
 }
 
 void OperatorControl::startAnimation() {

@@ -337,6 +337,15 @@ TEST_F(OperatorControlTest, TheReadyButtonWaitsForTheCardPageThenMakesTheOperato
     EXPECT_EQ(published().back(), "Online");
     EXPECT_FALSE(panel()->isAnimating()) << "stopped at Online";
     EXPECT_EQ(buttonTexts(), QStringList{"Break"});
+
+    // The ready row again while the card stays ready (as after a new sign-in): it fades again.
+    app().readyToRecieveCalls(false);
+    app().updatePresence(talvano::AppPresence{QStringLiteral("busy"), nullptr});
+    ASSERT_TRUE(waitUntil([&] { return panel()->row() == OperatorControl::Row::awaitingOperator; }));
+    ASSERT_NE(panel()->readyButton(), nullptr);
+    EXPECT_TRUE(panel()->readyButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return panel()->isAnimating(); }, 500));
+    EXPECT_TRUE(waitUntil([&] { return panel()->readyButton()->opacity() > 0.95; }, 1500));
 }
 
 // In both languages the program speaks, since the row must not depend on the words it shows.
