@@ -440,6 +440,9 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
         services.initCampaign = [&ref](const Campaign& campaign) {
             ref.notifier(campaignProvider, campaign).init();
         };
+        services.endCampaign = [&ref](const Campaign& campaign) {
+            ref.notifier(campaignProvider, campaign).endWithSession();
+        };
         services.showLoading = [this](const QString& text) {
             if (_overlay) {
                 _overlay->showStatus(text);

@@ -276,8 +276,21 @@ QCoro::Task<void> AppStateNotifier::logout() {
     ref.notifier(authorizationDataProvider).setState(nullptr);
     ref.invalidate(menuKeyProvider);
     (void)ref.read(menuKeyProvider);
+    // A campaign is the session's work: the next user of the window starts without it.
+    if (const auto campaign = state().currentCampaign) {
+        change([](AppState& s) { s.currentCampaign.reset(); });
+        if (_services.endCampaign) {
+            _services.endCampaign(*campaign);
+        }
+    }
     if (state().parloLoadStatus != ParloLoadStatus::active) {
         co_return; // no engine: nothing subscribed, no account to deactivate
+    }
+    // The session's calls, a campaign client's among them, end with it.
+    const QStringList calls = ref.read(parlokit::appCallStateProvider).activeCalls;
+    for (const QString& call : calls) {
+        platform::guarded(log(), QStringLiteral("hang-up at sign-out"),
+                          [&] { (void)parlokit::CallController::hangUp(parlokit::fixedAccountId(), call); });
     }
     co_await ref.notifier(parlokit::appPresenceStateProvider).clearAllBuddies();
     if (!*alive) {

@@ -102,6 +102,8 @@ struct AppStateServices {
     std::function<QCoro::Task<void>()> initNotificationCenter;
     std::function<void()> initSystemTray;
     std::function<void(const Campaign&)> initCampaign;
+    // Ends the campaign that was current when the session ended.
+    std::function<void(const Campaign&)> endCampaign;
 };
 
 AppStateServices defaultAppStateServices();

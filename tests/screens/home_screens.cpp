@@ -157,6 +157,11 @@ void homeOperatorAwaitingOperatorScreen(ScreenContext& context) {
     operatorHomeScreen(context, Shown{true, QStringLiteral("busy"), false, 0, 0, false, 42}, true);
 }
 
+// Ready for calls, then idle past the away time.
+void homeOperatorAwayScreen(ScreenContext& context) {
+    operatorHomeScreen(context, Shown{true, QStringLiteral("busy"), false, 0, 0, true, 12}, true);
+}
+
 void homeOperatorBreakScreen(ScreenContext& context) {
     operatorHomeScreen(context, Shown{true, QStringLiteral("op_break"), false, 0, 0, true, 75}, true);
 }

@@ -12,6 +12,7 @@ void homeMenuOperatorScreen(ScreenContext& context);
 // page loads and once it is ready, on a break, and online waiting for a call.
 void homeOperatorAwaitingCardScreen(ScreenContext& context);
 void homeOperatorAwaitingOperatorScreen(ScreenContext& context);
+void homeOperatorAwayScreen(ScreenContext& context);
 void homeOperatorBreakScreen(ScreenContext& context);
 void homeOperatorOnlineScreen(ScreenContext& context);
 

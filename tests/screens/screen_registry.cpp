@@ -60,6 +60,7 @@ const std::vector<Screen>& allScreens() {
              {Design::korvel},
              QSize(425, 900),
              homeOperatorAwaitingOperatorScreen},
+            {QStringLiteral("home_operator_away"), {Design::korvel}, QSize(425, 900), homeOperatorAwayScreen},
             {QStringLiteral("home_operator_break"),
              {Design::korvel},
              QSize(425, 900),

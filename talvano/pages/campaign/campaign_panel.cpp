@@ -5,6 +5,7 @@
 #include "talvano/icons/icon_storage.h"
 #include "talvano/icons/svg_image_widget.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
+#include "talvano/pages/operator_control/operator_control_button.h"
 #include "talvano/state/campaign/campaign_providers.h"
 #include "talvano/styles/palette.h"
 
@@ -13,7 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace talvano {
@@ -49,6 +50,8 @@ CampaignPanel::CampaignPanel(platform::ProviderContainer& container, Campaign ca
     _description = new QLabel(this);
     _description->setAlignment(Qt::AlignCenter);
     for (QLabel* label : {_name, _description}) {
+        // The names come from the page.
+        label->setTextFormat(Qt::PlainText);
         label->setMinimumWidth(0);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         // The cut depends on the width the layout gives.
@@ -108,7 +111,9 @@ void CampaignPanel::apply(const CampaignState& state) {
 void CampaignPanel::refreshTexts() {
     const QString name = _campaign.name;
     _name->setText(_name->fontMetrics().elidedText(name, Qt::ElideRight, _name->width()));
-    _name->setToolTip(_name->text() == name ? QString() : name);
+    // A tooltip has no plain-text mode: the page's name goes in escaped.
+    _name->setToolTip(_name->text() == name ? QString()
+                                            : Qt::convertFromPlainText(name, Qt::WhiteSpaceNoWrap));
     const QString description = _notifier.getStateDesc();
     _description->setText(
         _description->fontMetrics().elidedText(description, Qt::ElideRight, _description->width()));
@@ -125,8 +130,15 @@ QWidget* CampaignPanel::makeDisplay(const CampaignState& state) {
     case CampaignState::Kind::calling: {
         auto* box = new QWidget;
         auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* cancel = new QPushButton(kit.texts->campaignCancelCall(), box);
+        // Room for the button's shadow.
+        layout->setContentsMargins(0, 6, 0, 6);
+        // Drawn by itself, in the operator panel's family: the window's style sheet leaves a
+        // plain push button looking like a line of text.
+        auto* cancel = new OperatorControlButton(
+            kit.texts->campaignCancelCall(),
+            OperatorControlButton::Look{palette::alert.colorFor(_design), QColor(Qt::white), std::nullopt, 3,
+                                        2, OperatorControlButton::standardSize},
+            box);
         cancel->setObjectName(QStringLiteral("campaignCancelCall"));
         // The page ends a client's call itself; the button has no step of its own.
         layout->addWidget(cancel, 0, Qt::AlignCenter);

@@ -32,6 +32,12 @@ std::optional<QString> presenceText(const AppState& state) {
     return state.appPresence ? std::optional<QString>(state.appPresence->statusText) : std::nullopt;
 }
 
+// The ready button rests near full strength and dips to the low end only briefly: a linear
+// fade spends half its time in the pale half, where the button reads as disabled.
+double fadeAt(double way) {
+    return OperatorControl::fadeHigh - (OperatorControl::fadeHigh - OperatorControl::fadeLow) * way * way;
+}
+
 QVBoxLayout* centredColumn(QWidget* widget) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -46,8 +52,13 @@ OperatorControl::Row OperatorControl::rowFor(const std::optional<QString>& prese
     if (text == onBreak) {
         return Row::onBreak;
     }
-    if (text == QLatin1String("op_away") || text == QLatin1String("busy")) {
+    if (text == QLatin1String("op_away")) {
         return readyForCalls ? Row::away : Row::awaitingOperator;
+    }
+    // "busy" before the operator is ready is the sign-in's; once ready it is the away timer's,
+    // and the operator must keep a way back to work from it.
+    if (text == QLatin1String("busy") && !readyForCalls) {
+        return Row::awaitingOperator;
     }
     if (text == QLatin1String("op_aftercall")) {
         return Row::afterCall;
@@ -58,8 +69,7 @@ OperatorControl::Row OperatorControl::rowFor(const std::optional<QString>& prese
 OperatorControl::OperatorControl(platform::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _texts(container.read(localizationsProvider)),
       _design(homeDesign(container)),
-      _animation(this, fadeLow, fadeHigh, [this](double opacity) { setOpacity(opacity); }),
-      _watch(this, container) {
+      _animation(this, 0.0, 1.0, [this](double way) { setOpacity(fadeAt(way)); }), _watch(this, container) {
     setObjectName(QStringLiteral("OperatorControl"));
     setFixedHeight(panelHeight);
 
@@ -271,6 +281,11 @@ void OperatorControl::showCardReady() {
     _readyButton->setCursor(usable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     _readyButton->setBusy(!usable);
     _readyButton->setOpacity(_opacity);
+    // A panel made, or a ready row shown again, while the card is ready already sees no
+    // change of the card: without this its button would stand at the pale end for good.
+    if (_cardReady && !_animating) {
+        startAnimation();
+    }
 }
 
 void OperatorControl::startAnimation() {

@@ -39,7 +39,8 @@ public:
 
     // What the panel offers for the own presence.
     enum class Row { onBreak, awaitingCall, awaitingOperator, away, afterCall };
-    // The own "busy" after sign-in counts as "op_away": the operator is not ready yet.
+    // The own "busy" after sign-in counts as "op_away": the operator is not ready yet. Once
+    // ready, "busy" (the away timer's) gets the default row.
     static Row rowFor(const std::optional<QString>& presence, bool readyForCalls);
 
     explicit OperatorControl(platform::ProviderContainer& container, QWidget* parent = nullptr);

@@ -73,6 +73,12 @@ void CampaignNotifier::finish() {
         settleTime, [this] { _ref.notifier(appStateControllerProvider).finishCampaign(campaign); });
 }
 
+void CampaignNotifier::endWithSession() {
+    _startWait.cancel();
+    _finishWait.cancel();
+    setState(CampaignState::finished(campaign));
+}
+
 void CampaignNotifier::webviewMessage(const WebviewMessageContents& contents) {
     switch (contents.type()) {
     case WebviewMessageContentTypeId::campaignEnded:

@@ -32,6 +32,9 @@ public:
     void initiateCall(const CampaignClientCall& client);
     // Presence "op_break", then after the settle time the campaign is no longer current.
     void finish();
+    // The session ends under the campaign: it is over at once, nothing is published and
+    // nothing waits.
+    void endWithSession();
     // A message of the page for the running campaign: an end finishes it (whatever its id),
     // a client is called, anything else is ignored.
     void webviewMessage(const WebviewMessageContents& contents);

@@ -9,8 +9,6 @@
 #include "talvano/state/search_call_details.h"
 #include "talvano/utils/number_conversion.h"
 
-#include <QRegularExpression>
-
 #include <cstdint>
 #include <optional>
 
@@ -24,12 +22,6 @@ bool isMissedCall(const nlohmann::ordered_json& map) {
     }
     const auto type = map.find("type");
     return type != map.end() && type->is_string() && type->get<std::string>() == "missed_call";
-}
-
-// Only a number or an extension is called back: what the page names is outside input.
-bool isCallableNumber(const QString& shown) {
-    static const QRegularExpression number(QStringLiteral("^\\+?[0-9]+$"));
-    return number.match(shown).hasMatch();
 }
 
 void callBackMissedCall(platform::Ref& ref, const nlohmann::ordered_json& map) {
@@ -52,8 +44,11 @@ void callBackMissedCall(platform::Ref& ref, const nlohmann::ordered_json& map) {
     if (shown.isEmpty()) {
         return;
     }
-    if (!isCallableNumber(shown)) {
-        ref.logger().warning(QStringLiteral("missed call of the account page to no number dropped"));
+    // What the page names is outside input: nothing that could break the call's address, and
+    // someone to call ("sip:@host" leaves only the host).
+    if (!isSafeCallTarget(shown) || shown.startsWith(QLatin1Char('@'))) {
+        ref.logger().warning(
+            QStringLiteral("missed call of the account page to an unusable address dropped"));
         return;
     }
     CallDetails details = searchCallDetails(shown, ref.read(persistentContactsCacheProvider),

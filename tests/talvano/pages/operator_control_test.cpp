@@ -23,6 +23,7 @@
 #include "talvano/pages/operator_control/operator_icon.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/state/app_state_notifier.h"
+#include "talvano/state/localizations_provider.h"
 #include "talvano/state/operator_queue_provider.h"
 #include "talvano/state/settings.h"
 #include "talvano/state/settings_providers.h"
@@ -80,7 +81,7 @@ protected:
     void startSignedIn(const std::function<void()>& beforeSignIn = {}) {
         server.editData([](fakepbx::FakePbxData& d) { d.s112Type = 1; });
         support = testsupport::freshDir(QStringLiteral("support"));
-        ASSERT_TRUE(testsupport::prepareProfile(support, engineScenario, QStringLiteral("en")));
+        ASSERT_TRUE(testsupport::prepareProfile(support, engineScenario, lang));
         auto hooks = testsupport::fakePbxHooks(support, server);
         hooks->exit = [](int) {};
         hooks->registerPlugins = [this](platform::PluginRegistrar& registrar) {
@@ -159,6 +160,7 @@ protected:
         }
     }
 
+    QString lang = QStringLiteral("en");
     fakepbx::FakePbxServer server{[] {
         fakepbx::FakePbxOptions options;
         options.password = "Op-7c2!w";
@@ -216,7 +218,15 @@ TEST_F(OperatorControlTest, EachPresenceShowsItsStatusAndButtonsAndTheButtonPubl
          {"End", "Break"},
          1,
          "op_break"},
-        {"busy", true, OperatorControl::Row::away, "Away", {}, -1, nullptr},
+        // The away timer's "busy" of a ready operator: back to work from here.
+        {"busy", true, OperatorControl::Row::awaitingCall, "Awaiting for ACD call", {"Break"}, 0, "op_break"},
+        {"busy",
+         false,
+         OperatorControl::Row::awaitingOperator,
+         "Awaiting for operator",
+         {"Ready for accept calls"},
+         -1,
+         nullptr},
         {"op_away", true, OperatorControl::Row::away, "Away", {}, -1, nullptr},
         {"op_away",
          false,
@@ -305,17 +315,23 @@ TEST_F(OperatorControlTest, TheReadyButtonWaitsForTheCardPageThenMakesTheOperato
     EXPECT_FALSE(ready->isBusy());
     EXPECT_EQ(ready->text(), "Ready for accept calls");
     EXPECT_TRUE(panel()->isAnimating());
-    // The button fades between 0.7 and 1.0 and back.
+    // The button fades between 0.7 and 1.0 and back, one way a second, and stays in the
+    // strong half most of the time so that it does not look like the waiting one.
     double low = 1.0;
     double high = 0.0;
-    for (int i = 0; i < 40; ++i) {
+    int strong = 0;
+    const int samples = 80;
+    for (int i = 0; i < samples; ++i) {
         QTest::qWait(30);
         low = std::min(low, ready->opacity());
         high = std::max(high, ready->opacity());
+        strong += ready->opacity() >= 0.85 ? 1 : 0;
     }
     EXPECT_GE(low, 0.7);
+    EXPECT_LT(low, 0.75) << "it reaches the low end";
     EXPECT_LE(high, 1.0);
-    EXPECT_GT(high - low, 0.1) << "it moves";
+    EXPECT_GT(high, 0.95);
+    EXPECT_GT(strong, samples * 6 / 10) << strong << " of " << samples;
 
     QTest::mouseClick(ready, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return panel()->row() == OperatorControl::Row::awaitingCall; }));
@@ -324,6 +340,15 @@ TEST_F(OperatorControlTest, TheReadyButtonWaitsForTheCardPageThenMakesTheOperato
     EXPECT_EQ(published().back(), "Online");
     EXPECT_FALSE(panel()->isAnimating()) << "stopped at Online";
     EXPECT_EQ(buttonTexts(), QStringList{"Break"});
+
+    // The ready row again while the card stays ready (as after a new sign-in): it fades again.
+    app().readyToRecieveCalls(false);
+    app().updatePresence(talvano::AppPresence{QStringLiteral("busy"), nullptr});
+    ASSERT_TRUE(waitUntil([&] { return panel()->row() == OperatorControl::Row::awaitingOperator; }));
+    ASSERT_NE(panel()->readyButton(), nullptr);
+    EXPECT_TRUE(panel()->readyButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return panel()->isAnimating(); }, 500));
+    EXPECT_TRUE(waitUntil([&] { return panel()->readyButton()->opacity() > 0.95; }, 1500));
 }
 
 // A card that cannot be made (here: no browser engine) does not keep the operator from work:
@@ -367,6 +392,45 @@ TEST_F(OperatorControlTest, ACardThatNeverReportsReadyIsExplainedAfterItsDeadlin
     ASSERT_TRUE(waitUntil([&] { return !panel()->cardNote().isVisible(); }));
     EXPECT_TRUE(ready->isEnabled());
 }
+
+// In both languages the program speaks, since the row must not depend on the words it shows.
+class OperatorAwayTest : public OperatorControlTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OperatorAwayTest, AReadyOperatorIdlePastTheAwayTimeGetsTheWorkingRowAndItsButtons) {
+    lang = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    const auto texts = container().read(talvano::localizationsProvider);
+    ASSERT_NO_FATAL_FAILURE(cardReady());
+    ASSERT_TRUE(waitUntil([&] { return panel()->readyButton() && panel()->readyButton()->isEnabled(); }));
+    QTest::mouseClick(panel()->readyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presence() == QStringLiteral("Online"); }));
+
+    // A short away time; writing it restarts the running timer, as the settings page does.
+    container().read(talvano::settingsProvider)->setAwaySecs(1);
+    ASSERT_TRUE(waitUntil([&] { return presence() == QStringLiteral("busy"); }, 4000));
+    EXPECT_EQ(published().back(), "Online") << "the away is local";
+    ASSERT_TRUE(container().read(talvano::appStateControllerProvider).readyForCalls);
+    // The panel showed that row before: it is checked once the panel has seen the change.
+    ASSERT_TRUE(waitUntil([&] { return panel()->icon().toolTip() == texts->userStateAway(); }));
+    idle(200);
+    EXPECT_EQ(panel()->row(), OperatorControl::Row::awaitingCall);
+    EXPECT_EQ(panel()->status().text(), texts->operatorWwaitingForAcdCall());
+    ASSERT_EQ(buttonTexts(), QStringList{texts->operatorControlBreak()});
+    EXPECT_TRUE(panel()->buttons()[0]->isVisible());
+    EXPECT_TRUE(panel()->buttons()[0]->isEnabled());
+
+    // Its button changes the state, and from the break "End" makes the operator "Online".
+    QTest::mouseClick(panel()->buttons()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel()->row() == OperatorControl::Row::onBreak; }));
+    EXPECT_EQ(published().back(), "op_break");
+    ASSERT_EQ(buttonTexts(), QStringList{texts->operatorControlStopPause()});
+    QTest::mouseClick(panel()->buttons()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presence() == QStringLiteral("Online"); }));
+    EXPECT_EQ(published().back(), "Online");
+    EXPECT_TRUE(waitUntil([&] { return panel()->row() == OperatorControl::Row::awaitingCall; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OperatorAwayTest, ::testing::Values("en", "ru"));
 
 TEST_F(OperatorControlTest, WithoutAPresenceTheBreakButtonPublishesNothing) {
     // With presence publishing off the sign-in sets no presence; it is turned on again

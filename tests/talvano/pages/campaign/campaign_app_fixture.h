@@ -12,6 +12,7 @@
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
+#include "parlokit/providers/call_providers.h"
 #include "platform/windows/window_hub.h"
 #include "support/app_hub.h"
 #include "support/engine_stand_in.h"
@@ -23,6 +24,7 @@
 #include "talvano/pages/campaign/campaign_panel.h"
 #include "talvano/pages/login/login.h"
 #include "talvano/pages/root/communicator_app.h"
+#include "talvano/pages/settings/settings_page.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/call_details_providers.h"
 #include "talvano/state/campaign/campaign_providers.h"
@@ -91,8 +93,16 @@ public:
         testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
         hub = testsupport::appHub(hooks, instance);
         hub->startMain({QStringLiteral("talvano")});
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("petrova")));
+        ASSERT_TRUE(browsers);
+        makeAccountBrowser();
+    }
+
+    // Signs `user` in through the sign-in page the window shows, up to the home screen with
+    // the SIP account registered.
+    void signIn(const QString& user) {
         ASSERT_TRUE(waitUntil([this] { return login() && login()->isVisible(); }));
-        testsupport::fillSignIn(login(), QStringLiteral("petrova"), qs(server.password()));
+        testsupport::fillSignIn(login(), user, qs(server.password()));
         QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/"); }));
         ASSERT_TRUE(waitUntil([this] {
@@ -101,8 +111,27 @@ public:
                            .read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId())
                            .state == QLatin1String("REGISTERED");
         }));
-        ASSERT_TRUE(browsers);
-        makeAccountBrowser();
+    }
+
+    // Signs out with the settings page's "Logout", as the user does, up to the sign-in page.
+    void signOut() {
+        auto* root = window()->findChild<talvano::CommunicatorApp*>();
+        ASSERT_TRUE(root && root->router());
+        root->router()->navigate(QStringLiteral("/settings"));
+        talvano::settings_pages::Settings* settings = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settings = dynamic_cast<talvano::settings_pages::Settings*>(root->router()->currentPage());
+            return settings && settings->menu();
+        }));
+        QPushButton* logout = nullptr;
+        for (QPushButton* entry : settings->menu()->entries()) {
+            if (entry->text() == QStringLiteral("Logout")) {
+                logout = entry;
+            }
+        }
+        ASSERT_NE(logout, nullptr);
+        QTest::mouseClick(logout, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/login"); }));
     }
 
     // The account page's browser, made as its page makes it, unless the page made it already.

@@ -2,8 +2,11 @@
 
 #include "talvano/components/spin_kit.h"
 #include "talvano/icons/svg_image_widget.h"
+#include "talvano/pages/operator_control/operator_control_button.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 
@@ -137,6 +140,88 @@ TEST_F(CampaignAppTest, ACampaignRunsFromTheBeginThroughOneClientToItsEnd) {
     EXPECT_EQ(campaign(12).state().kind(), Kind::init);
 }
 
+TEST_F(CampaignAppTest, ACampaignAndItsCallEndWithTheSessionAndTheNextOperatorStartsClean) {
+    startSignedIn();
+    ASSERT_FALSE(HasFailure());
+    dispatch(R"({"type":"campaign_begin","message":{"id":12,"name":"Spring"}})");
+    ASSERT_TRUE(waitUntil([this] { return campaign(12).state().kind() == Kind::idle; }, 3000));
+    dispatch(clientCall(77, "Nina Client"));
+    ASSERT_EQ(placedUris(), QStringList{"sip:outbound_77@demo.vats.test"});
+    ASSERT_TRUE(waitUntil(
+        [this] { return !container().read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
+    const QString clientCallId = container().read(parlokit::appCallStateProvider).activeCalls.front();
+
+    ASSERT_NO_FATAL_FAILURE(signOut());
+    EXPECT_FALSE(current());
+    EXPECT_EQ(campaign(12).state().kind(), Kind::finished);
+    QStringList hungUp;
+    for (const auto& e : testsupport::engineJournal("CallController.hangUp")) {
+        hungUp << campaigntest::qs(e["args"]["id"].get<std::string>());
+    }
+    EXPECT_EQ(hungUp, QStringList{clientCallId});
+    ASSERT_TRUE(
+        waitUntil([this] { return container().read(parlokit::appCallStateProvider).activeCalls.isEmpty(); }));
+
+    // Another operator of the domain signs in on the same window.
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("sidorov")));
+    idle(1500); // past the old campaign's settle time
+    EXPECT_FALSE(current());
+    EXPECT_EQ(panel(), nullptr) << "no panel of the old campaign";
+    dispatch(R"({"type":"campaign_begin","message":{"id":13,"name":"Summer"}})");
+    ASSERT_TRUE(current());
+    EXPECT_EQ(current()->id, 13);
+    ASSERT_TRUE(waitUntil([this] { return panel() && panel()->isVisible(); }));
+    EXPECT_EQ(panel()->nameText(), "Summer");
+    ASSERT_TRUE(waitUntil([this] { return campaign(13).state().kind() == Kind::idle; }, 3000));
+    dispatch(clientCall(78, "Omar Client"));
+    EXPECT_EQ(placedUris().last(), "sip:outbound_78@demo.vats.test");
+    EXPECT_EQ(campaign(13).state().kind(), Kind::calling);
+}
+
+TEST_F(CampaignAppTest, ThePanelShowsThePagesNamesAsTheyAreAndCancelCallAsAButton) {
+    startSignedIn();
+    ASSERT_FALSE(HasFailure());
+    // Long enough to be cut, so that the whole name goes into the tooltip.
+    const QString name =
+        QStringLiteral("<b>Spring</b> &amp; <img src=x> renewals of the contracts signed last year");
+    dispatch(json{{"type", "campaign_begin"}, {"message", {{"id", 12}, {"name", name.toStdString()}}}});
+    ASSERT_TRUE(waitUntil([this] { return panel() && panel()->isVisible(); }));
+    QLabel* nameLabel = nullptr;
+    for (QLabel* label : panel()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        if (label->text() == panel()->nameText()) {
+            nameLabel = label;
+        }
+    }
+    ASSERT_NE(nameLabel, nullptr);
+    ASSERT_NE(panel()->nameText(), name) << "cut";
+    EXPECT_TRUE(name.startsWith(panel()->nameText().chopped(1)));
+    // What the tooltip shows: a tooltip that looks like markup is drawn as markup.
+    const QString tip = nameLabel->toolTip();
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(Qt::mightBeRichText(tip) ? shown.toPlainText() : tip, name);
+
+    ASSERT_TRUE(waitUntil([this] { return campaign(12).state().kind() == Kind::idle; }, 3000));
+    dispatch(clientCall(77, "<i>Nina</i> & Co"));
+    ASSERT_TRUE(waitUntil([this] { return panel()->descriptionText() == "Calling <i>Nina</i> & Co"; }));
+    auto* cancel = panel()->stateDisplay()->findChild<talvano::OperatorControlButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel call");
+    EXPECT_EQ(cancel->size(), QSize(180, 30));
+    // Past the display's entrance: the button's body is filled, not the panel's ground.
+    idle(1000);
+    const QImage image = panel()->grab().toImage();
+    const QPoint inside = cancel->mapTo(panel(), QPoint(6, cancel->height() / 2));
+    const QColor seen = image.pixelColor(inside);
+    const QColor body = cancel->look().background;
+    EXPECT_EQ(body.alpha(), 255);
+    EXPECT_NEAR(seen.red(), body.red(), 8) << seen.name().toStdString();
+    EXPECT_NEAR(seen.green(), body.green(), 8) << seen.name().toStdString();
+    EXPECT_NEAR(seen.blue(), body.blue(), 8) << seen.name().toStdString();
+    EXPECT_NE(body, image.pixelColor(QPoint(panel()->width() - 4, panel()->height() / 2))) << "stands out";
+}
+
 TEST_F(CampaignAppTest, AnEndDuringTheStartsWaitIsNotAnsweredAndTheCampaignStaysFinished) {
     startSignedIn();
     ASSERT_FALSE(HasFailure());
@@ -155,7 +240,7 @@ TEST_F(CampaignAppTest, AnEndDuringTheStartsWaitIsNotAnsweredAndTheCampaignStays
     EXPECT_FALSE(current());
 }
 
-TEST_F(CampaignAppTest, MissedCallsAreCalledBackOnlyToANumberOrExtension) {
+TEST_F(CampaignAppTest, MissedCallsAreCalledBackToTheShownAddressUnlessItCouldBreakTheCall) {
     startSignedIn();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(
@@ -171,8 +256,12 @@ TEST_F(CampaignAppTest, MissedCallsAreCalledBackOnlyToANumberOrExtension) {
         {R"({"to":"+79990000103"})", "sip:+79990000103@demo.vats.test", std::nullopt},
         {R"({"to":""})", nullptr, std::nullopt},
         {R"({"to":"sip:@demo.vats.test","group_id":4})", nullptr, std::nullopt},
-        {R"({"to":"sip:alice@demo.vats.test","group_id":4})", nullptr, std::nullopt},
-        {R"({"to":"sip:10;1@demo.vats.test"})", nullptr, std::nullopt},
+        // A SIP user by name is called back like an extension.
+        {R"({"to":"sip:alice@demo.vats.test","group_id":4})", "sip:alice@demo.vats.test", 4},
+        {R"({"to":"sip:10;1@demo.vats.test"})", "sip:10;1@demo.vats.test", std::nullopt},
+        {R"({"to":"sip:al ice@demo.vats.test"})", nullptr, std::nullopt},
+        {R"({"to":"sip:al\tice@demo.vats.test"})", nullptr, std::nullopt},
+        {R"({"to":"alice\r\nX-Injected: 1"})", nullptr, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,8 +1,12 @@
 #include "webview_pages_fixture.h"
 
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/call_details_providers.h"
 #include "talvano/state/settings.h"
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/webview/web_view_account_state_notifier.h"
+
+#include <iterator>
 
 namespace webviewtest {
 namespace {
@@ -46,20 +50,42 @@ TEST_F(AccountPageTest, TheAccountPageOpensTheAccountAddressWithThePbxToken) {
     EXPECT_EQ(*accountState().currentTitle, QStringLiteral("Account\nof 100"));
 }
 
-TEST_F(AccountPageTest, PageMessagesThatFailOrThatTheDispatcherIgnoresChangeNoState) {
+TEST_F(AccountPageTest, PageMessagesThatFailOrThatTheDispatcherIgnoresStartNoCampaignAndPlaceNoCall) {
     openAccount();
-    const auto before = accountState();
     const auto logged = fixture.log.all.size();
-    push(2, "webMessage", "{\"contentType\":\"no such message\"}");
-    push(2, "webMessage", "not json at all");
-    ASSERT_TRUE(until([&] {
+    const auto failures = [&] {
         return fixture.log.all.mid(static_cast<qsizetype>(logged))
-            .join(QLatin1Char('\n'))
-            .contains(QStringLiteral("listener of webMessage failed"));
-    }));
+            .filter(QStringLiteral("listener of webMessage failed"))
+            .size();
+    };
+    const char* const failing[] = {
+        R"({"contentType":"no such message"})",
+        "not json at all",
+        R"({"type":"campaign_begin","message":{"id":"7","name":"Spring"}})",
+        R"({"type":"missed_call","message":{"to":101}})",
+    };
+    for (const char* text : failing) {
+        push(2, "webMessage", text);
+    }
+    // Well-formed, but no campaign runs and the address shows nothing to call.
+    push(2, "webMessage", R"({"type":"campaign_end","message":{"id":7}})");
+    push(2, "webMessage", R"({"type":"missed_call","message":{"to":""}})");
+    ASSERT_TRUE(until([&] { return failures() == static_cast<qsizetype>(std::size(failing)); }))
+        << failures() << " of " << std::size(failing);
     settle();
-    EXPECT_EQ(accountState(), before);
-    EXPECT_TRUE(commands(2).isEmpty());
+    EXPECT_EQ(failures(), static_cast<qsizetype>(std::size(failing)));
+    EXPECT_FALSE(container->read(talvano::appStateControllerProvider).currentCampaign);
+    EXPECT_TRUE(container->read(talvano::lastCallDetailsProvider).empty());
+    EXPECT_TRUE(
+        fixture.log.all.mid(static_cast<qsizetype>(logged)).filter(QStringLiteral("placeCall")).isEmpty())
+        << "no call was tried";
+    EXPECT_TRUE(commands(2).isEmpty()) << "the page gets no answer";
+
+    // The page's later messages reach the dispatcher as before.
+    push(2, "webMessage", R"({"type":"campaign_begin","message":{"id":7,"name":"Spring"}})");
+    ASSERT_TRUE(until(
+        [&] { return container->read(talvano::appStateControllerProvider).currentCampaign.has_value(); }));
+    EXPECT_EQ(container->read(talvano::appStateControllerProvider).currentCampaign->id, 7);
 }
 
 TEST_F(AccountPageTest, ARenewedPageTokenClearsTheAccountPageAndLoadsItAgain) {
