@@ -1,6 +1,7 @@
 #include "platform/parlo/call_model.h"
 
 #include "platform/parlo/account_model.h"
+#include "platform/parlo/call_recorder.h"
 #include "platform/parlo/conference_model.h"
 #include "platform/parlo/engine.h"
 #include "platform/parlo/finished_call_reporter.h"
@@ -204,6 +205,7 @@ void CallModel::startMedia(CallRecord& call) {
 
 void CallModel::end(CallRecord& call, const std::string& finalState, int32_t code) {
     cancelTimers(call);
+    finishRecording(call);
     call.ended = true;
     setState(call, finalState, code);
     if (call.videoReceiving) {
@@ -250,6 +252,14 @@ bool CallModel::accept(const std::string& accountId, const std::string& callId, 
         c->audioMuted = audioMutedIn(c->media);
     }
     std::string id = c->id;
+    // As a SIP user agent does: answering puts the account's talking calls on hold, so that
+    // only one call has the microphone. Calls joined into a conference stay with it.
+    for (const auto& otherId : _order) {
+        CallRecord& other = _calls.at(otherId);
+        if (otherId != id && !other.ended && other.accountId == accountId && other.confId.empty() &&
+            other.state == "CURRENT" && !other.held)
+            hold(otherId, true);
+    }
     c->state = "CONNECTING";
     c->timers.push_back(_engine.after(0, [this, id] {
         if (CallRecord* call = live(id))
@@ -315,10 +325,33 @@ bool CallModel::toggleRecording(const std::string& callId) {
     c->recording = !c->recording;
     std::string id = c->id;
     bool recording = c->recording;
-    _engine.after(_engine.scenario().answerDelayMs, [this, id, recording] {
+    if (recording)
+        startRecording(*c);
+    else
+        finishRecording(*c);
+    std::string path = c->recordingPath;
+    _engine.after(_engine.scenario().answerDelayMs, [this, id, recording, path] {
         _engine.emit(ListenerKind::Call, "recordingStateChanged", {id, int32_t{recording ? 1 : 0}});
+        if (recording)
+            _engine.emit(ListenerKind::Call, "recordPlaybackFilepath", {id, path});
     });
     return true;
+}
+
+void CallModel::startRecording(CallRecord& call) {
+    const Scenario& s = _engine.scenario();
+    const std::string folder = s.recordsPath.empty() ? s.homePath + "/Music/vpbx-records" : s.recordsPath;
+    call.recordingPath = CallRecorder::pathFor(folder, call.id, call.peerUri);
+    call.recordingSinceMs = _engine.scheduler().now();
+}
+
+void CallModel::finishRecording(CallRecord& call) {
+    if (call.recordingPath.empty())
+        return;
+    const std::string path = call.recordingPath;
+    const int64_t ms = _engine.scheduler().now() - call.recordingSinceMs;
+    call.recordingPath.clear();
+    _engine.after(0, [path, ms] { CallRecorder::write(path, ms); });
 }
 
 bool CallModel::requestMediaChange(const std::string& callId, MapList media) {

@@ -35,6 +35,9 @@ struct CallRecord {
     // Wall clock, ms since the epoch, for the demo PBX's history; answered: -1 until then.
     int64_t startedAtMs = 0;
     int64_t answeredAtMs = -1;
+    // The file of the recording under way (empty when none) and when it began (engine clock).
+    std::string recordingPath;
+    int64_t recordingSinceMs = 0;
 };
 
 // Calls and their far ends. Callers hold the engine lock.
@@ -86,6 +89,9 @@ private:
     void cancelTimers(CallRecord& call);
     void normaliseMedia(MapList& media) const;
     void reportFinished(const CallRecord& call);
+    void startRecording(CallRecord& call);
+    // Writes what was recorded so far, from the engine thread.
+    void finishRecording(CallRecord& call);
 
     Engine& _engine;
     std::map<std::string, CallRecord> _calls;

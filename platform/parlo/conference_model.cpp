@@ -129,6 +129,7 @@ void ConferenceModel::callLeft(const std::string& callId) {
         }
         _conferences.erase(confId);
         _order.erase(std::remove(_order.begin(), _order.end(), confId), _order.end());
+        _engine.video().setComposition(confId, {});
         if (video)
             _engine.video().stopDecoding(confId);
         _engine.emit(ListenerKind::Call, "conferenceRemoved", {account, confId});
@@ -260,6 +261,35 @@ std::optional<MapList> ConferenceModel::media(const std::string& confId) const {
     return it->second.media;
 }
 
+namespace {
+
+// A participant's address as engines report it: a display part before the address, here
+// the peer's user part when the peer gave none.
+std::string participantUri(const std::string& peer) {
+    if (peer.find('<') != std::string::npos)
+        return peer;
+    std::string user = peer.rfind("sip:", 0) == 0 ? peer.substr(4) : peer;
+    if (auto at = user.rfind('@'); at != std::string::npos)
+        user = user.substr(0, at);
+    return user.empty() ? peer : user + " <" + peer + ">";
+}
+
+} // namespace
+
+std::vector<VideoModel::Tile> ConferenceModel::tiles(const ConferenceRecord& c) const {
+    std::vector<VideoModel::Tile> out;
+    for (const auto& p : participants(c)) {
+        VideoModel::Tile t;
+        t.x = std::stoi(p.at("x"));
+        t.y = std::stoi(p.at("y"));
+        t.w = std::stoi(p.at("w"));
+        t.h = std::stoi(p.at("h"));
+        t.pattern = static_cast<int32_t>(out.size());
+        out.push_back(t);
+    }
+    return out;
+}
+
 MapList ConferenceModel::participants(const ConferenceRecord& c) const {
     struct Tile {
         std::string uri, sinkId, device, callId;
@@ -272,8 +302,8 @@ MapList ConferenceModel::participants(const ConferenceRecord& c) const {
         const CallRecord* call = _engine.calls().find(callId);
         if (!call)
             continue;
-        tiles.push_back(
-            {call->peerUri, callId + "_video_0", "", callId, !call->videoReceiving, false, false});
+        tiles.push_back({participantUri(call->peerUri), callId + "_video_0", "", callId,
+                         !call->videoReceiving, false, false});
     }
     std::size_t active = 0;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
@@ -281,8 +311,10 @@ MapList ConferenceModel::participants(const ConferenceRecord& c) const {
             (!tiles[i].callId.empty() && tiles[i].callId == c.activeStream))
             active = i;
     }
-    const int32_t W = _engine.scenario().videoWidth;
-    const int32_t H = _engine.scenario().videoHeight;
+    // The tiles are in the pixels of the mixed frames the conference's renderer gets.
+    const VideoModel::Conf frame = _engine.video().rendererConf(c.id);
+    const int32_t W = frame.width > 0 ? frame.width : _engine.scenario().videoWidth;
+    const int32_t H = frame.height > 0 ? frame.height : _engine.scenario().videoHeight;
     const int32_t n = static_cast<int32_t>(tiles.size());
     MapList out;
     int32_t small = 0;
@@ -335,6 +367,7 @@ void ConferenceModel::publish(const std::string& confId) {
     ConferenceRecord* conference = find(confId);
     if (!conference)
         return;
+    _engine.video().setComposition(confId, tiles(*conference));
     _engine.emit(ListenerKind::Call, "onConferenceInfosUpdated", {confId, participants(*conference)});
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/parlo/value.h"
+#include "platform/parlo/video_model.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::parlo {
 
@@ -46,6 +48,8 @@ public:
     bool setActiveStream(const std::string& confId, const std::string& streamId, bool active);
     std::optional<MapList> media(const std::string& confId) const;
     MapList participants(const ConferenceRecord& conference) const;
+    // The participants' tiles, each with its own pattern, for the mixed video.
+    std::vector<VideoModel::Tile> tiles(const ConferenceRecord& conference) const;
 
 private:
     void publish(const std::string& confId);

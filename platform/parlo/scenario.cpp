@@ -70,6 +70,7 @@ std::optional<Scenario> Scenario::load(const std::string& path, std::string* err
         }
         if (auto engine = root["engine"]) {
             read(engine, "homePath", s.homePath);
+            read(engine, "recordsPath", s.recordsPath);
             read(engine, "applicationProxy", s.applicationProxy);
             read(engine, "frameRate", s.frameRate);
             read(engine, "videoWidth", s.videoWidth);

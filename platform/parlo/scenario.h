@@ -61,6 +61,8 @@ struct BuddySpec {
 // defaults: registration succeeds and a demo far end answers and echoes.
 struct Scenario {
     std::string homePath;
+    // Where recordings go; empty: homePath + "/Music/vpbx-records", the application's default.
+    std::string recordsPath;
     std::string applicationProxy;
     int32_t frameRate = 15;
     int32_t videoWidth = 640;

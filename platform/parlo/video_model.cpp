@@ -133,12 +133,20 @@ bool VideoModel::stopDecoding(const std::string& id) {
     it->second.ended = true;
     bool mixer = id.find("://") == std::string::npos && _engine.calls().find(id) == nullptr;
     _engine.emit(ListenerKind::Video, "decodingStopped", {id, std::string(), mixer});
+    _compositions.erase(id);
     if (!it->second.added) {
         _renderers.erase(it);
         _order.erase(std::remove(_order.begin(), _order.end(), id), _order.end());
         dropSink(id);
     }
     return true;
+}
+
+void VideoModel::setComposition(const std::string& id, std::vector<Tile> tiles) {
+    if (tiles.empty())
+        _compositions.erase(id);
+    else
+        _compositions[id] = std::move(tiles);
 }
 
 void VideoModel::captureStarted() {
@@ -223,7 +231,9 @@ void VideoModel::tick() {
             if (!flowing(id))
                 continue;
             const Renderer& r = _renderers.at(id);
-            batch.push_back({id, sink, r.width, r.height, _timestamps[id]++});
+            const auto composed = _compositions.find(id);
+            batch.push_back({id, sink, r.width, r.height, _timestamps[id]++,
+                             composed == _compositions.end() ? std::vector<Tile>{} : composed->second});
         }
         ensureTicking();
     }
@@ -240,7 +250,10 @@ void VideoModel::tick() {
 void VideoModel::deliver(std::vector<Delivery>& batch, std::map<std::string, uint64_t>& taken, Engine&) {
     thread_local std::vector<uint8_t> pixels;
     for (auto& d : batch) {
-        paint(pixels, d.width, d.height, d.timestamp);
+        if (d.tiles.empty())
+            paint(pixels, d.width, d.height, d.timestamp);
+        else
+            compose(pixels, d.width, d.height, d.timestamp, d.tiles);
         if (d.sink->fn(d.sink->context, pixels.data(), d.timestamp, d.width, d.height))
             ++taken[d.id];
     }
@@ -251,7 +264,13 @@ bool VideoModel::pushFrame(const std::string& id) {
     if (it == _sinks.end() || !flowing(id))
         return false;
     const Renderer& r = _renderers.at(id);
-    Delivery d{id, it->second, r.width, r.height, _timestamps[id]++};
+    const auto composed = _compositions.find(id);
+    Delivery d{id,
+               it->second,
+               r.width,
+               r.height,
+               _timestamps[id]++,
+               composed == _compositions.end() ? std::vector<Tile>{} : composed->second};
     std::weak_ptr<Engine> weak = _engine.weak();
     _engine.scheduler().schedule(0, [weak, d]() mutable {
         auto engine = weak.lock();
@@ -282,22 +301,60 @@ nlohmann::json VideoModel::state() const {
             {"defaultDevice", _default},     {"capturing", _capturing}};
 }
 
-void VideoModel::paint(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int64_t timestamp) {
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    static const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
-                                       {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
-    const int32_t barWidth = std::max(1, width / 8);
-    const int32_t shift = static_cast<int32_t>((timestamp * 4) % std::max(1, width));
+namespace {
+
+const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+                            {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
+
+// Pattern 0 is the moving colour bars; each further pattern starts the bars at another
+// colour, and odd ones run them across instead of down, so neighbouring tiles differ.
+void paintRect(uint8_t* pixels, int32_t stride, int32_t left, int32_t top, int32_t width, int32_t height,
+               int64_t timestamp, int32_t pattern) {
+    const bool across = pattern % 2 == 1;
+    const int32_t length = std::max(1, across ? height : width);
+    const int32_t barLength = std::max(1, length / 8);
+    const int32_t shift = static_cast<int32_t>((timestamp * 4) % length);
+    const int32_t first = (pattern * 3) % 8;
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+        uint8_t* row = pixels + (static_cast<std::size_t>(top + y) * static_cast<std::size_t>(stride) +
+                                 static_cast<std::size_t>(left)) *
+                                    4;
         for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* rgb = bars[(((x + shift) % width) / barWidth) % 8];
+            const int32_t along = across ? y : x;
+            const uint8_t* rgb = bars[(first + ((along + shift) % length) / barLength) % 8];
             row[x * 4 + 0] = rgb[2]; // blue
             row[x * 4 + 1] = rgb[1]; // green
             row[x * 4 + 2] = rgb[0]; // red
             row[x * 4 + 3] = 255;
         }
     }
+}
+
+} // namespace
+
+void VideoModel::paint(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int64_t timestamp) {
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    paintRect(pixels.data(), width, 0, 0, width, height, timestamp, 0);
+}
+
+void VideoModel::compose(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int64_t timestamp,
+                         const std::vector<Tile>& tiles) {
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    for (const Tile& t : tiles) {
+        const int32_t left = std::clamp(t.x, 0, width);
+        const int32_t top = std::clamp(t.y, 0, height);
+        const int32_t right = std::clamp(t.x + t.w, left, width);
+        const int32_t bottom = std::clamp(t.y + t.h, top, height);
+        if (right > left && bottom > top)
+            paintRect(pixels.data(), width, left, top, right - left, bottom - top, timestamp, t.pattern);
+    }
+}
+
+std::array<uint8_t, 3> VideoModel::patternFirstColour(int32_t pattern) {
+    const uint8_t* rgb = bars[(pattern * 3) % 8];
+    return {rgb[2], rgb[1], rgb[0]};
 }
 
 } // namespace platform::parlo

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -43,6 +44,14 @@ public:
     void captureStarted();
     void captureStopped();
 
+    // The tiles of a conference's mixed video, in its frames' pixels: each shows its
+    // participant's own pattern; what no tile covers is black. None: one full-frame pattern.
+    struct Tile {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        int32_t pattern = 0;
+    };
+    void setComposition(const std::string& id, std::vector<Tile> tiles);
+
     void setSink(const std::string& id, std::shared_ptr<FrameSink> sink);
     // Only the owner that set the callback can remove it.
     bool resetSink(const std::string& id, void* owner);
@@ -54,6 +63,11 @@ public:
 
     // Fills a BGRA test pattern that moves with the timestamp.
     static void paint(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int64_t timestamp);
+    // The mixed frame: black, with each tile's pattern in its rectangle (clipped to the frame).
+    static void compose(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int64_t timestamp,
+                        const std::vector<Tile>& tiles);
+    // The colour that pattern `pattern` shows first at its left (or top) edge, as B, G, R.
+    static std::array<uint8_t, 3> patternFirstColour(int32_t pattern);
 
 private:
     struct Renderer {
@@ -69,6 +83,7 @@ private:
         int32_t width;
         int32_t height;
         int64_t timestamp;
+        std::vector<Tile> tiles;
     };
     bool flowing(const std::string& id) const;
     void ensureTicking();
@@ -83,6 +98,7 @@ private:
     std::map<std::string, Renderer> _renderers;
     StringList _order;
     std::map<std::string, std::shared_ptr<FrameSink>> _sinks;
+    std::map<std::string, std::vector<Tile>> _compositions;
     std::vector<std::shared_ptr<FrameSink>> _garbage;
     std::map<std::string, int64_t> _timestamps;
     std::map<std::string, uint64_t> _delivered;

@@ -412,7 +412,8 @@ TEST_F(DemoDomainTest, AFinishedCallReportedByTheEngineShowsAtTheTopOfItsUsersHi
         {"sip:+74951230001@demo.talvano.test", false, false, 0, {"Пропущенный"}, "+74951230001", "+74951230001",
          "00:00:00"},
     };
-    for (std::size_t i = 0; i < std::size(calls); ++i) {
+    // Reported as the calls end: the long third call, begun before the fourth, ends after it.
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{2}}) {
         std::string peer = calls[i].peer;
         if (const auto at = peer.find("PIN"); at != std::string::npos) {
             peer.replace(at, 3, colleague->pin);
@@ -439,7 +440,7 @@ TEST_F(DemoDomainTest, AFinishedCallReportedByTheEngineShowsAtTheTopOfItsUsersHi
                                             0, QString()));
     ASSERT_GE(page.data.size(), std::size(calls));
     for (std::size_t i = 0; i < std::size(calls); ++i) {
-        // Newest first: the last report leads.
+        // Newest start first, whatever the order of the reports.
         const auto& c = calls[std::size(calls) - 1 - i];
         const auto& e = page.data[static_cast<qsizetype>(i)];
         SCOPED_TRACE(c.peer);
@@ -451,8 +452,16 @@ TEST_F(DemoDomainTest, AFinishedCallReportedByTheEngineShowsAtTheTopOfItsUsersHi
         EXPECT_EQ(e.abonent.caller, c.caller);
         EXPECT_EQ(e.abonent.callerNumber, c.number);
         EXPECT_EQ(e.duration, QString::fromLatin1(c.duration));
-        EXPECT_EQ(QDateTime::fromString(e.dateTime, Qt::ISODate).toMSecsSinceEpoch(),
-                  base + static_cast<qint64>(std::size(calls) - 1 - i) * 60000);
+        const qint64 started = base + static_cast<qint64>(std::size(calls) - 1 - i) * 60000;
+        EXPECT_EQ(QDateTime::fromString(e.dateTime, Qt::ISODate).toMSecsSinceEpoch(), started);
+        // The wall clock of this machine, with its offset, as a PBX writes its own.
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(started).toLocalTime();
+        EXPECT_EQ(e.dateTime.left(19), local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        const int offset = local.offsetFromUtc() / 60;
+        EXPECT_EQ(e.dateTime.mid(19), QStringLiteral("%1%2:%3")
+                                          .arg(QChar(offset < 0 ? u'-' : u'+'))
+                                          .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                                          .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0')));
     }
     // The missed one counts under the missed tab.
     const auto missed = run(api().userHistory(QString(), QString(), pbxrest::UserIdCallHistoryGetDirection::value_3,

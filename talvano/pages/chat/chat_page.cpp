@@ -125,6 +125,13 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     _delete->setIconSize(QSize(24, 24));
     _delete->setAutoRaise(true);
     _delete->setToolTip(texts->deleteChat());
+    // The style's raised hover panel is light: the white icons would vanish into it.
+    for (QToolButton* button : {_call, _delete}) {
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 4px; "
+                                             "background: transparent; }"
+                                             "QToolButton:hover { background: rgba(255, 255, 255, 46); }"
+                                             "QToolButton:pressed { background: rgba(0, 0, 0, 46); }"));
+    }
     barRow->addWidget(_call);
     barRow->addWidget(_title, 1);
     barRow->addWidget(_delete);

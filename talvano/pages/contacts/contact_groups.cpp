@@ -2,6 +2,7 @@
 
 #include "talvano/state/notification_tab_provider.h"
 
+#include "parlokit/providers/call_providers.h"
 #include "platform/async/spawn.h"
 #include "talvano/components/simple_alert.h"
 #include "talvano/pages/contacts/contact_file_sending.h"
@@ -791,6 +792,8 @@ void ContactGroups::openGroupMenu(int item, const QPoint& global) {
         transfer->setIcon(QIcon(cachedPicture(
             icons->x16().callTransfer(), palette::text.colorFor(homeDesign(_container)), QSize(16, 16))));
     }
+    // Nothing to choose from without a call: the dialog would list nothing.
+    transfer->setEnabled(!_container.read(parlokit::appCallStateProvider).activeCalls.isEmpty());
     connect(transfer, &QAction::triggered, this,
             [this, group] { transferToAlert(window(), _container, group); });
     _menu = menu;

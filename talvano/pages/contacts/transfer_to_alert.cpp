@@ -75,7 +75,11 @@ CallChooser::CallChooser(platform::ProviderContainer& container,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(240);
+    // The cards lie on the dialog itself: no box of their own, and none at all without calls.
+    scroll->viewport()->setAutoFillBackground(false);
+    _scroll = scroll;
     auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
     _column = new QVBoxLayout(list);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(6);
@@ -118,6 +122,7 @@ void CallChooser::showCalls(const QStringList& ids) {
         _column->insertWidget(i, _cards.value(id));
     }
     _ids = ids;
+    _scroll->setVisible(!ids.isEmpty());
 }
 
 AlertDialog* transferToAlert(QWidget* window, platform::ProviderContainer& container,

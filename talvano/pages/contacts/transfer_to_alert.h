@@ -37,6 +37,7 @@ private:
     platform::ProviderContainer& _container;
     std::function<void(const QString&)> _onSelected;
     QVBoxLayout* _column;
+    QWidget* _scroll;
     QMap<QString, QPushButton*> _cards;
     QStringList _ids;
     platform::ViewWatch _watch{this, _container};

@@ -87,7 +87,15 @@ HistoryTabs::HistoryTabs(platform::ProviderContainer& container, QWidget* parent
                                           "padding: 6px 4px; color: #555555; }"
                                           "QPushButton:checked { border-bottom: 2px solid %1; color: %1; }")
                                .arg(accent));
-        connect(tab, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        connect(tab, &QPushButton::clicked, this, [this, i] {
+            // The tab's state does not change when it is selected already: a click on the
+            // shown missed tab still counts as seeing the missed calls.
+            const bool again = _container.read(historyTabProvider) == i;
+            selectTab(i);
+            if (again && i == 3) {
+                _container.notifier(missingCallsProvider).removeAllMissing();
+            }
+        });
         _tabs << tab;
     }
     for (int i = 0; i < 3; ++i) {

@@ -77,11 +77,6 @@ bool HistoryCallType::isLoadingShown() const {
     return _footerLoading;
 }
 
-void HistoryCallType::scrollToEnd() {
-    _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
-    requestIfNeeded();
-}
-
 void HistoryCallType::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     requestIfNeeded();
@@ -95,13 +90,16 @@ bool HistoryCallType::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == _scroll->viewport() && event->type() == QEvent::Resize) {
         showVisibleRows();
+        // A taller window may show the end of what has come.
+        requestIfNeeded();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void HistoryCallType::place(qsizetype from) {
     const int width = _content->width();
-    from = std::clamp<qsizetype>(from, 0, _entries.size());
+    // Rows not placed yet have no top to continue from: they are placed too.
+    from = std::clamp<qsizetype>(from, 0, std::min(_entries.size(), _tops.size()));
     _tops.resize(_entries.size());
     int y = from == 0 ? 0 : _tops[from - 1] + _entries[from - 1]->height();
     for (qsizetype i = from; i < _entries.size(); ++i) {
@@ -117,6 +115,7 @@ void HistoryCallType::place(qsizetype from) {
         y += height;
     }
     _content->setMinimumHeight(y);
+    _contentHeight = y;
     showVisibleRows();
 }
 
@@ -149,22 +148,32 @@ void HistoryCallType::showVisibleRows() {
 }
 
 void HistoryCallType::requestIfNeeded() {
-    if (!isVisible()) {
+    // While rows are being added the heights are not yet placed; the end of sync() asks again.
+    if (!isVisible() || _syncing) {
         return;
     }
     const HistoryPagingState& s = _controller->pagingController.state();
     if (s.loading || s.error || s.isLastPage()) {
         return;
     }
-    // Within three rows of the end, or nothing to scroll yet.
-    const QScrollBar* bar = _scroll->verticalScrollBar();
-    if (s.items.isEmpty() || bar->maximum() - bar->value() < 3 * 57) {
+    // Rows that do not fill the viewport yet give nothing to scroll, so the next page is asked
+    // for at once; otherwise once the user has scrolled to within three rows of the end.
+    // Measured on the rows as placed: the scroll bar learns of them only later.
+    const int viewport = _scroll->viewport()->height();
+    const int scrolled = _scroll->verticalScrollBar()->value();
+    const bool unfilled = _contentHeight <= viewport;
+    const bool nearEnd = scrolled > 0 && _contentHeight - scrolled - viewport < 3 * 57;
+    if (s.items.isEmpty() || unfilled || nearEnd) {
         _controller->pagingController.requestNextPage();
     }
 }
 
 void HistoryCallType::onToggle(const QString& id, bool open) {
-    // Closing keeps the expanded id.
+    // The open entry is remembered only while it is open, so that a list that loads again
+    // does not open what the user has closed.
+    if (!open && _expandedId == id) {
+        _expandedId.reset();
+    }
     if (open) {
         for (HistoryEntry* entry : _entries) {
             if (entry->entry().id != id && entry->isOpen()) {
@@ -177,6 +186,7 @@ void HistoryCallType::onToggle(const QString& id, bool open) {
 }
 
 void HistoryCallType::sync(const HistoryPagingState& state) {
+    _syncing = true;
     // The controller only appends pages or starts over, so matching ids tell an appended page;
     // comparing whole entries cost a long list more than the page itself.
     const bool extends = state.items.size() >= _entries.size() &&
@@ -193,10 +203,12 @@ void HistoryCallType::sync(const HistoryPagingState& state) {
         _shownFrom = _shownTo = 0;
     }
     const qsizetype firstNew = _entries.size();
+    const auto books =
+        firstNew < state.items.size() ? std::optional(HistoryContactBooks::read(_container)) : std::nullopt;
     for (qsizetype i = _entries.size(); i < state.items.size(); ++i) {
         const auto& item = state.items[i];
         auto* entry = new HistoryEntry(
-            _container, item, _query, _expandedId && *_expandedId == item.id,
+            _container, *books, item, _query, _expandedId && *_expandedId == item.id,
             [this](const QString& id, bool open) { onToggle(id, open); }, _content);
         // Hidden until it comes near the viewport.
         entry->hide();
@@ -204,8 +216,10 @@ void HistoryCallType::sync(const HistoryPagingState& state) {
     }
     setFooter(state);
     place(firstNew);
-    if (state.isFresh()) {
-        // Restarted while on screen: load again from the start.
+    _syncing = false;
+    if (state.isFresh() || (!state.loading && firstNew < state.items.size())) {
+        // Restarted while on screen: load again from the start. A page that came and left the
+        // viewport unfilled asks for the next one: nothing would scroll to it.
         QTimer::singleShot(0, this, [this] { requestIfNeeded(); });
     }
 }

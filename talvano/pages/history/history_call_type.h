@@ -40,8 +40,6 @@ public:
     QString messageText() const;
     bool isLoadingShown() const;
     QScrollArea* scrollArea() const { return _scroll; }
-    // Scrolls to the end, as a user does to see more.
-    void scrollToEnd();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +66,8 @@ private:
     QWidget* _content;
     QList<HistoryEntry*> _entries;
     QList<int> _tops; // of each entry in the content
+    int _contentHeight = 0;
+    bool _syncing = false;
     qsizetype _shownFrom = 0;
     qsizetype _shownTo = 0; // entries [_shownFrom, _shownTo) are shown
     QWidget* _footer = nullptr;

@@ -46,35 +46,41 @@ ContactType contactTypeOf(const std::optional<double>& number) {
 
 } // namespace
 
-Contact resolveHistoryContact(platform::ProviderContainer& container, const pbxrest::CallHistory& entry) {
+HistoryContactBooks HistoryContactBooks::read(platform::ProviderContainer& container) {
+    return HistoryContactBooks{container.read(userContactsByNameProvider),
+                               container.read(contactsByIdProvider, ContactType::domain),
+                               container.read(contactsByIdProvider, ContactType::personal),
+                               container.read(domainProvider).domainName};
+}
+
+Contact HistoryContactBooks::resolve(const pbxrest::CallHistory& entry) const {
     const pbxrest::Abonent& who = entry.abonent;
     const ContactType type = contactTypeOf(who.contactType);
     const std::optional<std::int64_t> id =
         who.contactId && std::isfinite(*who.contactId)
             ? std::optional<std::int64_t>(static_cast<std::int64_t>(std::trunc(*who.contactId)))
             : std::nullopt;
-    std::optional<Contact> found;
+    const Contact* found = nullptr;
     if (id) {
         if (type == ContactType::domainUsers) {
-            const auto byLogin = container.read(userContactsByNameProvider);
-            if (const auto it = byLogin.find(who.callerNumber); it != byLogin.end()) {
-                found = it->second;
+            if (const auto it = usersByLogin.find(who.callerNumber); it != usersByLogin.end()) {
+                found = &it->second;
             }
         } else if (type == ContactType::domain || type == ContactType::personal) {
-            const auto byId = container.read(contactsByIdProvider, type);
+            const auto& byId = type == ContactType::domain ? domainById : personalById;
             if (const auto it = byId.find(*id); it != byId.end()) {
-                found = it->second;
+                found = &it->second;
             }
         }
     }
-    return found ? *found : Contact::unknown(who.callerNumber, container.read(domainProvider).domainName);
+    return found ? *found : Contact::unknown(who.callerNumber, domainName);
 }
 
-HistoryEntry::HistoryEntry(platform::ProviderContainer& container, pbxrest::CallHistory entry,
-                           const QString& query, bool open,
+HistoryEntry::HistoryEntry(platform::ProviderContainer& container, const HistoryContactBooks& books,
+                           pbxrest::CallHistory entry, const QString& query, bool open,
                            std::function<void(const QString&, bool)> onToggle, QWidget* parent)
-    : QWidget(parent), _container(container), _entry(std::move(entry)),
-      _contact(resolveHistoryContact(container, _entry)), _onToggle(std::move(onToggle)), _query(query) {
+    : QWidget(parent), _container(container), _entry(std::move(entry)), _contact(books.resolve(_entry)),
+      _onToggle(std::move(onToggle)), _query(query) {
     const CallViewKit kit = callViewKit(container);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

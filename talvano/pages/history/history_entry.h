@@ -9,7 +9,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QLabel;
@@ -21,9 +23,20 @@ class HistoryCallIcon;
 class PlayerControls;
 class SafeTileQueryString;
 
-// The contact of a history entry, looked up in the contact caches; the placeholder named by
-// the caller's number when they hold none.
-Contact resolveHistoryContact(platform::ProviderContainer& container, const pbxrest::CallHistory& entry);
+// The contact maps a page of history entries is resolved against, read once per page: each
+// read of a map is a copy of it.
+struct HistoryContactBooks {
+    static HistoryContactBooks read(platform::ProviderContainer& container);
+
+    // The contact of a history entry, looked up in the maps; the placeholder named by the
+    // caller's number when they hold none.
+    Contact resolve(const pbxrest::CallHistory& entry) const;
+
+    std::map<QString, Contact> usersByLogin;
+    std::map<std::int64_t, Contact> domainById;
+    std::map<std::int64_t, Contact> personalById;
+    QString domainName;
+};
 
 // One call of a history list: the caller, the date and the duration with the call's icon;
 // opened, the contact's position and presence, the record player and the call-back button.
@@ -32,9 +45,9 @@ Contact resolveHistoryContact(platform::ProviderContainer& container, const pbxr
 class HistoryEntry : public QWidget {
     Q_OBJECT
 public:
-    HistoryEntry(platform::ProviderContainer& container, pbxrest::CallHistory entry, const QString& query,
-                 bool open, std::function<void(const QString& id, bool open)> onToggle,
-                 QWidget* parent = nullptr);
+    HistoryEntry(platform::ProviderContainer& container, const HistoryContactBooks& books,
+                 pbxrest::CallHistory entry, const QString& query, bool open,
+                 std::function<void(const QString& id, bool open)> onToggle, QWidget* parent = nullptr);
 
     const pbxrest::CallHistory& entry() const { return _entry; }
     const Contact& contact() const { return _contact; }

@@ -2,6 +2,7 @@
 
 #include "platform/async/spawn.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
+#include "talvano/pages/history/record_cache.h"
 #include "talvano/pages/history/seek_bar.h"
 #include "talvano/pages/history/slider_dialog.h"
 #include "talvano/state/api.h"
@@ -162,7 +163,7 @@ PlayerControls::PlayerControls(platform::ProviderContainer& container, pbxrest::
         }
     });
     if (const auto id = recordRequestId(_entry.record ? _entry.record->id : std::nullopt)) {
-        platform::spawn(loadRecord(*id), container.logger(), QStringLiteral("call record"));
+        loadRecord(*id);
     }
 }
 
@@ -173,20 +174,44 @@ PlayerControls::~PlayerControls() {
     _buttons = nullptr;
 }
 
-QCoro::Task<void> PlayerControls::loadRecord(QString requestId) {
-    QPointer<PlayerControls> self(this);
-    const std::shared_ptr<Api> api = _container.read(apiProvider);
-    pbxrest::FileData file = co_await api->getRecordData(requestId);
-    if (!self) {
-        co_return; // the entry was closed meanwhile
+namespace {
+
+// Outlives the view that started it: what it fetches is kept for whoever opens the record next.
+QCoro::Task<void> fetchRecord(std::shared_ptr<Api> api, std::shared_ptr<RecordCache> cache,
+                              QString requestId) {
+    try {
+        pbxrest::FileData file = co_await api->getRecordData(requestId);
+        auto decoded =
+            QByteArray::fromBase64Encoding(file.data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        file.data.clear();
+        if (!decoded) {
+            throw std::runtime_error("the record's data is not Base64");
+        }
+        cache->finishFetch(requestId, std::move(*decoded));
+    } catch (...) {
+        cache->finishFetch(requestId, std::nullopt);
+        throw;
     }
-    auto decoded =
-        QByteArray::fromBase64Encoding(file.data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    file.data.clear();
-    if (!decoded) {
-        throw std::runtime_error("the record's data is not Base64");
+}
+
+} // namespace
+
+void PlayerControls::loadRecord(const QString& requestId) {
+    const std::shared_ptr<RecordCache> cache = _container.read(recordCacheProvider);
+    if (const auto bytes = cache->find(requestId)) {
+        init(std::make_shared<const BufferAudioSource>(*bytes, QStringLiteral("audio/x-wav")));
+        return;
     }
-    init(std::make_shared<const BufferAudioSource>(std::move(*decoded), QStringLiteral("audio/x-wav")));
+    connect(cache.get(), &RecordCache::fetched, this,
+            [this, requestId](const QString& id, const QByteArray& bytes, bool ok) {
+                if (id == requestId && ok && !_source) {
+                    init(std::make_shared<const BufferAudioSource>(bytes, QStringLiteral("audio/x-wav")));
+                }
+            });
+    if (cache->startFetch(requestId)) {
+        platform::spawn(fetchRecord(_container.read(apiProvider), cache, requestId), _container.logger(),
+                        QStringLiteral("call record"));
+    }
 }
 
 void PlayerControls::init(std::shared_ptr<const BufferAudioSource> source) {

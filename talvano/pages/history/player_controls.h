@@ -53,7 +53,8 @@ private:
     QPointer<QDialog> _dialog;
 };
 
-// The record of one history entry: fetched when the view is made, played from memory.
+// The record of one history entry: fetched when the view is made unless this session has it
+// already, played from memory.
 class PlayerControls : public QWidget {
     Q_OBJECT
 public:
@@ -68,7 +69,8 @@ public:
     const std::shared_ptr<const BufferAudioSource>& source() const { return _source; }
 
 private:
-    QCoro::Task<void> loadRecord(QString requestId);
+    // From the session's records, else fetched (or awaited when a fetch runs already).
+    void loadRecord(const QString& requestId);
     void init(std::shared_ptr<const BufferAudioSource> source);
 
     platform::ProviderContainer& _container;

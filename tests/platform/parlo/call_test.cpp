@@ -1,5 +1,10 @@
 #include "parlo_test_support.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using namespace parlotest;
 using json = nlohmann::json;
 
@@ -155,4 +160,107 @@ TEST_F(SessionTest, OperationsOnUnknownCallsFailWithoutEvents) {
     lib().parlokit_std_string_release_handle(call);
     client->pumpFor(200);
     EXPECT_TRUE(client->events().empty());
+}
+
+// WHEN a second call is answered during a call THEN the first goes on hold, as a SIP user
+// agent does, and only the answered one talks.
+TEST_F(SessionTest, AnsweringASecondCallPutsTheTalkingOneOnHold) {
+    std::string first = talkingCall("sip:100@demo.example");
+    char* raw = lib().parlosim_incoming_call("sip:200@demo.example", 0);
+    std::string second = raw;
+    lib().parlosim_free(raw);
+    ASSERT_TRUE(client->pumpUntil([&] { return !client->statesOf(second).empty(); }));
+    EXPECT_EQ(client->statesOf(first).back(), "CURRENT") << "ringing alone holds nothing";
+
+    EXPECT_TRUE(client->accept(second));
+    ASSERT_TRUE(client->pumpUntil([&] {
+        return client->statesOf(second).back() == "CURRENT" && client->statesOf(first).back() == "HOLD";
+    }));
+    EXPECT_EQ(client->callDetails(first)["CALL_STATE"], "HOLD");
+    EXPECT_EQ(client->callDetails(second)["CALL_STATE"], "CURRENT");
+
+    // Taking the first back is the user's own unhold.
+    auto* account = lib().text("talvano");
+    auto* call = lib().text(first);
+    EXPECT_TRUE(lib().parlokit_bindings_CallController_unhold__String_String(client->queue, account, call));
+    lib().parlokit_std_string_release_handle(account);
+    lib().parlokit_std_string_release_handle(call);
+    ASSERT_TRUE(client->pumpUntil([&] { return client->statesOf(first).back() == "CURRENT"; }));
+    for (const auto& id : {first, second}) {
+        EXPECT_TRUE(client->hangUp(id));
+    }
+    ASSERT_TRUE(client->pumpUntil([&] { return ended(first) && ended(second); }));
+}
+
+namespace {
+std::string freshHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "parlo-rec-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+std::string withHome(const std::string& home) {
+    std::string yaml = testScenario;
+    const std::string old = "/tmp/parlo-home";
+    yaml.replace(yaml.find(old), old.size(), home);
+    return yaml;
+}
+} // namespace
+
+// The records folder is made when missing; the file holds the tone for the recorded time,
+// whether the recording is stopped or the call ends while it runs.
+TEST_F(ParloTest, ARecordedCallLeavesAWaveFileOfTheRecordedTimeInTheRecordsFolder) {
+    const std::string home = freshHome();
+    ASSERT_FALSE(home.empty());
+    const std::filesystem::path folder = std::filesystem::path(home) / "Music" / "vpbx-records";
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    EngineClient engine(withHome(home));
+    ASSERT_TRUE(engine.started);
+    engine.registerAccount();
+    ASSERT_TRUE(engine.pumpUntil([&] { return engine.seen("registrationStateChanged"); }));
+    for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "stopped" : "ended while recording");
+        engine.clearEvents();
+        const std::string id = engine.place("sip:100@demo.example");
+        ASSERT_TRUE(engine.pumpUntil([&] {
+            auto s = engine.statesOf(id);
+            return !s.empty() && s.back() == "CURRENT";
+        }));
+        auto* account = lib().text("talvano");
+        auto* call = lib().text(id);
+        EXPECT_TRUE(lib().parlokit_bindings_CallController_toggleRecording__String_String(engine.queue,
+                                                                                          account, call));
+        ASSERT_TRUE(engine.pumpUntil([&] { return engine.seen("recordPlaybackFilepath"); }));
+        const auto announced = engine.eventsOf("recordPlaybackFilepath").back().args;
+        ASSERT_EQ(announced[0], id);
+        const std::filesystem::path file = announced[1].get<std::string>();
+        EXPECT_EQ(file.parent_path(), folder);
+        EXPECT_EQ(file.extension(), ".wav");
+        engine.pumpFor(1000);
+        if (stopFirst) {
+            EXPECT_TRUE(lib().parlokit_bindings_CallController_toggleRecording__String_String(engine.queue,
+                                                                                              account, call));
+        } else {
+            EXPECT_TRUE(engine.hangUp(id));
+        }
+        lib().parlokit_std_string_release_handle(account);
+        lib().parlokit_std_string_release_handle(call);
+        ASSERT_TRUE(engine.pumpUntil([&] { return std::filesystem::exists(file); }));
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 44u);
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+        // About a second of 8 kHz 16-bit samples.
+        const auto samples = (bytes.size() - 44) / 2;
+        EXPECT_GE(samples, 8000u * 95 / 100);
+        EXPECT_LE(samples, 8000u * 130 / 100);
+        if (stopFirst) {
+            EXPECT_TRUE(engine.hangUp(id));
+        }
+        ASSERT_TRUE(engine.pumpUntil([&] {
+            auto s = engine.statesOf(id);
+            return !s.empty() && s.back() == "OVER";
+        }));
+    }
+    std::filesystem::remove_all(home);
 }

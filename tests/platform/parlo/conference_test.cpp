@@ -61,7 +61,7 @@ TEST_F(ConferenceTest, JoiningTwoCallsCreatesAConferenceLaidOutAsAGrid) {
     json participants = lastParticipants();
     ASSERT_EQ(participants.size(), 3u); // host and the two calls
     EXPECT_EQ(participants[1]["callId"], first);
-    EXPECT_EQ(participants[2]["uri"], "sip:101@demo.example");
+    EXPECT_EQ(participants[2]["uri"], "101 <sip:101@demo.example>") << "a display part, then the address";
     int area = 0;
     for (const auto& p : participants) {
         for (const char* key : {"x", "y", "w", "h", "uri", "videoMuted", "active", "isModerator", "sinkId",

@@ -26,6 +26,7 @@
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/localizations_provider.h"
 
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -378,6 +379,34 @@ TEST(ChatWindow, TheCallButtonCallsTheChatsUserThroughTheMainWindow) {
         if (c.calls == 1) {
             EXPECT_EQ(placed[0]["args"]["uri"], "sip:201@demo.example");
         }
+    }
+}
+
+// The bar's buttons keep their white icons on the bar's blue when the pointer is over them.
+TEST(ChatWindow, TheBarButtonsStayIconsOnTheBarUnderThePointer) {
+    ChatProcess p({ann()});
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    for (QToolButton* button : {page->callButton(), page->deleteButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QEnterEvent enter(QPointF(button->width() / 2.0, button->height() / 2.0),
+                          QPointF(button->width() / 2.0, button->height() / 2.0),
+                          button->mapToGlobal(QPointF(button->width() / 2.0, button->height() / 2.0)));
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        QApplication::sendEvent(button, &enter);
+        // As the user sees it: the bar behind the button.
+        const QImage look = button->parentWidget()->grab(button->geometry()).toImage();
+        int white = 0;
+        int dark = 0;
+        for (int y = 0; y < look.height(); ++y) {
+            for (int x = 0; x < look.width(); ++x) {
+                const QColor c = look.pixelColor(x, y);
+                white += c.lightness() > 235 ? 1 : 0;
+                dark += c.lightness() < 160 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(white, 20) << "the icon";
+        EXPECT_GT(dark, look.width() * look.height() / 3) << "the bar's blue around it";
     }
 }
 

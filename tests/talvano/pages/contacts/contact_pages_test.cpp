@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -365,6 +366,9 @@ TEST_F(ContactPagesTest, GroupExtensionCallsThePinAndStartTransferOpensTheChoose
     auto* users = book(0)->groups();
     const int sales = itemNamed(*users, QStringLiteral("Отдел продаж"));
     ASSERT_GE(sales, 0);
+    EXPECT_EQ(menuAt(*users, users->itemRect(sales).topLeft() + QPoint(5, 5)),
+              QStringList{QStringLiteral("Start transfer (off)")})
+        << "no call to transfer";
     click(*users, users->groupPinRect(sales));
     auto call = lastCallNumber();
     ASSERT_TRUE(call);
@@ -380,9 +384,13 @@ TEST_F(ContactPagesTest, GroupExtensionCallsThePinAndStartTransferOpensTheChoose
     ASSERT_EQ(chooser->entries().size(), 1);
     EXPECT_EQ(chooser->entries().front()->objectName(), callId);
     EXPECT_TRUE(chooser->entries().front()->text().contains(QStringLiteral("00:00")));
+    auto* cards = chooser->findChild<QScrollArea*>();
+    ASSERT_NE(cards, nullptr);
+    EXPECT_FALSE(cards->isHidden());
     hangUpAll();
     drain();
     EXPECT_TRUE(chooser->entries().isEmpty()) << "an ended call drops out";
+    EXPECT_TRUE(cards->isHidden()) << "no empty box in the dialog";
     dialog->close();
     drain();
 

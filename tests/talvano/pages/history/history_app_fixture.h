@@ -33,7 +33,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -184,6 +187,18 @@ public:
             out << e->entry().abonent.caller;
         }
         return out;
+    }
+    // Turns the mouse wheel over the list until its end shows, as a user does to see more.
+    void wheelToEnd(talvano::HistoryCallType& l) {
+        QWidget* viewport = l.scrollArea()->viewport();
+        const QScrollBar* bar = l.scrollArea()->verticalScrollBar();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        for (int turn = 0; turn < 100 && (turn == 0 || bar->value() < bar->maximum()); ++turn) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QCoreApplication::processEvents();
+        }
     }
     // Waits until the list has settled: no page loading.
     bool settled(talvano::HistoryCallType& l) {

@@ -13,12 +13,14 @@
 #include "talvano/pages/history/history_call_icon.h"
 #include "talvano/pages/history/player_controls.h"
 #include "talvano/pages/home/home.h"
+#include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/menu/menu.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/missing_calls_notifier.h"
 #include "talvano/utils/user_state_helpers.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -191,7 +193,7 @@ TEST_F(HistoryEntryTest, TheDateReadsInTheWindowsLanguage) {
     }
 }
 
-TEST_F(HistoryEntryTest, OneEntryIsOpenAtATimeAndReopeningLoadsItsRecordAgain) {
+TEST_F(HistoryEntryTest, OneEntryIsOpenAtATimeAndReopeningPlaysTheRecordFetchedBefore) {
     server.editData(
         [](fakepbx::FakePbxData& d) { d.recordings["12"] = fakepbx::DemoMedia::toneWav(440, 1.0); });
     EntrySpec a;
@@ -220,14 +222,78 @@ TEST_F(HistoryEntryTest, OneEntryIsOpenAtATimeAndReopeningLoadsItsRecordAgain) {
     EXPECT_EQ(list(0).expandedId(), QStringLiteral("b"));
     click(second);
     EXPECT_FALSE(second->isOpen());
-    EXPECT_EQ(list(0).expandedId(), QStringLiteral("b")) << "closing keeps the expanded id";
+    EXPECT_EQ(list(0).expandedId(), std::nullopt) << "a closed entry is not remembered";
 
     click(first);
     ASSERT_TRUE(first->isOpen());
-    ASSERT_TRUE(waitUntil([&] { return recordRequests("12") == 2 && first->player()->source(); }))
-        << "the record is fetched again";
+    ASSERT_NE(first->player(), nullptr);
+    ASSERT_NE(first->player()->source(), nullptr) << "the record fetched before plays at once";
     EXPECT_EQ(first->player()->source()->bytes(),
               QByteArray::fromStdString(server.data().recordings.at("12")));
+    idle(200);
+    EXPECT_EQ(recordRequests("12"), 1u);
+}
+
+// What restarts a list (a keystroke in the search, a date, the menu's refresh, a new SIP
+// registration) builds its rows again: the open one opens again without downloading its record
+// again, and one the user closed stays closed.
+TEST_F(HistoryEntryTest, ARestartedListKeepsTheOpenEntryOpenTheClosedOneClosedAndFetchesNoRecordAgain) {
+    server.editData([](fakepbx::FakePbxData& d) {
+        d.recordings["12"] = fakepbx::DemoMedia::toneWav(440, 1.0);
+        d.recordings["13"] = fakepbx::DemoMedia::toneWav(330, 1.0);
+    });
+    EntrySpec a;
+    a.id = "a";
+    a.caller = "Anna";
+    a.record = {{"id", "12"}, {"duration", 1}};
+    EntrySpec b;
+    b.id = "b";
+    b.caller = "Boris";
+    b.record = {{"id", "13"}, {"duration", 1}};
+    setHistory({historyEntry(a), historyEntry(b)});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return list(0).entries().size() == 2; }));
+    // Boris is opened and closed again; Anna stays open.
+    click(entryNamed(QStringLiteral("Boris")));
+    ASSERT_TRUE(waitUntil([&] { return recordRequests("13") == 1; }));
+    click(entryNamed(QStringLiteral("Boris")));
+    click(entryNamed(QStringLiteral("Anna")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return recordRequests("12") == 1 && entryNamed(QStringLiteral("Anna"))->player()->source(); }));
+
+    const std::pair<const char*, std::function<void()>> restarts[] = {
+        {"keystroke",
+         [&] { container().notifier(talvano::searchQueryProvider).setState(QStringLiteral("A")); }},
+        {"keystroke back", [&] { container().notifier(talvano::searchQueryProvider).setState(QString()); }},
+        {"date",
+         [&] {
+             container()
+                 .notifier(talvano::historyDateFilterProvider)
+                 .setState({QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)),
+                            QDateTime::currentDateTime()});
+         }},
+        {"refresh", [&] { container().read(talvano::homePaneSlotsProvider).refreshHistory(container()); }},
+    };
+    for (const auto& [name, restart] : restarts) {
+        SCOPED_TRACE(name);
+        server.clearRequests();
+        const QPointer<talvano::HistoryEntry> before = list(0).entries().front();
+        restart();
+        ASSERT_TRUE(waitUntil([&] {
+            return !historyRequests().empty() && settled(list(0)) && !list(0).entries().isEmpty() && !before;
+        }));
+        auto* anna = entryNamed(QStringLiteral("Anna"));
+        ASSERT_NE(anna, nullptr);
+        EXPECT_TRUE(anna->isOpen());
+        ASSERT_NE(anna->player(), nullptr);
+        EXPECT_NE(anna->player()->source(), nullptr) << "played from what was fetched";
+        if (auto* boris = entryNamed(QStringLiteral("Boris"))) {
+            EXPECT_FALSE(boris->isOpen()) << "closed by the user";
+        }
+        idle(150);
+        EXPECT_EQ(recordRequests("12"), 0u);
+        EXPECT_EQ(recordRequests("13"), 0u);
+    }
 }
 
 TEST_F(HistoryEntryTest, TheCallButtonCallsTheCallersNumberBack) {
@@ -340,6 +406,11 @@ TEST_F(HistoryEntryTest, AnIncomingCallEndingUnansweredCountsAsMissedUntilTheMis
     EXPECT_EQ(count(), 0);
     EXPECT_FALSE(tabs().missedBadge()->isBadgeShown());
     EXPECT_EQ(container().notifier(talvano::missingCallsProvider).seen().size(), 2);
+    // A call missed while the missed tab shows; a click on the shown tab sees it.
+    ring(false);
+    EXPECT_EQ(count(), 1);
+    QTest::mouseClick(tabs().tabs()[3], Qt::LeftButton);
+    EXPECT_EQ(count(), 0) << "clicking the selected missed tab";
     QTest::mouseClick(tabs().tabs()[0], Qt::LeftButton);
     ring(false);
     EXPECT_EQ(count(), 1) << "a new missed call counts again";

@@ -24,7 +24,9 @@ TEST_F(HistoryAppTest, PagesOfTenFollowTheScrollingUntilAShortPageEndsTheList) {
     setHistory(numberedEntries(29));
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     auto& all = list(0);
-    ASSERT_TRUE(waitUntil([&] { return all.entries().size() == 10; }));
+    ASSERT_TRUE(waitUntil([&] { return all.entries().size() == 10; }))
+        << all.entries().size() << " rows, viewport " << all.scrollArea()->viewport()->height() << " window "
+        << window()->height();
     EXPECT_EQ(all.messageText(), QString()) << "more may follow";
 
     const struct {
@@ -33,7 +35,7 @@ TEST_F(HistoryAppTest, PagesOfTenFollowTheScrollingUntilAShortPageEndsTheList) {
     } pages[] = {{"10", 20}, {"20", 29}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.offset);
-        all.scrollToEnd();
+        wheelToEnd(all);
         ASSERT_TRUE(waitUntil([&] { return all.entries().size() == page.shownAfter; }));
         const auto last = historyRequests().back();
         EXPECT_EQ(last.queryValue("offset"), page.offset);
@@ -48,7 +50,7 @@ TEST_F(HistoryAppTest, PagesOfTenFollowTheScrollingUntilAShortPageEndsTheList) {
     EXPECT_EQ(all.messageText(), QStringLiteral("Nothing more found in chosen date range"));
     // The end has come: scrolling asks for nothing more.
     const auto asked = historyRequests().size();
-    all.scrollToEnd();
+    wheelToEnd(all);
     idle(300);
     EXPECT_EQ(historyRequests().size(), asked);
 }
@@ -60,13 +62,14 @@ TEST_F(HistoryAppTest, OnlyTheRowsNearTheViewportShowAndScrollingShowsTheRest) {
     auto& all = list(0);
     ASSERT_TRUE(waitUntil([&] { return all.entries().size() == 10; }));
     for (int shown = 20; shown <= 29; shown += 9) {
-        all.scrollToEnd();
+        wheelToEnd(all);
         ASSERT_TRUE(waitUntil([&] { return all.entries().size() == shown; }));
     }
     auto* bar = all.scrollArea()->verticalScrollBar();
     const QWidget* viewport = all.scrollArea()->viewport();
     const auto onScreen = [&](const talvano::HistoryEntry* e) {
-        return e->geometry().bottom() >= bar->value() && e->geometry().top() < bar->value() + viewport->height();
+        return e->geometry().bottom() >= bar->value() &&
+               e->geometry().top() < bar->value() + viewport->height();
     };
     int farChecks = 0;
     for (const int to : {bar->maximum(), 0}) {
@@ -91,6 +94,31 @@ TEST_F(HistoryAppTest, OnlyTheRowsNearTheViewportShowAndScrollingShowsTheRest) {
     EXPECT_GE(farChecks, 1) << "the list is longer than three screens";
     EXPECT_EQ(callers(all).front(), "Caller 0");
     EXPECT_EQ(all.entries().back()->title()->safeText(), talvano::safeTileText(QStringLiteral("Caller 28")));
+}
+
+// A window tall enough for more than ten rows asks for pages until its rows fill the list;
+// nothing would scroll to the end of a list that does not scroll.
+TEST_F(HistoryAppTest, ATallListAsksForPagesUntilItsRowsFillItThenFollowsTheScrolling) {
+    setHistory(numberedEntries(35));
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    auto& all = list(0);
+    ASSERT_TRUE(waitUntil([&] { return all.entries().size() == 10; }));
+    window()->resize(window()->width(), 1500);
+    const QWidget* viewport = all.scrollArea()->viewport();
+    ASSERT_TRUE(waitUntil([&] { return viewport->height() > 20 * 57; })) << viewport->height();
+    ASSERT_TRUE(waitUntil([&] {
+        return settled(all) && !all.entries().isEmpty() &&
+               all.entries().back()->geometry().bottom() > viewport->height();
+    })) << all.entries().size()
+        << " rows for a viewport of " << viewport->height();
+    idle(300);
+    const auto filled = all.entries().size();
+    EXPECT_GE(filled, 30);
+    EXPECT_LT(filled, 35) << "no more than the viewport needs";
+    EXPECT_EQ(historyRequests().back().queryValue("offset"), std::to_string(filled - 10));
+    wheelToEnd(all);
+    ASSERT_TRUE(waitUntil([&] { return all.entries().size() == 35; }));
+    EXPECT_EQ(all.messageText(), QStringLiteral("Nothing more found in chosen date range"));
 }
 
 TEST_F(HistoryAppTest, SignInLoadsEveryTabsFirstPageAndEachTabShowsItsDirection) {
