@@ -355,6 +355,7 @@ TEST_F(HistoryEntryTest, TheOpenEntrysPresenceLineShowsTheStateIconAndTheStatusT
     setHistory({historyEntry(user)});
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     ASSERT_NO_FATAL_FAILURE(loadBooksAndRefresh());
+    ASSERT_TRUE(waitUntil([&] { return list(0).entries().size() == 1; }));
     auto* e = entryNamed(QStringLiteral("Иван Иванов"));
     ASSERT_NE(e, nullptr);
     click(e);
