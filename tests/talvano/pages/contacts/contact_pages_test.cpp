@@ -648,12 +648,18 @@ TEST_F(ContactPagesTest, TheBookStaysUntilTheFirstResultAndANewSearchStartsAtThe
     ASSERT_TRUE(waitShows(0, Shows::book));
     auto* view = book(0);
 
-    // The search workers held back: the text is set, its result not yet there.
+    // The search workers held back: the text is set, its result not yet there. The gate opens
+    // when this test ends, however it ends.
     QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore gate;
-    const int held = pool->maxThreadCount();
-    for (int i = 0; i < held; ++i) {
-        pool->start([&gate] { gate.acquire(); });
+    struct Gate {
+        std::shared_ptr<QSemaphore> semaphore = std::make_shared<QSemaphore>();
+        int held = 0;
+        void open() { semaphore->release(std::exchange(held, 0)); }
+        ~Gate() { open(); }
+    } gate;
+    gate.held = pool->maxThreadCount();
+    for (int i = 0; i < gate.held; ++i) {
+        pool->start([semaphore = gate.semaphore] { semaphore->acquire(); });
     }
     typeInto(search->field(), QStringLiteral("user"));
     drain();
@@ -661,7 +667,7 @@ TEST_F(ContactPagesTest, TheBookStaysUntilTheFirstResultAndANewSearchStartsAtThe
     EXPECT_EQ(view->shows(), Shows::book);
     EXPECT_GE(itemNamed(*view->groups(), QStringLiteral("Отдел продаж")), 0) << "the book is shown";
     EXPECT_FALSE(view->countLine()->isVisible());
-    gate.release(held);
+    gate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->shows() == Shows::search; }, 5000));
     EXPECT_EQ(view->countLine()->text(), QStringLiteral("Search results: 1 found"));
 
