@@ -109,8 +109,17 @@ qreal SafeTileQueryString::layOut(QTextLayout& layout, qreal width) const {
 }
 
 QSize SafeTileQueryString::sizeHint() const {
-    const QFontMetricsF metrics(textFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(_safeText))) + 1, int(std::ceil(metrics.height())));
+    // Measured as drawn: the highlighted runs are heavier, so wider, than the plain font.
+    QTextLayout layout(_safeText, textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(formats());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal height = std::max(line.height(), QFontMetricsF(textFont()).height());
+    return QSize(int(std::ceil(line.naturalTextWidth())) + 1, int(std::ceil(height)));
 }
 
 QSize SafeTileQueryString::minimumSizeHint() const {
@@ -128,7 +137,6 @@ void SafeTileQueryString::paintEvent(QPaintEvent*) {
     painter.setPen(_color);
     QTextLayout layout(_safeText);
     layOut(layout, width());
-    const QFontMetricsF metrics(textFont());
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         const bool lastThatFits = i + 1 < layout.lineCount() && line.y() + 2 * line.height() > height();
@@ -137,14 +145,60 @@ void SafeTileQueryString::paintEvent(QPaintEvent*) {
         }
         if (lastThatFits || (i == 0 && layout.lineCount() > 1 && line.height() * 2 > height())) {
             // The rest does not fit: this line ends with an ellipsis.
-            const QString rest = _safeText.mid(line.textStart());
-            painter.setFont(textFont());
-            painter.drawText(QPointF(0, line.y() + metrics.ascent()),
-                             metrics.elidedText(rest, Qt::ElideRight, width()));
+            drawElided(painter, line.textStart(), line.y());
             break;
         }
         line.draw(&painter, QPointF(0, 0));
     }
+}
+
+void SafeTileQueryString::drawElided(QPainter& painter, int from, qreal y) const {
+    // The rest on one line, cut where it leaves room for the ellipsis as drawn, highlights kept.
+    const QString rest = _safeText.mid(from);
+    QList<QTextLayout::FormatRange> shifted;
+    for (auto range : formats()) {
+        const int end = range.start + range.length;
+        if (end <= from) {
+            continue;
+        }
+        range.start = std::max(range.start, from) - from;
+        range.length = end - from - range.start;
+        shifted << range;
+    }
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    QTextLayout full(rest, textFont());
+    full.setTextOption(option);
+    full.setFormats(shifted);
+    full.beginLayout();
+    const QTextLine whole = full.createLine();
+    full.endLayout();
+    QString shown = rest;
+    if (whole.naturalTextWidth() > width()) {
+        const QString ellipsis(QChar(0x2026));
+        const qreal room =
+            std::max<qreal>(0, width() - QFontMetricsF(textFont()).horizontalAdvance(ellipsis));
+        int fit = whole.xToCursor(room, QTextLine::CursorBetweenCharacters);
+        while (fit > 0 && whole.cursorToX(fit) > room) {
+            --fit;
+        }
+        shown = rest.left(fit) + ellipsis;
+        QList<QTextLayout::FormatRange> kept;
+        for (auto range : shifted) {
+            if (range.start < fit) {
+                range.length = std::min(range.length, fit - range.start);
+                kept << range;
+            }
+        }
+        shifted = kept;
+    }
+    QTextLayout cut(shown, textFont());
+    cut.setTextOption(option);
+    cut.setFormats(shifted);
+    cut.beginLayout();
+    (void)cut.createLine();
+    cut.endLayout();
+    cut.draw(&painter, QPointF(0, y));
 }
 
 } // namespace talvano

@@ -7,6 +7,8 @@
 #include <QTextLayout>
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 #include <vector>
 
@@ -49,6 +51,8 @@ private:
     // Lines of the layout laid out at `width`; the layout keeps them.
     qreal layOut(QTextLayout& layout, qreal width) const;
     QList<QTextLayout::FormatRange> formats() const;
+    // The text from `from` on as one line at `y`, ending with an ellipsis when it does not fit.
+    void drawElided(QPainter& painter, int from, qreal y) const;
 
     QString _safeText;
     std::vector<std::pair<int, int>> _highlights;

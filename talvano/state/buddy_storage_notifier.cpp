@@ -3,6 +3,7 @@
 #include "parlokit/bindings/presence_controller.h"
 #include "parlokit/models/fixed_account.h"
 #include "platform/async/spawn.h"
+#include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/domain_providers.h"
 
 namespace talvano {
@@ -34,6 +35,9 @@ void BuddyStorageNotifier::changeContactSubState(const Contact& contact) {
 
 const platform::NotifierProviderFamily<BuddyStorageNotifier, SipNotificationType> buddyStorageProvider{
     "buddyStorageProvider", [](platform::Ref& ref, const SipNotificationType&) {
+        // Each session starts empty: the next account must neither see nor store the previous one's
+        // users. Its registration subscribes its own saved users again.
+        (void)ref.watch(authorizationDataProvider);
         return std::make_unique<BuddyStorageNotifier>(ref);
     }};
 

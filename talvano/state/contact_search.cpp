@@ -114,11 +114,13 @@ ContactSearchNotifier::~ContactSearchNotifier() {
 void ContactSearchNotifier::start(const QString& query) {
     const std::uint64_t generation = ++_generation;
     if (query.isEmpty()) {
+        _hasResult = false;
         setState(ContactSearchValue::data({}));
         return;
     }
     ContactQuery request{_source(_ref), query};
-    setState(state().toLoading());
+    // The last result stays while a later text is searched; the empty text's list is no result.
+    setState(_hasResult ? state().toLoading() : ContactSearchValue::loading());
     std::weak_ptr<Mailbox> mailbox = _mailbox;
     QThreadPool::globalInstance()->start([request = std::move(request), mailbox, generation] {
         QList<ContactGroup> result = searchContactGroups(request);
@@ -139,6 +141,7 @@ void ContactSearchNotifier::publish(std::uint64_t generation, QList<ContactGroup
     if (generation != _generation) {
         return; // a newer text is being searched
     }
+    _hasResult = true;
     setState(ContactSearchValue::data(std::move(result)));
 }
 

@@ -37,9 +37,9 @@ extern const platform::StateProvider<bool> contactGroupsExpanded;
 using ContactSearchValue = platform::AsyncValue<QList<ContactGroup>>;
 
 // The search of one set of groups: an empty list while the search text is empty; else loading
-// (with the last result) until the worker's result for the newest text arrives. Each search
-// carries a generation number: a result of an older text is dropped, and one that arrives
-// after the holder is gone goes nowhere. UI thread only.
+// (with the last search's result, none after the empty text) until the worker's result for the newest text
+// arrives. Each search carries a generation number: a result of an older text is dropped, and one that
+// arrives after the holder is gone goes nowhere. UI thread only.
 class ContactSearchNotifier : public platform::StateNotifier<ContactSearchValue> {
 public:
     // The groups to search, read once per search text.
@@ -61,6 +61,8 @@ private:
     platform::Ref& _ref;
     Source _source;
     std::uint64_t _generation = 0;
+    // The state holds the result of a search (not the empty text's list).
+    bool _hasResult = false;
     std::shared_ptr<Mailbox> _mailbox;
 };
 

@@ -1,6 +1,13 @@
 #include "talvano/state/vats_api.h"
 
+#include "platform/async/completer.h"
+
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
 
 namespace talvano {
 
@@ -67,6 +74,48 @@ template <class T> QCoro::Task<std::optional<T>> VatsApi::fetch(RestRequest r) {
     co_return _decoders.decodeBody<T>(answer);
 }
 
+namespace {
+
+// A list answer parsed and decoded on a worker (a domain's book of thousands of users takes
+// longer than a frame); the UI thread only waits. The worker has readers of its own and shares
+// nothing but the answer's text.
+template <class Item> QCoro::Task<std::optional<std::vector<Item>>> decodeListOnWorker(QString text) {
+    struct Outcome {
+        std::optional<std::vector<Item>> value;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    platform::Completer done;
+    QThreadPool::globalInstance()->start([text = std::move(text), outcome, done]() mutable {
+        try {
+            platform::RestDecoders readers;
+            registerReader<Item>(readers);
+            platform::RestResponse answer;
+            answer.text = std::move(text);
+            outcome->value = readers.decodeBody<std::vector<Item>>(answer);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        // Completed on the UI thread, which owns the completion.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done]() mutable { done.complete(); }, Qt::QueuedConnection);
+    });
+    co_await done.future();
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    co_return std::move(outcome->value);
+}
+
+} // namespace
+
+template <class Item> QCoro::Task<std::optional<std::vector<Item>>> VatsApi::fetchList(RestRequest r) {
+    auto sending = _client.send(std::move(r));
+    const platform::RestResponse answer = co_await std::move(sending);
+    auto decoding = decodeListOnWorker<Item>(answer.text);
+    co_return co_await std::move(decoding);
+}
+
 QCoro::Task<std::optional<pbxrest::AuthData>> VatsApi::auth(pbxrest::AuthPost_RequestBody body) {
     registerReader<pbxrest::AuthData>(_decoders);
     auto r = request(HttpMethod::post, QStringLiteral("/auth"));
@@ -104,22 +153,18 @@ QCoro::Task<std::optional<pbxrest::DomainSettings>> VatsApi::getDomainSettings()
 }
 
 QCoro::Task<std::optional<std::vector<pbxrest::AddressGroup>>> VatsApi::getDomainContacts() {
-    registerReader<pbxrest::AddressGroup>(_decoders);
-    return fetch<std::vector<pbxrest::AddressGroup>>(
-        request(HttpMethod::get, QStringLiteral("/domain/contacts")));
+    return fetchList<pbxrest::AddressGroup>(request(HttpMethod::get, QStringLiteral("/domain/contacts")));
 }
 
 QCoro::Task<std::optional<std::vector<pbxrest::ContactUsersGroup>>>
 VatsApi::getDomainContactsUsers(QString domain) {
-    registerReader<pbxrest::ContactUsersGroup>(_decoders);
     auto r = request(HttpMethod::get, QStringLiteral("/domain/contacts/users"));
     r.query = {{QStringLiteral("domain"), domain}};
-    return fetch<std::vector<pbxrest::ContactUsersGroup>>(std::move(r));
+    return fetchList<pbxrest::ContactUsersGroup>(std::move(r));
 }
 
 QCoro::Task<std::optional<std::vector<pbxrest::AddressGroup>>> VatsApi::getUserContacts(std::int64_t id) {
-    registerReader<pbxrest::AddressGroup>(_decoders);
-    return fetch<std::vector<pbxrest::AddressGroup>>(
+    return fetchList<pbxrest::AddressGroup>(
         request(HttpMethod::get, userPath(id, QStringLiteral("/contacts"))));
 }
 

@@ -62,6 +62,9 @@ public:
 
 private:
     template <class T> QCoro::Task<std::optional<T>> fetch(platform::RestRequest request);
+    // A list answer, decoded off the UI thread.
+    template <class Item>
+    QCoro::Task<std::optional<std::vector<Item>>> fetchList(platform::RestRequest request);
 
     platform::RestClient _client;
     platform::RestDecoders& _decoders;

@@ -192,6 +192,42 @@ void contactsSearchingScreen(ScreenContext& context) {
     }
 }
 
+namespace {
+
+void searchScreen(ScreenContext& context, const QString& query, int tab = 0) {
+    auto* home = contactsHome(context, Books::data, query);
+    auto* tabs = tabsOf(home);
+    if (!tabs) {
+        return;
+    }
+    tabs->setCurrentTab(tab);
+    context.window->show();
+    settleUntil([tabs, tab] {
+        if (auto* view = qobject_cast<talvano::ContactGroupsByType*>(tabs->view(tab))) {
+            return view->shows() == talvano::ContactGroupsByType::Shows::search;
+        }
+        return false; // a flat list: the time bound
+    });
+}
+
+} // namespace
+
+void contactsSearchNumberScreen(ScreenContext& context) {
+    searchScreen(context, QStringLiteral("+79990001102"));
+}
+
+void contactsSearchDigitsScreen(ScreenContext& context) {
+    searchScreen(context, QStringLiteral("01102"));
+}
+
+void contactsSearchNameScreen(ScreenContext& context) {
+    searchScreen(context, QStringLiteral("Anna Andersen"));
+}
+
+void contactsSearchOnlineScreen(ScreenContext& context) {
+    searchScreen(context, QStringLiteral("ан"), 3);
+}
+
 void contactsRowMenuScreen(ScreenContext& context) {
     auto* home = contactsHome(context, Books::data);
     auto* tabs = tabsOf(home);

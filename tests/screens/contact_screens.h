@@ -14,6 +14,12 @@ void contactsFavouritesEmptyScreen(ScreenContext& context);
 void contactsLoadingScreen(ScreenContext& context);
 void contactsErrorScreen(ScreenContext& context);
 void contactsSearchingScreen(ScreenContext& context);
+// Searches whose matches are drawn highlighted: a whole mobile number, the last digits of one,
+// a whole name, and the found online users.
+void contactsSearchNumberScreen(ScreenContext& context);
+void contactsSearchDigitsScreen(ScreenContext& context);
+void contactsSearchNameScreen(ScreenContext& context);
+void contactsSearchOnlineScreen(ScreenContext& context);
 void contactsRowMenuScreen(ScreenContext& context);
 
 } // namespace screens

@@ -8,6 +8,7 @@
 #include "talvano/pages/contacts/contact_file_sending.h"
 #include "talvano/pages/contacts/contact_helpers.h"
 #include "talvano/pages/contacts/contact_paint.h"
+#include "talvano/pages/contacts/new_contact_message.h"
 #include "talvano/pages/contacts/star_button.h"
 #include "talvano/pages/contacts/transfer_to_alert.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
@@ -335,21 +336,11 @@ void ContactGroups::setRowOpen(int item, bool open) {
 }
 
 std::int64_t ContactGroups::unreadOf(const Contact& contact) const {
-    if (contact.contactType != ContactType::domainUsers) {
-        return 0;
-    }
-    return _unread.value(ChatsNotifier::getChatIdFromContact(contact), 0);
+    return NewContactMessage::count(_unread, contact);
 }
 
 std::int64_t ContactGroups::unreadOfGroup(const ContactGroup& group) const {
-    if (_unread.isEmpty()) {
-        return 0;
-    }
-    std::int64_t sum = 0;
-    for (const auto& member : group.contacts) {
-        sum += unreadOf(member);
-    }
-    return sum;
+    return NewGroupMessage::count(_unread, group);
 }
 
 void ContactGroups::watchPresence(const Contact& contact) {
@@ -439,9 +430,8 @@ QRect ContactGroups::groupPinLocal(int item, int width) const {
     if (!group || !group->groupPin) {
         return {};
     }
-    QFont font = contactNameFont();
     const QString text = QStringLiteral("[%1]").arg(*group->groupPin);
-    const int w = QFontMetrics(font).horizontalAdvance(text) + 4;
+    const int w = queryTextWidth(text, _args.query, contactNameFont()) + 4;
     return QRect(width - 30 - w, (groupHeaderHeight - 20) / 2, w, 20);
 }
 
@@ -455,11 +445,10 @@ void ContactGroups::paintGroup(QPainter& painter, const QRect& row, int item) {
     const QRect pin = groupPinLocal(item, row.width()).translated(row.topLeft());
     int right = (pin.isNull() ? row.right() - 30 : pin.left()) - 6;
     if (const auto unread = unreadOfGroup(group); unread > 0) {
-        paintUnreadBadge(painter, QRect(right - 28, row.top() + 10, 28, 20), unread, design);
+        NewGroupMessage::paint(painter, QRect(right - 28, row.top() + 10, 28, 20), unread, design);
         right -= 32;
     }
-    const int nameWidth =
-        std::min(250, QFontMetrics(groupNameFont()).horizontalAdvance(group.displayName) + 2);
+    const int nameWidth = std::min(250, queryTextWidth(group.displayName, _args.query, groupNameFont()) + 2);
     const int shownName = std::min(nameWidth, std::max(0, right - 12 - 40));
     paintQueryText(painter, QRect(row.left() + 12, row.top(), shownName, groupHeaderHeight),
                    group.displayName, _args.query, QColor(Qt::black), groupNameFont(), highlight);
@@ -610,9 +599,10 @@ void ContactGroups::clickTile(int item, ContactTile::Hit hit) {
     ContactTile* tile = tileAt(item);
     const Contact contact = tile->contact();
     using P = ContactTile::Part;
-    if (_args.subscriptionMode) {
-        // A click anywhere on the row ticks or unticks it.
-        if (hit.part != P::none) {
+    if (_args.subscriptionMode && hit.part != P::lineValue && hit.part != P::lineCopy) {
+        // A click anywhere on the header ticks or unticks it; the lines of an open row keep
+        // their call and copy actions.
+        if (hit.part != P::none && hit.index < 0) {
             toggleSubscription(contact);
         }
         return;

@@ -7,6 +7,7 @@
 #include "platform/state/view_watch.h"
 #include "talvano/models/contact_group.h"
 #include "talvano/pages/contacts/contact_tile.h"
+#include "talvano/pages/contacts/new_contact_message.h"
 #include "talvano/state/sip_notification_type.h"
 
 #include <QAbstractScrollArea>
@@ -137,7 +138,7 @@ private:
     int _rowsPainted = 0;
     // Favourites per book as read when the rows were built; a star toggle updates them.
     std::map<ContactType, std::set<std::int64_t>> _favourites;
-    QHash<QString, std::int64_t> _unread;
+    UnreadByChat _unread;
     std::map<Contact, platform::Subscription> _presence;
     platform::Subscription _buddies;
     std::set<QString> _subscribed;

@@ -73,37 +73,6 @@ QPixmap cachedPicture(const SvgGenImage& image, const QColor& color, QSize size)
     return cachedAsset(image.path(), color, size);
 }
 
-void paintContactStateIcon(QPainter& painter, const QRect& box, const icons::x16x16& icons,
-                           pbxrest::UserState state, bool isOperator, Design design) {
-    const UserStateDecor decor = userStateDecor(state, isOperator, design);
-    painter.drawPixmap(box.topLeft(), cachedPicture(icons.userMono(), decor.color, box.size()));
-    if (isOperator) {
-        painter.drawPixmap(
-            QRect(box.left() + 2, box.top(), 16, 16),
-            cachedPicture(icons.operatorHeadphones(), getColorForText(decor.color), QSize(16, 16)));
-    }
-    if (decor.icon) {
-        painter.drawPixmap(QRect(box.right() - 9, box.bottom() - 9, 10, 10),
-                           cachedAsset(*decor.icon, QColor(), QSize(10, 10)));
-    }
-}
-
-void paintUnreadBadge(QPainter& painter, const QRect& box, std::int64_t count, Design design) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor red = palette::alert.colorFor(design);
-    painter.setBrush(red);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(box.adjusted(1, 2, -1, -2), 5, 5);
-    QFont font;
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, count > 99 ? QStringLiteral("99+") : QString::number(count));
-    painter.restore();
-}
-
 void paintCheckBox(QPainter& painter, const QRect& box, bool checked, bool enabled, const QColor& fill,
                    const QColor& frame) {
     painter.save();

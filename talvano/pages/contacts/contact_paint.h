@@ -25,12 +25,6 @@ const QFont& groupNameFont();
 QPixmap cachedAsset(const QString& assetPath, const QColor& color, QSize size);
 QPixmap cachedPicture(const SvgGenImage& image, const QColor& color, QSize size);
 
-// The presence figure of a domain user: the user glyph in the state's colour, the headset of
-// an operator over it, the state's icon at the lower right.
-void paintContactStateIcon(QPainter& painter, const QRect& box, const icons::x16x16& icons,
-                           pbxrest::UserState state, bool isOperator, Design design);
-// The unread-messages badge: the message picture in the alert red with the count over it.
-void paintUnreadBadge(QPainter& painter, const QRect& box, std::int64_t count, Design design);
 void paintCheckBox(QPainter& painter, const QRect& box, bool checked, bool enabled, const QColor& fill,
                    const QColor& frame);
 // A chevron pointing right, turned down while open.

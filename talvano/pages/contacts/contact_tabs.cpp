@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -97,15 +98,12 @@ ContactGroupsByType::ContactGroupsByType(platform::ProviderContainer& container,
     errorLayout->addStretch(1);
     _stack->addWidget(_errorPage);
 
-    _listPage = new QWidget(_stack);
-    auto* listLayout = new QVBoxLayout(_listPage);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    _count = countLabel(_listPage, design);
-    listLayout->addWidget(_count);
-    _groups = new ContactGroups(container, _listPage);
-    listLayout->addWidget(_groups, 1);
-    _stack->addWidget(_listPage);
+    // The book and the found groups are lists of their own: clearing a search returns to the
+    // book as it was left.
+    _book = new ContactGroups(container, _stack);
+    _stack->addWidget(_book);
+    _search = new ContactGroupsBySearch(container, subscriptionMode, subscriptionKind, _stack);
+    _stack->addWidget(_search);
 
     _watch.watch(searchQueryProvider, [this](const QString&) { refresh(); });
     _watch.watch(contactGroupsExpanded, [this](bool) { refresh(); });
@@ -114,40 +112,66 @@ ContactGroupsByType::ContactGroupsByType(platform::ProviderContainer& container,
                  [this](const platform::AsyncValue<QList<ContactGroup>>&) { refresh(); });
 }
 
+ContactGroups* ContactGroupsByType::groups() const {
+    return _shows == Shows::search ? _search->groups() : _book;
+}
+
 void ContactGroupsByType::refresh() {
     const QString query = _container.read(searchQueryProvider);
     const ContactSearchValue search = _container.read(contactGroupsSearchProvider(_type));
-    const bool allOpen = _container.read(contactGroupsExpanded);
-    const auto texts = _container.read(localizationsProvider);
-    ContactGroups::Args args;
-    args.subscriptionMode = _subscriptionMode;
-    args.subscriptionKind = _subscriptionKind;
     if (!query.isEmpty() && search.hasValue()) {
-        // Found groups: every group and row open, the text highlighted.
-        args.groups = *search.valueOrNull();
-        args.query = query;
-        args.allOpen = true;
-        _count->setText(texts->contactsSearchResultsCount(static_cast<int>(args.groups.size())));
-        _count->show();
         _shows = Shows::search;
-        _groups->showGroups(std::move(args));
-        _stack->setCurrentWidget(_listPage);
+        _search->showResult(query, *search.valueOrNull());
+        _stack->setCurrentWidget(_search);
         return;
     }
+    // No search text, or its first result is not there yet: the book.
     const auto book = _container.read(contactGroupsProvider(_type));
     if (book.hasData()) {
+        ContactGroups::Args args;
+        args.subscriptionMode = _subscriptionMode;
+        args.subscriptionKind = _subscriptionKind;
         args.groups = book.value();
-        args.allOpen = allOpen;
-        _count->hide();
+        args.allOpen = _container.read(contactGroupsExpanded);
         _shows = Shows::book;
-        _groups->showGroups(std::move(args));
-        _stack->setCurrentWidget(_listPage);
+        _book->showGroups(std::move(args));
+        _stack->setCurrentWidget(_book);
     } else if (book.hasError()) {
         _shows = Shows::error;
         _stack->setCurrentWidget(_errorPage);
     } else {
         _shows = Shows::loading;
         _stack->setCurrentWidget(_spinner);
+    }
+}
+
+ContactGroupsBySearch::ContactGroupsBySearch(platform::ProviderContainer& container, bool subscriptionMode,
+                                             SipNotificationType subscriptionKind, QWidget* parent)
+    : QWidget(parent), _container(container), _subscriptionMode(subscriptionMode),
+      _subscriptionKind(subscriptionKind) {
+    setObjectName(QStringLiteral("contactGroupsBySearch"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _count = countLabel(this, homeDesign(container));
+    layout->addWidget(_count);
+    _groups = new ContactGroups(container, this);
+    layout->addWidget(_groups, 1);
+}
+
+void ContactGroupsBySearch::showResult(const QString& query, const QList<ContactGroup>& groups) {
+    const auto texts = _container.read(localizationsProvider);
+    _count->setText(texts->contactsSearchResultsCount(static_cast<int>(groups.size())));
+    ContactGroups::Args args;
+    args.subscriptionMode = _subscriptionMode;
+    args.subscriptionKind = _subscriptionKind;
+    args.groups = groups;
+    args.query = query;
+    args.allOpen = true;
+    _groups->showGroups(std::move(args));
+    if (query != _shownQuery) {
+        _groups->verticalScrollBar()->setValue(0);
+        _shownQuery = query;
     }
 }
 
@@ -196,6 +220,13 @@ void FlatContacts::refresh() {
     }
     args.contacts = std::move(contacts);
     _groups->showGroups(std::move(args));
+    if (query != _shownQuery) {
+        // A new search starts at the top.
+        if (!query.isEmpty()) {
+            _groups->verticalScrollBar()->setValue(0);
+        }
+        _shownQuery = query;
+    }
 }
 
 ContactTabs::ContactTabs(platform::ProviderContainer& container, QWidget* parent)

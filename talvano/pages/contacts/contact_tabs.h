@@ -23,6 +23,27 @@ namespace talvano {
 class ContactGroups;
 class StaticTextMessage;
 
+// The found groups of a book under the line that counts them, every group and row open and the
+// search text highlighted. A new search text starts at the top of the list.
+class ContactGroupsBySearch : public QWidget {
+    Q_OBJECT
+public:
+    ContactGroupsBySearch(platform::ProviderContainer& container, bool subscriptionMode,
+                          SipNotificationType subscriptionKind, QWidget* parent = nullptr);
+
+    void showResult(const QString& query, const QList<ContactGroup>& groups);
+    QLabel* countLine() const { return _count; }
+    ContactGroups* groups() const { return _groups; }
+
+private:
+    platform::ProviderContainer& _container;
+    bool _subscriptionMode;
+    SipNotificationType _subscriptionKind;
+    QString _shownQuery;
+    QLabel* _count;
+    ContactGroups* _groups;
+};
+
 // One book's tab: the book while the search text is empty (spinner, error with Reload, or the
 // groups), else the found groups under their count; a later search keeps the previous result
 // shown until it is done. With subscription mode on, rows select presence subscriptions.
@@ -37,8 +58,10 @@ public:
 
     ContactType type() const { return _type; }
     Shows shows() const { return _shows; }
-    ContactGroups* groups() const { return _groups; }
-    QLabel* countLine() const { return _count; }
+    // The list shown: the found groups while a search result is shown, else the book.
+    ContactGroups* groups() const;
+    QLabel* countLine() const { return _search->countLine(); }
+    ContactGroupsBySearch* searchResult() const { return _search; }
     StaticTextMessage* errorMessage() const { return _error; }
     QWidget* reloadButton() const { return _reload; }
     QWidget* spinner() const { return _spinner; }
@@ -56,9 +79,8 @@ private:
     QWidget* _errorPage;
     StaticTextMessage* _error;
     QWidget* _reload;
-    QWidget* _listPage;
-    QLabel* _count;
-    ContactGroups* _groups;
+    ContactGroups* _book;
+    ContactGroupsBySearch* _search;
     platform::ViewWatch _watch{this, _container};
 };
 
@@ -79,6 +101,7 @@ private:
 
     platform::ProviderContainer& _container;
     Kind _kind;
+    QString _shownQuery;
     QLabel* _count;
     ContactGroups* _groups;
     platform::ViewWatch _watch{this, _container};

@@ -3,6 +3,8 @@
 #include "talvano/icons/fixed_assets.h"
 #include "talvano/pages/contacts/contact_helpers.h"
 #include "talvano/pages/contacts/contact_paint.h"
+#include "talvano/pages/contacts/contact_state_icon.h"
+#include "talvano/pages/contacts/new_contact_message.h"
 #include "talvano/pages/contacts/star_button.h"
 #include "talvano/styles/palette.h"
 #include "talvano/utils/color_helpers.h"
@@ -10,46 +12,98 @@
 #include "talvano/utils/user_state_helpers.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace talvano {
+
+namespace {
+
+// The highlighted runs of `text`: every case-insensitive occurrence of a non-empty query.
+QList<QTextLayout::FormatRange> queryFormats(const QString& text, const std::optional<QString>& query,
+                                             const QColor& highlight) {
+    QList<QTextLayout::FormatRange> formats;
+    if (!query || query->isEmpty()) {
+        return formats;
+    }
+    QTextCharFormat marked;
+    marked.setForeground(highlight);
+    marked.setFontWeight(QFont::Black);
+    marked.setFontUnderline(true);
+    for (qsizetype at = text.indexOf(*query, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(*query, at + query->size(), Qt::CaseInsensitive)) {
+        formats.append({static_cast<int>(at), static_cast<int>(query->size()), marked});
+    }
+    return formats;
+}
+
+// One unbounded line of the text with its highlights, laid out.
+void layOutLine(QTextLayout& layout, const QList<QTextLayout::FormatRange>& formats) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    (void)layout.createLine();
+    layout.endLayout();
+}
+
+} // namespace
+
+int queryTextWidth(const QString& text, const std::optional<QString>& query, const QFont& font) {
+    const auto formats = queryFormats(text, query, QColor());
+    if (formats.isEmpty()) {
+        return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+    }
+    // The highlighted runs are heavier, so wider, than the plain font says.
+    QTextLayout layout(text, font);
+    layOutLine(layout, formats);
+    return static_cast<int>(std::ceil(layout.lineAt(0).naturalTextWidth()));
+}
 
 int paintQueryText(QPainter& painter, const QRect& box, const QString& text,
                    const std::optional<QString>& query, const QColor& color, const QFont& font,
                    const QColor& highlight) {
-    const QFontMetrics metrics(font);
-    const QString shown = metrics.horizontalAdvance(text) > box.width()
-                              ? metrics.elidedText(text, Qt::ElideRight, box.width())
-                              : text;
-    QTextLayout layout(shown, font);
-    QList<QTextLayout::FormatRange> formats;
-    if (query && !query->isEmpty()) {
-        QTextCharFormat marked;
-        marked.setForeground(highlight);
-        marked.setFontWeight(QFont::Black);
-        marked.setFontUnderline(true);
-        for (qsizetype at = shown.indexOf(*query, 0, Qt::CaseInsensitive); at >= 0;
-             at = shown.indexOf(*query, at + query->size(), Qt::CaseInsensitive)) {
-            formats.append({static_cast<int>(at), static_cast<int>(query->size()), marked});
-        }
-    }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
+    auto formats = queryFormats(text, query, highlight);
+    QString shown = text;
+    auto layout = std::make_unique<QTextLayout>(shown, font);
+    layOutLine(*layout, formats);
+    if (!layout->lineCount()) {
         return 0;
     }
-    line.setLineWidth(box.width() + metrics.averageCharWidth());
-    layout.endLayout();
+    if (layout->lineAt(0).naturalTextWidth() > box.width()) {
+        // Cut where the text as drawn (highlights included) leaves room for the ellipsis.
+        const QString ellipsis(QChar(0x2026));
+        const qreal room = box.width() - QFontMetricsF(font).horizontalAdvance(ellipsis);
+        const int cut = std::max(
+            0, layout->lineAt(0).xToCursor(std::max<qreal>(room, 0), QTextLine::CursorBetweenCharacters));
+        int fit = cut;
+        while (fit > 0 && layout->lineAt(0).cursorToX(fit) > room) {
+            --fit;
+        }
+        shown = text.left(fit) + ellipsis;
+        QList<QTextLayout::FormatRange> kept;
+        for (auto range : formats) {
+            if (range.start < fit) {
+                range.length = std::min(range.length, fit - range.start);
+                kept.append(range);
+            }
+        }
+        formats = kept;
+        layout = std::make_unique<QTextLayout>(shown, font);
+        layOutLine(*layout, formats);
+    }
+    const QTextLine line = layout->lineAt(0);
     const qreal y = box.top() + (box.height() - line.height()) / 2.0;
     painter.save();
     painter.setPen(color);
     painter.setClipRect(box);
-    layout.draw(&painter, QPointF(box.left(), y));
+    layout->draw(&painter, QPointF(box.left(), y));
     painter.restore();
     return std::min(box.width(), static_cast<int>(std::ceil(line.naturalTextWidth())));
 }
@@ -57,8 +111,8 @@ int paintQueryText(QPainter& painter, const QRect& box, const QString& text,
 ContactTile::ContactTile(Contact contact, bool expanded, std::optional<QString> query, bool subscriptionMode,
                          ExpansionAction expansionAction)
     : _contact(std::move(contact)), _query(std::move(query)), _subscriptionMode(subscriptionMode),
-      _builtExpanded(expanded), _open(expanded && !subscriptionMode),
-      _expansionAction(std::move(expansionAction)) {}
+      // Built expanded it opens at once, in subscription mode too, where the user cannot close it.
+      _builtExpanded(expanded), _open(expanded), _expansionAction(std::move(expansionAction)) {}
 
 const QList<ContactTile::Line>& ContactTile::lines() const {
     if (_lines) {
@@ -113,15 +167,14 @@ void ContactTile::measure() const {
     if (_nameWidth >= 0) {
         return;
     }
-    _nameWidth = QFontMetrics(contactNameFont()).horizontalAdvance(_contact.displayName) + 2;
-    _pinWidth =
-        _contact.pin
-            ? QFontMetrics(contactPinFont()).horizontalAdvance(QStringLiteral("[%1]").arg(*_contact.pin)) + 2
-            : 0;
+    // Measured as drawn: a highlighted match is wider than the plain text.
+    _nameWidth = queryTextWidth(_contact.displayName, _query, contactNameFont()) + 2;
+    _pinWidth = _contact.pin
+                    ? queryTextWidth(QStringLiteral("[%1]").arg(*_contact.pin), _query, contactPinFont()) + 2
+                    : 0;
     _lineWidths.clear();
-    const QFontMetrics lineMetrics(contactNameFont());
     for (const auto& line : lines()) {
-        _lineWidths.append(lineMetrics.horizontalAdvance(line.text) + 2);
+        _lineWidths.append(queryTextWidth(line.text, _query, contactNameFont()) + 2);
     }
 }
 
@@ -311,7 +364,7 @@ void ContactTile::paint(QPainter& painter, const QRect& row, const ContactTilePa
     // Leading icon: the presence figure of a domain user, else the picture of the contact's kind.
     if (p.icons) {
         if (_contact.contactType == ContactType::domainUsers) {
-            paintContactStateIcon(painter, l.icon, *p.icons, p.presence, _contact.isOperator, p.design);
+            ContactStateIcon::paint(painter, l.icon, *p.icons, p.presence, _contact.isOperator, p.design);
         } else if (const auto kind = getContactIconInternal(_contact.contactType, *p.icons)) {
             painter.drawPixmap(l.icon.adjusted(2, 2, -2, -2), cachedPicture(*kind, text, QSize(16, 16)));
         }
@@ -322,9 +375,7 @@ void ContactTile::paint(QPainter& painter, const QRect& row, const ContactTilePa
         paintQueryText(painter, l.pin, QStringLiteral("[%1]").arg(*_contact.pin), _query, grey,
                        contactPinFont(), highlight);
     }
-    if (p.unread > 0) {
-        paintUnreadBadge(painter, l.badge, p.unread, p.design);
-    }
+    NewContactMessage::paint(painter, l.badge, p.unread, p.design);
     if (p.icons) {
         for (int i = 0; i < l.numbers.size(); ++i) {
             const QColor c = hovered == Hit{Part::number, i} ? green : text;

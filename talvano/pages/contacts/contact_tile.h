@@ -26,6 +26,8 @@ namespace talvano {
 int paintQueryText(QPainter& painter, const QRect& box, const QString& text,
                    const std::optional<QString>& query, const QColor& color, const QFont& font,
                    const QColor& highlight);
+// The width `text` takes as paintQueryText draws it, highlights included.
+int queryTextWidth(const QString& text, const std::optional<QString>& query, const QFont& font);
 
 // What a contact row needs from its list to be drawn.
 struct ContactTilePaint {

@@ -46,6 +46,12 @@ SearchNumber::SearchNumber(platform::ProviderContainer& container, QWidget* pare
     _field->setText(current);
     _hasText = !current.isEmpty();
     connect(_field, &QLineEdit::textChanged, this, &SearchNumber::textChanged);
+    // The shared text may change elsewhere (a page that resets the search): the field follows it.
+    _watch.watch(searchQueryProvider, [this](const QString& query) {
+        if (_field->text() != query) {
+            _field->setText(query);
+        }
+    });
     connect(_clear, &QToolButton::clicked, this, [this] {
         _field->clear();
         _container.notifier(searchQueryProvider).setState(QString());

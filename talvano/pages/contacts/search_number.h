@@ -50,6 +50,7 @@ private:
     bool _focused = false;
     bool _hasText = false;
     bool _dragOver = false;
+    platform::ViewWatch _watch{this, _container};
 };
 
 } // namespace talvano

@@ -3,6 +3,8 @@
 #include "talvano/components/safe_tile_query_string.h"
 #include "talvano/pages/call_buttons/call_batch_control_button.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
+#include "talvano/pages/contacts/contact_helpers.h"
+#include "talvano/pages/contacts/contact_state_icon.h"
 #include "talvano/pages/history/history_call_icon.h"
 #include "talvano/pages/history/player_controls.h"
 #include "talvano/state/contact_providers.h"
@@ -184,29 +186,15 @@ void HistoryEntry::buildDetails() {
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto* glyph = new QLabel(line);
-        glyph->setFixedSize(16, 16);
+        row->addWidget(new ContactStateIcon(_container, _contact, line));
         _presence = new QLabel(line);
         _presence->setTextFormat(Qt::PlainText);
         _presence->setObjectName(QStringLiteral("historyPresence"));
-        row->addWidget(glyph);
         row->addWidget(_presence, 1);
         column->addWidget(line);
-        const auto show = [this, glyph, kit](pbxrest::UserState state) {
-            _presence->setText(userStateToString(state, *kit.texts));
-            const UserStateDecor decor = userStateDecor(state, _contact.isOperator, kit.design);
-            if (decor.icon) {
-                glyph->setPixmap(QIcon(*decor.icon).pixmap(16, 16));
-            } else {
-                QPixmap dot(16, 16);
-                dot.fill(Qt::transparent);
-                QPainter p(&dot);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(Qt::NoPen);
-                p.setBrush(decor.color);
-                p.drawEllipse(QRectF(4, 4, 8, 8));
-                glyph->setPixmap(dot);
-            }
+        const auto texts = kit.texts;
+        const auto show = [this, texts](pbxrest::UserState state) {
+            _presence->setText(getContactStatusText(state, *texts));
         };
         show(_container.read(contactPresenceProvider, _contact));
         _presenceWatch = _container.listen(contactPresenceProvider(_contact),

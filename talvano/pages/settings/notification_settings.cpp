@@ -33,6 +33,7 @@ NotificationTab::NotificationTab(platform::ProviderContainer& container, SipNoti
     _watch.watch(buddyStorageProvider(type),
                  [this](const std::set<QString>& subscribed) { showCount(subscribed); });
     // Only changes are written: opening the page rewrites nothing.
+    _buddies = &container.notifier(buddyStorageProvider(type));
     _changes = container.listen(
         buddyStorageProvider(type),
         [this](const std::set<QString>&, const std::set<QString>& now) { onSubscriptions(now); });
@@ -48,6 +49,11 @@ void NotificationTab::showCount(const std::set<QString>& subscribed) {
 }
 
 void NotificationTab::onSubscriptions(const std::set<QString>& subscribed) {
+    if (auto* now = &_container.notifier(buddyStorageProvider(_type)); now != _buddies) {
+        // A new session's empty set, not a choice made here: nothing to store.
+        _buddies = now;
+        return;
+    }
     platform::Box* box = _container.read(userSubsBoxProvider);
     if (box == nullptr) {
         return;

@@ -41,6 +41,8 @@ private:
     QWidget* _contacts = nullptr;
     platform::ViewWatch _watch;
     platform::Subscription _changes;
+    // The set's holder of this session; a sign-out or a change of user makes a new one.
+    const void* _buddies = nullptr;
 };
 
 // "/settings/notifications": the users whose presence the signed-in user follows.

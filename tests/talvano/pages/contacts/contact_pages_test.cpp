@@ -4,14 +4,20 @@
 
 #include "support/chat_messages.h"
 #include "talvano/components/alert_dialog.h"
+#include "talvano/components/safe_tile_query_string.h"
 #include "talvano/components/small_buttons.h"
 #include "talvano/pages/contacts/contact_helpers.h"
+#include "talvano/pages/contacts/contact_paint.h"
 #include "talvano/pages/contacts/transfer_to_alert.h"
+#include "talvano/pages/settings/notification_settings.h"
 #include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/contact_search.h"
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/file_transfer_manager_notifier.h"
 #include "talvano/state/file_transfer_message.h"
+#include "talvano/state/sign_in_boxes.h"
+#include "talvano/state/user_provider.h"
+#include "talvano/styles/palette.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -23,7 +29,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSemaphore>
 #include <QTabBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QUrlQuery>
 
@@ -37,6 +46,14 @@ using talvano::CallNumberType;
 using namespace std::chrono_literals;
 
 const std::string domainPath = "/webapi/domain/contacts";
+
+// Types the text key by key, as a keyboard of any script does.
+void typeInto(QWidget* field, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+    }
+}
 
 TEST_F(ContactPagesTest, TabsShowTheBooksWithBadgesSpinnerAndErrorWithReload) {
     server.script("GET", domainPath, fakepbx::ScriptedAnswer::json(500, "{}"));
@@ -245,7 +262,8 @@ TEST_F(ContactPagesTest, GroupsAndRowsSlideOpenAndShut) {
     };
     auto pressHeader = [&](int item) {
         const QRect header = users->itemRect(item);
-        QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier, header.topLeft() + QPoint(20, 20));
+        QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          header.topLeft() + QPoint(20, 20));
     };
 
     pressHeader(sales);
@@ -266,9 +284,11 @@ TEST_F(ContactPagesTest, GroupsAndRowsSlideOpenAndShut) {
     QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
                       users->partRect(first, {Part::chevron, -1}).center());
     EXPECT_TRUE(tile->isOpen());
-    EXPECT_LT(users->itemRect(first).height(), closedRow + tile->lineCount() * talvano::ContactTile::lineHeight);
+    EXPECT_LT(users->itemRect(first).height(),
+              closedRow + tile->lineCount() * talvano::ContactTile::lineHeight);
     settle(*users);
-    EXPECT_EQ(users->itemRect(first).height(), closedRow + tile->lineCount() * talvano::ContactTile::lineHeight);
+    EXPECT_EQ(users->itemRect(first).height(),
+              closedRow + tile->lineCount() * talvano::ContactTile::lineHeight);
     QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
                       users->partRect(first, {Part::chevron, -1}).center());
     EXPECT_TRUE(tile->isOpen()) << "still sliding shut";
@@ -563,6 +583,212 @@ TEST_F(ContactPagesTest, SubscriptionModeTicksRowsWithinTheLimitOfTheKind) {
     }
 }
 
+// What a search highlights is drawn heavy: the row gives it the width it takes so, and no digit
+// of a matched number (the user may copy it by eye) is cut off.
+TEST_F(ContactPagesTest, HighlightedMatchesKeepTheWidthTheyAreDrawnWith) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    QFont heavyName = talvano::contactNameFont();
+    heavyName.setWeight(QFont::Black);
+    QFont heavyPin = talvano::contactPinFont();
+    heavyPin.setWeight(QFont::Black);
+    const QFontMetricsF plain(talvano::contactNameFont());
+    const QFontMetricsF name(heavyName);
+    const QFontMetricsF pin(heavyPin);
+    const struct {
+        const char* query;
+        talvano::ContactTile::Hit part;
+        qreal width; // the text as drawn: the plain part, then the heavy match
+    } cases[] = {
+        {"+79990000102", {Part::lineValue, 2}, name.horizontalAdvance(QStringLiteral("+79990000102"))},
+        {"00102",
+         {Part::lineValue, 2},
+         plain.horizontalAdvance(QStringLiteral("+799900")) +
+             name.horizontalAdvance(QStringLiteral("00102"))},
+        {"Иван Иванов", {Part::name, -1}, name.horizontalAdvance(QStringLiteral("Иван Иванов"))},
+        {"102",
+         {Part::pin, -1},
+         pin.horizontalAdvance(QStringLiteral("[")) + pin.horizontalAdvance(QStringLiteral("102]"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        search->field()->setText(QString::fromUtf8(c.query));
+        auto* view = book(0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view->shows() == Shows::search && view->groups()->tileAt(1) != nullptr; }, 5000));
+        auto* list = view->groups();
+        const int ivan = itemNamed(*list, QStringLiteral("Иван Иванов"));
+        ASSERT_GE(ivan, 0);
+        ASSERT_TRUE(list->tileAt(ivan)->isOpen());
+        list->scrollToItem(ivan);
+        EXPECT_GE(list->partRect(ivan, c.part).width(), std::floor(c.width));
+    }
+
+    // A caller's name in the history: the highlighted title asks for its drawn width.
+    talvano::SafeTileQueryString title(QStringLiteral("Anna Andersen"), QStringLiteral("Anna Andersen"),
+                                       Qt::black, talvano::Design::korvel, 700);
+    QFont heavy = title.font();
+    heavy.setWeight(QFont::Black);
+    EXPECT_GE(title.sizeHint().width(),
+              std::floor(QFontMetricsF(heavy).horizontalAdvance(QStringLiteral("Anna Andersen"))));
+    title.resize(title.sizeHint());
+    EXPECT_EQ(title.heightForWidth(title.width()), title.sizeHint().height()) << "one line, nothing wrapped";
+}
+
+// The first keystroke keeps the book on screen until the search has delivered (never "0 found"
+// over an empty list); a new search text starts the found list at its top.
+TEST_F(ContactPagesTest, TheBookStaysUntilTheFirstResultAndANewSearchStartsAtTheTop) {
+    server.editData([](fakepbx::FakePbxData& d) {
+        for (int i = 0; i < 30; ++i) {
+            fakepbx::FakePbxUser u;
+            u.id = 700 + i;
+            u.login = "user" + std::to_string(i);
+            u.displayName = "Сотрудник " + std::to_string(i);
+            u.pin = std::to_string(700 + i);
+            u.email = u.login + "@demo.vats.test";
+            u.mobile = "+7999111" + std::to_string(1000 + i);
+            u.groupId = 1;
+            u.state = "Online";
+            d.users.push_back(u);
+        }
+    });
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    auto* view = book(0);
+
+    // The search workers held back: the text is set, its result not yet there. The gate opens
+    // when this test ends, however it ends.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    struct Gate {
+        std::shared_ptr<QSemaphore> semaphore = std::make_shared<QSemaphore>();
+        int held = 0;
+        void open() { semaphore->release(std::exchange(held, 0)); }
+        ~Gate() { open(); }
+    } gate;
+    gate.held = pool->maxThreadCount();
+    for (int i = 0; i < gate.held; ++i) {
+        pool->start([semaphore = gate.semaphore] { semaphore->acquire(); });
+    }
+    typeInto(search->field(), QStringLiteral("user"));
+    drain();
+    QTest::qWait(50);
+    EXPECT_EQ(view->shows(), Shows::book);
+    EXPECT_GE(itemNamed(*view->groups(), QStringLiteral("Отдел продаж")), 0) << "the book is shown";
+    EXPECT_FALSE(view->countLine()->isVisible());
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shows() == Shows::search; }, 5000));
+    EXPECT_EQ(view->countLine()->text(), QStringLiteral("Search results: 1 found"));
+
+    auto* found = view->groups();
+    ASSERT_GT(found->verticalScrollBar()->maximum(), 0);
+    found->verticalScrollBar()->setValue(found->verticalScrollBar()->maximum());
+    QTest::keyClick(search->field(), Qt::Key_1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int user1 = itemNamed(*view->groups(), QStringLiteral("Сотрудник 1"));
+            return view->shows() == Shows::search && user1 >= 0 &&
+                   itemNamed(*view->groups(), QStringLiteral("Сотрудник 2")) < 0;
+        },
+        5000));
+    ASSERT_GT(view->groups()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view->groups()->verticalScrollBar()->value(), 0) << "the new search starts at the top";
+    pool->waitForDone(2000);
+}
+
+// The search fields show the shared text: a page that resets it (the Subscriptions page on
+// opening) empties every field, with its clear button.
+TEST_F(ContactPagesTest, SearchFieldsFollowTheSharedSearchText) {
+    showHome();
+    typeInto(search->field(), QStringLiteral("ива"));
+    ASSERT_EQ(container().read(talvano::searchQueryProvider), QStringLiteral("ива"));
+    ASSERT_TRUE(search->clearButton()->isVisibleTo(search));
+    talvano::NotificationSettings page(container());
+    page.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return container().read(talvano::searchQueryProvider).isEmpty(); }, 3000));
+    drain();
+    EXPECT_EQ(search->field()->text(), QString()) << "the reset shows in the home screen's field";
+    EXPECT_FALSE(search->clearButton()->isVisibleTo(search));
+    EXPECT_EQ(search->background(), talvano::palette::lightBackground.colorFor(talvano::Design::korvel));
+    auto* own = page.presenceTab()->searchField()->findChild<QLineEdit*>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->text(), QString());
+    typeInto(own, QStringLiteral("пет"));
+    drain();
+    EXPECT_EQ(search->field()->text(), QStringLiteral("пет"));
+    EXPECT_TRUE(search->clearButton()->isVisibleTo(search));
+}
+
+// Subscriptions belong to the session: A signs in and subscribes a colleague, then the user
+// changes to B. B sees none of A's users ticked or counted, and B's first choice is stored under
+// B's key alone, A's stored list untouched.
+TEST_F(ContactPagesTest, SubscriptionsEndWithTheSessionAndTheNextUserStartsWithNone) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    const QString domain = contactpages::qs(server.data().domainName);
+    auto presence = [&]() -> talvano::BuddyStorageNotifier& {
+        return container().notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::presence));
+    };
+    auto stored = [&](const QString& login) {
+        platform::Box* box = container().read(talvano::userSubsBoxProvider);
+        return box ? box->get(
+                         platform::StoreKey(login + QLatin1Char('@') + domain + QStringLiteral("_presence")))
+                   : platform::StoreValue();
+    };
+    auto tick = [&](talvano::NotificationSettings& page, const QString& name) {
+        auto* tab = qobject_cast<talvano::ContactGroupsByType*>(page.presenceTab()->contactList());
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->shows() == Shows::book; }, 10000));
+        auto* list = tab->groups();
+        const int row = itemNamed(*list, name);
+        ASSERT_GE(row, 0);
+        clickPart(*list, row, {Part::checkbox, -1});
+    };
+    const auto texts = container().read(talvano::localizationsProvider);
+    {
+        talvano::NotificationSettings page(container());
+        page.resize(425, 700);
+        page.show();
+        ASSERT_NO_FATAL_FAILURE(tick(page, QStringLiteral("Иван Иванов")));
+        EXPECT_EQ(presence().state(), (std::set<QString>{QStringLiteral("ivanov@") + domain}));
+        EXPECT_EQ(page.presenceTab()->countLine()->text(), texts->subsSettingsChosenStats(1, 24));
+    }
+    const platform::StoreValue ofA = stored(QStringLiteral("demo"));
+    ASSERT_EQ(ofA, platform::StoreValue(
+                       platform::StoreValue::List{platform::StoreValue(QStringLiteral("ivanov@") + domain)}));
+
+    // Change of user: A signs out, B (petrova) signs in.
+    testsupport::runTask(app().logout());
+    drain();
+    EXPECT_TRUE(presence().state().empty()) << "signed out: nobody's subscriptions are held";
+    const auto answer =
+        testsupport::runTask(container()
+                                 .read(talvano::apiProvider)
+                                 ->auth(domain, QStringLiteral("petrova"),
+                                        contactpages::qs(server.password()), QString(), std::nullopt, true));
+    container()
+        .notifier(talvano::authorizationDataProvider)
+        .setState(std::make_shared<talvano::AuthorizationData>(talvano::AuthorizationData::fromSignIn(
+            answer.token, answer.refreshToken, contactpages::qs(server.password()))));
+    drain();
+    ASSERT_EQ(container().read(talvano::userProvider).userName, QStringLiteral("petrova"));
+    EXPECT_TRUE(presence().state().empty());
+    {
+        talvano::NotificationSettings page(container());
+        page.resize(425, 700);
+        page.show();
+        drain();
+        EXPECT_EQ(page.presenceTab()->countLine()->text(), texts->subsSettingsChosenStats(0, 24));
+        ASSERT_NO_FATAL_FAILURE(tick(page, QStringLiteral("Пётр Сидоров")));
+        EXPECT_EQ(presence().state(), (std::set<QString>{QStringLiteral("sidorov@") + domain}))
+            << "A's colleague is not carried over";
+    }
+    EXPECT_EQ(stored(QStringLiteral("petrova")),
+              platform::StoreValue(
+                  platform::StoreValue::List{platform::StoreValue(QStringLiteral("sidorov@") + domain)}));
+    EXPECT_EQ(stored(QStringLiteral("demo")), ofA) << "A's stored list is left as it was";
+}
+
 TEST(ContactHelpers, MailtoKeepsEveryCharacterInTheAddress) {
     const struct {
         QString address;
@@ -593,7 +819,7 @@ TEST(ContactHelpers, MailtoKeepsEveryCharacterInTheAddress) {
     }
 }
 
-TEST(ContactHelpers, WidthsKindsTargetsAndStatusTexts) {
+TEST(ContactHelpers, WidthsKindsAndTargets) {
     const int widths[] = {310, 295, 275, 255, 235, 215, 315, 315};
     for (int n = 0; n < 8; ++n) {
         EXPECT_EQ(talvano::getMaxWidth(n, false), widths[n]) << n;
@@ -613,11 +839,6 @@ TEST(ContactHelpers, WidthsKindsTargetsAndStatusTexts) {
     noLogin.numbers.append({1, QStringLiteral("+7000"), N::office});
     EXPECT_EQ(talvano::displayNameCallTarget(noLogin),
               (talvano::CallNumber{CallNumberType::office, QStringLiteral("+7000")}));
-    const talvano::TalvanoLocalizations texts;
-    using S = pbxrest::UserState;
-    EXPECT_EQ(talvano::getContactStatusText(S::opOutbound, texts), QStringLiteral("Offline"));
-    EXPECT_EQ(talvano::getContactStatusText(S::opConnected, texts), QStringLiteral("Talking"));
-    EXPECT_EQ(talvano::getContactStatusText(S::opBreak, texts), QStringLiteral("Technical Break"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "talvano/components/safe_tile_query_string.h"
 #include "talvano/pages/call_buttons/call_batch_control_button.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
+#include "talvano/pages/contacts/contact_state_icon.h"
 #include "talvano/pages/history/history_call_icon.h"
 #include "talvano/pages/history/player_controls.h"
 #include "talvano/pages/home/home.h"
@@ -134,7 +135,6 @@ TEST_F(HistoryEntryTest, CallersResolveThroughTheContactBooksOrBecomeThePlacehol
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     ASSERT_NO_FATAL_FAILURE(loadBooksAndRefresh());
     ASSERT_TRUE(waitUntil([&] { return list(0).entries().size() == 4; }));
-    const auto texts = talvano::callViewKit(container()).texts;
 
     const struct {
         const char* caller;
@@ -158,8 +158,6 @@ TEST_F(HistoryEntryTest, CallersResolveThroughTheContactBooksOrBecomeThePlacehol
         ASSERT_TRUE(e->isOpen());
         EXPECT_EQ(e->positionText(), QString::fromUtf8(c.position));
         if (c.presence) {
-            const auto state = container().read(talvano::contactPresenceProvider, e->contact());
-            EXPECT_EQ(e->presenceText(), talvano::userStateToString(state, *texts));
             EXPECT_FALSE(e->presenceText().isEmpty());
         } else {
             EXPECT_EQ(e->presenceText(), QString());
@@ -414,6 +412,47 @@ TEST_F(HistoryEntryTest, AnIncomingCallEndingUnansweredCountsAsMissedUntilTheMis
     QTest::mouseClick(tabs().tabs()[0], Qt::LeftButton);
     ring(false);
     EXPECT_EQ(count(), 1) << "a new missed call counts again";
+}
+
+// The opened entry of a colleague tells the presence the PBX reported with the contact state icon
+// and the status text of the contact screens, and follows a change while it is open.
+TEST_F(HistoryEntryTest, TheOpenEntrysPresenceLineShowsTheStateIconAndTheStatusText) {
+    EntrySpec user;
+    user.id = "u";
+    user.caller = "Иван Иванов";
+    user.number = "ivanov";
+    user.contactId = 58;
+    user.contactType = 3;
+    setHistory({historyEntry(user)});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_NO_FATAL_FAILURE(loadBooksAndRefresh());
+    ASSERT_TRUE(waitUntil([&] { return list(0).entries().size() == 1; }));
+    auto* e = entryNamed(QStringLiteral("Иван Иванов"));
+    ASSERT_NE(e, nullptr);
+    click(e);
+    ASSERT_TRUE(e->isOpen());
+    auto* icon = e->details()->findChild<talvano::ContactStateIcon*>();
+    ASSERT_NE(icon, nullptr) << "the presence line leads with the contact state icon";
+    EXPECT_EQ(icon->contact(), e->contact());
+    using S = pbxrest::UserState;
+    const std::pair<S, const char*> states[] = {
+        {S::online, "Online"},
+        {S::opAlerting, "Incoming Call"},
+        {S::opTalking, "Talking"},
+        {S::opConnected, "Talking"},
+        {S::opAftercall, "After Call Work"},
+        {S::opBreak, "Technical Break"},
+        {S::opAway, "Away"},
+        {S::opOutbound, "Offline"},
+        {S::offline, "Offline"},
+        {S::swaggerGeneratedUnknown, "Offline"},
+    };
+    for (const auto& [state, text] : states) {
+        SCOPED_TRACE(text);
+        container().notifier(talvano::contactPresenceProvider(e->contact())).setState(state);
+        ASSERT_TRUE(waitUntil([&] { return icon->state() == state; }, 2000));
+        EXPECT_EQ(e->presenceText(), QString::fromUtf8(text));
+    }
 }
 
 } // namespace
