@@ -388,9 +388,8 @@ ContactTilePaint ContactGroups::paintOf(const Contact& contact) {
     if (_args.subscriptionMode) {
         const QString full = contact.name ? *contact.name + QLatin1Char('@') + contact.domainName : QString();
         p.subscribed = contact.name && _subscribed.count(full) > 0;
-        p.subscriptionRoom = talvano::subscriptionLimit(_container.read(notificationTabProvider)) -
-                                 static_cast<int>(_subscribed.size()) >
-                             0;
+        p.subscriptionRoom =
+            talvano::subscriptionLimit(_args.subscriptionKind) - static_cast<int>(_subscribed.size()) > 0;
     }
     return p;
 }
@@ -672,9 +671,8 @@ void ContactGroups::toggleSubscription(const Contact& contact) {
     }
     auto& buddies = _container.notifier(buddyStorageProvider(_args.subscriptionKind));
     const bool subscribed = buddies.checkIfContactSubscribed(contact);
-    const bool room = talvano::subscriptionLimit(_container.read(notificationTabProvider)) -
-                          static_cast<int>(buddies.state().size()) >
-                      0;
+    const bool room =
+        talvano::subscriptionLimit(_args.subscriptionKind) - static_cast<int>(buddies.state().size()) > 0;
     if (!subscribed && !room) {
         return;
     }

@@ -66,7 +66,8 @@ TEST_F(HistoryAppTest, OnlyTheRowsNearTheViewportShowAndScrollingShowsTheRest) {
     auto* bar = all.scrollArea()->verticalScrollBar();
     const QWidget* viewport = all.scrollArea()->viewport();
     const auto onScreen = [&](const talvano::HistoryEntry* e) {
-        return e->geometry().bottom() >= bar->value() && e->geometry().top() < bar->value() + viewport->height();
+        return e->geometry().bottom() >= bar->value() &&
+               e->geometry().top() < bar->value() + viewport->height();
     };
     int farChecks = 0;
     for (const int to : {bar->maximum(), 0}) {
@@ -146,7 +147,7 @@ TEST_F(HistoryAppTest, TheTabLabelsAndTheDateLineInBothLanguages) {
         QStringList labels;
         const char* from;
     } cases[] = {
-        {"en", {"All calls", "Incoming", "Outgoin.", "Missin."}, "Show history from "},
+        {"en", {"All calls", "Incoming", "Outgoing", "Missing"}, "Show history from "},
         {"ru", {"Все", "Входящие", "Исходящ.", "Пропущ."}, "Показывать с "},
     };
     for (const auto& c : cases) {

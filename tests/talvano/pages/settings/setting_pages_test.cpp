@@ -492,8 +492,7 @@ TEST_F(SettingsShell, TheSubscriptionsPageCountsTheChosenUsersAndStoresEveryChan
         return out;
     };
     settle();
-    // The rows' limit is that of the kind the page chose: with ten chosen, a tap on a row of
-    // the page's book subscribes an eleventh (the dialog kind would stop at ten).
+    // With ten chosen, a tap on a row of the page's own book subscribes an eleventh.
     for (int i = static_cast<int>(buddies.state().size()); i < 10; ++i) {
         buddies.buddyAction(QStringLiteral("user%1@demo.vats.test").arg(i, 2, 10, QLatin1Char('0')), true);
     }
