@@ -193,6 +193,14 @@ bool inRange(const StringList& list, int32_t index) {
 }
 } // namespace
 
+bool AccountModel::opens(const StringList& list, int32_t index) const {
+    if (!inRange(list, index))
+        return false;
+    const StringList& unusable = _engine.scenario().unusableDevices;
+    return std::find(unusable.begin(), unusable.end(), list[static_cast<std::size_t>(index)]) ==
+           unusable.end();
+}
+
 int32_t AccountModel::inputIndex(const std::string& name) const {
     return indexOf(_inputs, name);
 }
@@ -201,15 +209,15 @@ int32_t AccountModel::outputIndex(const std::string& name) const {
 }
 
 void AccountModel::setInput(int32_t index) {
-    if (inRange(_inputs, index))
+    if (opens(_inputs, index))
         _input = index;
 }
 void AccountModel::setOutput(int32_t index) {
-    if (inRange(_outputs, index))
+    if (opens(_outputs, index))
         _output = index;
 }
 void AccountModel::setRingtone(int32_t index) {
-    if (inRange(_outputs, index))
+    if (opens(_outputs, index))
         _ringtone = index;
 }
 

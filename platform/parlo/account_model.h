@@ -57,6 +57,8 @@ private:
         UIntList activeCodecs;
     };
     static StringMap masked(StringMap details);
+    // Whether the device at `index` of `list` exists and can be opened.
+    bool opens(const StringList& list, int32_t index) const;
 
     Engine& _engine;
     std::map<std::string, Account> _accounts;

@@ -96,6 +96,7 @@ std::optional<Scenario> Scenario::load(const std::string& path, std::string* err
             read(devices, "audioOutput", s.audioOutputs);
             read(devices, "video", s.videoDevices);
             read(devices, "videoSizes", s.videoSizes);
+            read(devices, "unusable", s.unusableDevices);
         }
         if (auto codecs = root["codecs"]) {
             s.codecs.clear();

@@ -83,6 +83,8 @@ struct Scenario {
     StringList audioOutputs{"Default speakers", "USB headset"};
     StringList videoDevices{"Integrated camera"};
     StringList videoSizes{"1280x720", "640x480", "320x240"};
+    // Listed but failing to open: choosing one leaves the device in use as it was.
+    StringList unusableDevices;
     std::vector<CodecSpec> codecs;
 
     FarEndScript defaultFarEnd;

@@ -83,6 +83,9 @@ VideoModel::Conf VideoModel::rendererConf(const std::string& id) const {
 bool VideoModel::setDefaultDevice(const std::string& device) {
     if (std::find(_devices.begin(), _devices.end(), device) == _devices.end())
         return false;
+    const StringList& unusable = _engine.scenario().unusableDevices;
+    if (std::find(unusable.begin(), unusable.end(), device) != unusable.end())
+        return false;
     _default = device;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -151,6 +152,7 @@ AlertDialog::AlertDialog(QWidget* window, const AlertStyle& style, AlertContent 
         _scale = 1.0;
         _cardPicture = QPixmap();
         _card->show();
+        focusFirstField();
         update();
     });
     if (window) {
@@ -168,6 +170,19 @@ void AlertDialog::open() {
         _cardPicture = _card->grab();
         _card->hide();
         _entrance->start();
+    } else {
+        focusFirstField();
+    }
+}
+
+void AlertDialog::focusFirstField() {
+    // Typing goes into the content's first text field without a click into it.
+    for (QLineEdit* field : _card->findChildren<QLineEdit*>()) {
+        if (field->isVisibleTo(_card) && field->isEnabled() && !field->isReadOnly() &&
+            field->focusPolicy() != Qt::NoFocus) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 

@@ -77,6 +77,7 @@ protected:
 
 private:
     void place();
+    void focusFirstField();
 
     QWidget* _card;
     QPushButton* _closeControl;

@@ -19,10 +19,15 @@ WaitingCard::WaitingCard(const QString& text, QColor spinnerColor, QWidget* pare
     card->setSpacing(10);
     card->addWidget(new SpinKit(SpinKit::Kind::hourglass, spinnerColor, 50, 2400, this), 0, Qt::AlignHCenter);
     auto* label = new QLabel(text, this);
+    _label = label;
     label->setObjectName(QStringLiteral("waitingText"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     card->addWidget(label);
+}
+
+void WaitingCard::setText(const QString& text) {
+    _label->setText(text);
 }
 
 } // namespace talvano

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QString>
 
+class QLabel;
+
 namespace talvano {
 
 // A white card with a shadow, an hourglass spinner and a centred text: what a view shows while
@@ -12,6 +14,11 @@ class WaitingCard : public QFrame {
     Q_OBJECT
 public:
     WaitingCard(const QString& text, QColor spinnerColor, QWidget* parent);
+
+    void setText(const QString& text);
+
+private:
+    QLabel* _label;
 };
 
 } // namespace talvano

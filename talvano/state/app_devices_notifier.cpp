@@ -107,8 +107,12 @@ bool AppDevicesNotifier::updateVideoDevice(const QString& name) {
     if (!VideoController::getDeviceList().contains(name)) {
         return false;
     }
-    saveToDatabase(DeviceType::video, name);
     VideoController::setDefaultDevice(name);
+    // A camera the engine cannot open stays unused: it is neither kept nor shown.
+    if (VideoController::getDefaultDevice() != name) {
+        return false;
+    }
+    saveToDatabase(DeviceType::video, name);
     setField(DeviceType::video, name);
     return true;
 }

@@ -288,6 +288,17 @@ void DetailedCallControl::placeWaitingCard() {
     _waiting->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
+QWidget* DetailedCallControl::waitingCard() const {
+    return _waiting;
+}
+
+void DetailedCallControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && _waiting) {
+        _waiting->setText(callViewKit(_container).texts->ConferenceWaitingAnotherParticipants());
+    }
+    QWidget::changeEvent(event);
+}
+
 void DetailedCallControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeWaitingCard();

@@ -20,6 +20,7 @@ class QLabel;
 namespace talvano {
 
 class AlertDialog;
+class WaitingCard;
 
 // The call screen's body for one call or conference: the call view with the screen's
 // header, information column, control buttons and the transfer, DTMF and desktop-sharing
@@ -82,9 +83,10 @@ public:
 
     // The body while there is a call; none while the waiting card shows.
     DetailedCallControlBody* body() const { return _body; }
-    QWidget* waitingCard() const { return _waiting; }
+    QWidget* waitingCard() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -94,7 +96,7 @@ private:
 
     platform::ProviderContainer& _container;
     QPointer<DetailedCallControlBody> _body;
-    QWidget* _waiting;
+    WaitingCard* _waiting;
     platform::ViewWatch _watch{this, _container};
 };
 

@@ -262,11 +262,10 @@ ContactTabs::ContactTabs(platform::ProviderContainer& container, QWidget* parent
                        "border-bottom: 2px solid transparent; }"
                        "QTabBar::tab:selected { border-bottom: 2px solid %2; }")
             .arg(palette::text.colorFor(design).name(), palette::primary.colorFor(design).name()));
-    _tabs->addTab(texts->contactsUsersTab());
-    _tabs->addTab(texts->contactsDomainTab());
-    _tabs->addTab(texts->contactsPersonalTab());
-    _tabs->addTab(QString());
-    _tabs->addTab(QString());
+    for (int i = 0; i < tabCount; ++i) {
+        _tabs->addTab(QString());
+    }
+    retranslate();
     _usersBadge = badgeLabel(_tabs, QColor::fromRgba(0xFFF86167));
     _usersBadge->setObjectName(QStringLiteral("usersTabBadge"));
     _tabs->setTabButton(0, QTabBar::RightSide, _usersBadge);
@@ -312,8 +311,28 @@ ContactTabs::ContactTabs(platform::ProviderContainer& container, QWidget* parent
         });
     _watch.watch(
         onlineContactsProvider, [](const QList<Contact>& online) { return static_cast<int>(online.size()); },
-        [this](int count) { _onlineBadge->setText(QString::number(count)); });
+        [this, online](int count) {
+            _onlineBadge->setText(QString::number(count));
+            // The tab takes the size of its picture as it was: it is measured again for the
+            // new count, so that no digit is cut off.
+            online->adjustSize();
+            _tabs->setTabText(3, QString());
+        });
     showTab(0);
+}
+
+void ContactTabs::retranslate() {
+    const auto texts = _container.read(localizationsProvider);
+    _tabs->setTabText(0, texts->contactsUsersTab());
+    _tabs->setTabText(1, texts->contactsDomainTab());
+    _tabs->setTabText(2, texts->contactsPersonalTab());
+}
+
+void ContactTabs::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 QWidget* ContactTabs::view(int tab) {

@@ -139,8 +139,12 @@ public:
     QLabel* usersBadge() const { return _usersBadge; }
     QLabel* onlineBadge() const { return _onlineBadge; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showTab(int tab);
+    void retranslate();
 
     platform::ProviderContainer& _container;
     QToolButton* _expandAll;

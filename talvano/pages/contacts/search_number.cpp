@@ -61,6 +61,13 @@ SearchNumber::SearchNumber(platform::ProviderContainer& container, QWidget* pare
     restyle();
 }
 
+void SearchNumber::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        _field->setPlaceholderText(_container.read(localizationsProvider)->numberSearch());
+    }
+    QWidget::changeEvent(event);
+}
+
 void SearchNumber::textChanged(const QString& text) {
     _hasText = !text.isEmpty();
     _container.notifier(searchQueryProvider).setState(text);

@@ -21,6 +21,14 @@ const platform::StateProvider<int>& holderOf(bool speaker) {
 
 } // namespace
 
+void VolumeControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && _icon) {
+        const CallViewKit kit = callViewKit(_container);
+        _icon->setToolTip(_speaker ? kit.texts->dialVolumeOfDynamic() : kit.texts->dialVolumeOfMicrophone());
+    }
+    QWidget::changeEvent(event);
+}
+
 VolumeControl::VolumeControl(platform::ProviderContainer& container, bool isSpeaker, bool sliderShown,
                              QWidget* parent)
     : QWidget(parent), _container(container), _speaker(isSpeaker),

@@ -40,6 +40,9 @@ public:
     // The icon's press.
     void toggleMute();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showLevel(int level);
     void setEngineVolume(int level);

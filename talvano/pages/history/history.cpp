@@ -1,9 +1,11 @@
 #include "talvano/pages/history/history.h"
 
 #include "talvano/components/notification_badge.h"
+#include "talvano/l10n/talvano_localizations.h"
 #include "talvano/pages/call_buttons/call_view_kit.h"
 #include "talvano/pages/history/history_call_type.h"
 #include "talvano/state/history_controller.h"
+#include "talvano/state/localizations_provider.h"
 #include "talvano/state/missing_calls_notifier.h"
 
 #include <QCalendarWidget>
@@ -69,15 +71,9 @@ HistoryTabs::HistoryTabs(platform::ProviderContainer& container, QWidget* parent
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(4, 0, 4, 0);
     barRow->setSpacing(0);
-    const QString labels[] = {
-        kit.texts->historyAll(),
-        kit.texts->historyIncoming(),
-        kit.texts->historyOutgoing().left(7) + QLatin1Char('.'),
-        kit.texts->historyMissing().left(6) + QLatin1Char('.'),
-    };
     const QString accent = kit.colors.primary().name();
     for (int i = 0; i < 4; ++i) {
-        auto* tab = new QPushButton(labels[i], bar);
+        auto* tab = new QPushButton(bar);
         tab->setObjectName(QStringLiteral("historyTab%1").arg(i));
         tab->setCheckable(true);
         tab->setFlat(true);
@@ -111,20 +107,19 @@ HistoryTabs::HistoryTabs(platform::ProviderContainer& container, QWidget* parent
     auto* dateRow = new QHBoxLayout(dates);
     dateRow->setContentsMargins(12, 6, 12, 6);
     dateRow->setSpacing(0);
-    _from = new QLabel(kit.texts->showHistoryFrom(), dates);
+    _from = new QLabel(dates);
     QFont bold = _from->font();
     bold.setBold(true);
     _from->setFont(bold);
     _start = dateLink(dates);
     _start->setObjectName(QStringLiteral("historyStartDate"));
-    _to = new QLabel(kit.texts->showHistoryTo(), dates);
+    _to = new QLabel(dates);
     _end = dateLink(dates);
     _end->setObjectName(QStringLiteral("historyEndDate"));
-    // Keep the blanks around the link texts.
     for (QLabel* l : {_from, _to}) {
         l->setTextFormat(Qt::PlainText);
-        l->setText(l->text().replace(QLatin1Char(' '), QChar(0x00A0)));
     }
+    retranslate();
     dateRow->addWidget(_from);
     dateRow->addWidget(_start);
     dateRow->addWidget(_to);
@@ -159,6 +154,34 @@ HistoryTabs::HistoryTabs(platform::ProviderContainer& container, QWidget* parent
     showDates();
     const auto selected = container.read(historyTabProvider);
     selectTab(selected && *selected >= 0 && *selected < 4 ? *selected : 0);
+}
+
+namespace {
+
+// A long tab label is cut to its first `keep` characters and a full stop; one that is no
+// longer than that stays whole ("Outgoing", not "Outgoin.").
+QString tabLabel(const QString& text, int keep) {
+    return text.size() > keep + 1 ? text.left(keep) + QLatin1Char('.') : text;
+}
+
+} // namespace
+
+void HistoryTabs::retranslate() {
+    const auto texts = _container.read(localizationsProvider);
+    _tabs[0]->setText(texts->historyAll());
+    _tabs[1]->setText(texts->historyIncoming());
+    _tabs[2]->setText(tabLabel(texts->historyOutgoing(), 7));
+    _tabs[3]->setText(tabLabel(texts->historyMissing(), 6));
+    // Keep the blanks around the link texts.
+    _from->setText(texts->showHistoryFrom().replace(QLatin1Char(' '), QChar(0x00A0)));
+    _to->setText(texts->showHistoryTo().replace(QLatin1Char(' '), QChar(0x00A0)));
+}
+
+void HistoryTabs::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 int HistoryTabs::currentTab() const {

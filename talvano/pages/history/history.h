@@ -45,9 +45,11 @@ public:
     QString dateLineText() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void retranslate();
     void pickDate(bool start);
     void showDates();
 

@@ -87,6 +87,49 @@ QIcon suffixIcon(const SvgGenImage& image) {
     return icon;
 }
 
+// Keeps a field's drop-down under the field and inside the window: the menu opens from the
+// button at the field's end, which would put most of it beyond the window's edge.
+class MenuInsideWindow final : public QObject {
+public:
+    MenuInsideWindow(QMenu* menu, QToolButton* button) : QObject(menu), _menu(menu), _button(button) {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _menu && event->type() == QEvent::Show) {
+            place();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place() {
+        // The button sits inside the field's text box.
+        QWidget* field = _button->parentWidget() ? _button->parentWidget() : _button;
+        const QWidget* window = field->window();
+        const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect below(field->mapToGlobal(QPoint(0, field->height())), field->size());
+        QSize size = _menu->sizeHint();
+        size.setWidth(std::min(std::max(size.width(), field->width()), area.width()));
+        int x = std::clamp(below.left(), area.left(), area.right() + 1 - size.width());
+        int y = below.top();
+        if (y + size.height() > area.bottom() + 1) {
+            // No room below: above the field when there is more room there.
+            const int above = field->mapToGlobal(QPoint(0, 0)).y();
+            if (above - area.top() > area.bottom() + 1 - y) {
+                y = std::max(area.top(), above - size.height());
+            }
+            size.setHeight(std::min(size.height(), std::max(area.bottom() + 1 - y, above - area.top())));
+        }
+        x = std::max(x, area.left());
+        _menu->setGeometry(QRect(QPoint(x, y), size));
+    }
+
+    QMenu* _menu;
+    QToolButton* _button;
+};
+
 QToolButton* menuButton(const QString& objectName, const QIcon& arrow) {
     auto* button = new QToolButton();
     button->setObjectName(objectName);
@@ -94,7 +137,9 @@ QToolButton* menuButton(const QString& objectName, const QIcon& arrow) {
     button->setIcon(arrow);
     button->setIconSize(QSize(16, 16));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setMenu(new QMenu(button));
+    auto* menu = new QMenu(button);
+    new MenuInsideWindow(menu, button);
+    button->setMenu(menu);
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     return button;
 }
@@ -553,10 +598,20 @@ void Login::auth() {
         _container.notifier(appStateControllerProvider).readyToRecieveCalls(false);
         _container.notifier(isUnregThrownProvider).setState(std::nullopt);
     });
-    _autovalidate = true;
-    const bool valid = validateForm();
-    if (!valid && !_autoLoginPending) {
-        return;
+    if (_autoLoginPending) {
+        // The automatic attempt goes without the form's checks: it shows no field error
+        // before the user has typed anything, and a saved sign-in without its password
+        // leaves the form waiting for it.
+        if (domain.isEmpty() || username.isEmpty() || password.isEmpty()) {
+            _autoLoginPending = false;
+            refreshPage();
+            return;
+        }
+    } else {
+        _autovalidate = true;
+        if (!validateForm()) {
+            return;
+        }
     }
     // Without a host every request would go to "https:///webapi": say what to set instead.
     if (_container.read(endpointProvider).trimmed().isEmpty()) {

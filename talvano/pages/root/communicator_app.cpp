@@ -1,7 +1,11 @@
 #include "talvano/pages/root/communicator_app.h"
 
+#include "platform/windows/window_controller.h"
 #include "talvano/components/typeface.h"
+#include "talvano/components/wheel_needs_focus.h"
 #include "talvano/l10n/talvano_localizations.h"
+#include "talvano/l10n/toolkit_translations.h"
+#include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/system_tray_provider.h"
 #include "talvano/pages/root/find_call_id.h"
 #include "talvano/pages/root/root_view_hooks.h"
@@ -26,6 +30,7 @@ CommunicatorApp::CommunicatorApp(platform::ProviderContainer& container, WindowT
     : QWidget(parent), _container(container), _windowType(windowType),
       _localizations(container.read(localizationsProvider)) {
     setFocusPolicy(Qt::StrongFocus);
+    new WheelNeedsFocus(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     build();
@@ -33,8 +38,12 @@ CommunicatorApp::CommunicatorApp(platform::ProviderContainer& container, WindowT
         _router = std::make_unique<platform::Router>(container.logger(), getRoutes(container));
         layout->addWidget(&_router->view());
         _router->start(routes::initial);
-        _langCode = container.listen(langCodeProvider, [this](const std::optional<QString>&,
-                                                              const std::optional<QString>&) { build(); });
+        // The change arrives inside the signal of the widget that made it (the language
+        // combo box): the pages may delete their children on the new language, so the
+        // rebuild waits until that signal has returned.
+        _langCode =
+            container.listen(langCodeProvider, [this](const std::optional<QString>&,
+                                                      const std::optional<QString>&) { scheduleBuild(); });
     } else if (page) {
         _page = page.release();
         layout->addWidget(_page);
@@ -50,6 +59,20 @@ CommunicatorApp::~CommunicatorApp() {
     _router.reset();
 }
 
+void CommunicatorApp::scheduleBuild() {
+    if (_buildScheduled) {
+        return;
+    }
+    _buildScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _buildScheduled = false;
+            platform::guarded(_container.logger(), QStringLiteral("language change"), [this] { build(); });
+        },
+        Qt::QueuedConnection);
+}
+
 void CommunicatorApp::build() {
     const bool main = _windowType == WindowType::main;
     if (main && _container.read(settingsBoxProvider)) {
@@ -63,6 +86,18 @@ void CommunicatorApp::build() {
                                    : TalvanoLocalizations::Window::secondary,
                               main ? _container.read(langCodeProvider) : std::nullopt);
     setLocale(QLocale(_localizations->localeName()));
+    if (main) {
+        if (!_toolkit) {
+            _toolkit = std::make_unique<ToolkitTranslations>();
+        }
+        if (!_toolkit->use(_localizations->localeName())) {
+            _container.logger().warning(QStringLiteral("no toolkit translations for ") +
+                                        _localizations->localeName());
+        }
+        if (platform::WindowController* window = _container.read(mainWindowControllerProvider)) {
+            window->setTitle(_localizations->talvano());
+        }
+    }
     // A chat window keeps the toolkit's own look.
     setStyleSheet(_windowType == WindowType::chat
                       ? QString()
@@ -71,12 +106,11 @@ void CommunicatorApp::build() {
     if (main && _container.contains(systemTrayProvider)) {
         _container.read(systemTrayProvider)->retranslate(*_localizations);
     }
-    // Pages read their texts again.
-    const auto children = findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(child, &change);
-    }
+    // Pages read their texts again. The toolkit hands the event on to every child after its
+    // parent has handled it, so a page that replaces its children on the new language has
+    // them in place before they are reached; one event at the top reaches each widget once.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(this, &change);
 }
 
 bool CommunicatorApp::event(QEvent* event) {

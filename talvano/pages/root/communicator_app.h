@@ -16,6 +16,7 @@
 namespace talvano {
 
 class TalvanoLocalizations;
+class ToolkitTranslations;
 
 // The root view of an application instance, used as the window's top-level widget. The
 // main window gets the router (starting at the sign-in page), the theme and the window-wide
@@ -40,14 +41,18 @@ protected:
 private:
     // Language, design sets and theme; again on each change of the language code.
     void build();
+    // build() once the current signal has returned.
+    void scheduleBuild();
 
     platform::ProviderContainer& _container;
     WindowType _windowType;
     std::shared_ptr<TalvanoLocalizations> _localizations;
     std::unique_ptr<platform::Router> _router;
+    std::unique_ptr<ToolkitTranslations> _toolkit;
     QPointer<QWidget> _page;
     platform::Subscription _langCode;
     bool _firstFrameSeen = false;
+    bool _buildScheduled = false;
 };
 
 } // namespace talvano

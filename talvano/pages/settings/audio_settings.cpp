@@ -171,20 +171,20 @@ AudioSettings::AudioSettings(platform::ProviderContainer& container, QWidget* pa
     _video = deviceDropdown(texts->settingsVideoDevice(), QStringLiteral("videoDevice"), rows, this);
     auto& devices = container.notifier(appDevicesProvider);
     auto* devicesPtr = &devices;
+    // After each choice the row shows what the engine then uses: a device it refused leaves
+    // the one it had.
     const auto choose = [this](QComboBox* combo, auto update) {
-        connect(combo, &QComboBox::activated, this, [combo, update](int index) {
+        connect(combo, &QComboBox::activated, this, [this, combo, update](int index) {
             if (index >= 0) {
                 update(combo->itemData(index).toString());
             }
+            fillDevices();
         });
     };
     choose(_capture, [devicesPtr](const QString& name) { (void)devicesPtr->updateCaptureDevice(name); });
     choose(_playback, [devicesPtr](const QString& name) { (void)devicesPtr->updatePlaybackDevice(name); });
     choose(_ringing, [devicesPtr](const QString& name) { (void)devicesPtr->updateRingingDevice(name); });
-    choose(_video, [this, devicesPtr](const QString& name) {
-        _chosenVideo = name;
-        (void)devicesPtr->updateVideoDevice(name);
-    });
+    choose(_video, [devicesPtr](const QString& name) { (void)devicesPtr->updateVideoDevice(name); });
 
     rows->addWidget(new BooleanSetting(
         container, setting::autoVolume, texts->audioVideoSettingsAutoVolume(),
@@ -240,23 +240,35 @@ void AudioSettings::fillDevices() {
     QStringList outputs;
     QStringList cameras;
     QStringList cameraNames;
+    const AppDevices devices = _container.notifier(appDevicesProvider).state();
+    std::optional<QString> capture = devices.captureDevice;
+    std::optional<QString> playback = devices.playbackDevice;
+    std::optional<QString> ringing = devices.ringingDevice;
+    std::optional<QString> camera = devices.videoDevice;
     // Without a running engine there is nothing to choose from.
     if (parlokit::AppClientController::hasClient()) {
         inputs = parlokit::ConfigurationController::getAudioInputDeviceList();
         outputs = parlokit::ConfigurationController::getAudioOutputDeviceList();
         cameras = parlokit::VideoController::getDeviceList();
-        for (const QString& camera : cameras) {
-            const auto settings = parlokit::VideoController::getSettings(camera);
+        for (const QString& device : cameras) {
+            const auto settings = parlokit::VideoController::getSettings(device);
             const auto name = settings.find(QStringLiteral("name"));
             cameraNames << (name != settings.end() ? name->second : QString());
         }
+        // The rows show the devices the engine uses (playback, capture, ringing).
+        const auto current = parlokit::ConfigurationController::getCurrentAudioDevicesIndex();
+        const auto at = [](const QStringList& list, int index) {
+            return index >= 0 && index < list.size() ? std::optional<QString>(list[index]) : std::nullopt;
+        };
+        playback = at(outputs, current.value(0, -1));
+        capture = at(inputs, current.value(1, -1));
+        ringing = at(outputs, current.value(2, -1));
+        camera = parlokit::VideoController::getDefaultDevice();
     }
-    const AppDevices devices = _container.notifier(appDevicesProvider).state();
-    fill(_capture, inputs, inputs, devices.captureDevice);
-    fill(_playback, outputs, outputs, devices.playbackDevice);
-    fill(_ringing, outputs, outputs, devices.ringingDevice);
-    // The camera list starts without a selection; a choice made here stays until the page goes.
-    fill(_video, cameras, cameraNames, _chosenVideo);
+    fill(_capture, inputs, inputs, capture);
+    fill(_playback, outputs, outputs, playback);
+    fill(_ringing, outputs, outputs, ringing);
+    fill(_video, cameras, cameraNames, camera);
 }
 
 void AudioSettings::refreshPortText() {

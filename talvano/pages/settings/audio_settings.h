@@ -83,8 +83,6 @@ private:
     QSpinBox* _microSense;
     RtpPortSelector* _ports;
     QLabel* _rangeText;
-    // The camera chosen on this page; none when the page opens.
-    std::optional<QString> _chosenVideo;
     platform::Subscription _portChanges;
     platform::Subscription _senseChanges;
     platform::ViewWatch _watch;

@@ -88,9 +88,8 @@ void showSignInDialog(platform::ProviderContainer& container, platform::Router& 
     form->setObjectName(immediate ? QStringLiteral("reRegistrationForm") : QStringLiteral("changeUserForm"));
     form->setFixedWidth(300);
     AlertContent content;
-    if (immediate) {
-        content.title = texts->sideMenuRereg();
-    }
+    // Each dialog says what it is for, as its menu entry does.
+    content.title = immediate ? texts->sideMenuRereg() : texts->homeChangeCurrentUser();
     content.content = form;
     auto* dialog = new AlertDialog(window, AlertStyle::of(Design::korvel), std::move(content));
     *dialogHolder = dialog;

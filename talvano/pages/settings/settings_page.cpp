@@ -18,6 +18,7 @@
 #include "platform/async/spawn.h"
 #include "platform/router/router.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -49,37 +50,42 @@ SideMenu::SideMenu(platform::ProviderContainer& container, platform::Router& rou
     };
     struct Entry {
         SvgGenImage icon;
-        QString text;
+        QString (TalvanoLocalizations::*text)() const;
         std::function<void()> action;
     };
+    _texts = texts;
     const std::vector<Entry> table = {
-        {x16.mainMenuSettings(), texts->sideMenuCommon(),
+        {x16.mainMenuSettings(), &TalvanoLocalizations::sideMenuCommon,
          [r] {
              later(*r,
                    [](platform::Router& router) { router.navigateNamed(QStringLiteral("settings-common")); });
          }},
-        {x16.reload(), texts->sideMenuRereg(), [this, c, r] { showSignInDialog(*c, *r, window(), true); }},
-        {x16.mainMenuUserGroup(), texts->homeChangeCurrentUser(),
+        {x16.reload(), &TalvanoLocalizations::sideMenuRereg,
+         [this, c, r] { showSignInDialog(*c, *r, window(), true); }},
+        {x16.mainMenuUserGroup(), &TalvanoLocalizations::homeChangeCurrentUser,
          [this, c, r] { showSignInDialog(*c, *r, window(), false); }},
-        {x16.audio(), texts->sideMenuAudioVideo(), go(QStringLiteral("/settings/audio"))},
-        {x16.menuSecondary(), texts->sideMenuCodecs(), go(QStringLiteral("/settings/codecs"))},
-        {x16.mainMenuServices(), texts->sideMenuSubs(), go(QStringLiteral("/settings/notifications"))},
-        {x16.mainMenuUser(), texts->homePersonalAccount(),
+        {x16.audio(), &TalvanoLocalizations::sideMenuAudioVideo, go(QStringLiteral("/settings/audio"))},
+        {x16.menuSecondary(), &TalvanoLocalizations::sideMenuCodecs, go(QStringLiteral("/settings/codecs"))},
+        {x16.mainMenuServices(), &TalvanoLocalizations::sideMenuSubs,
+         go(QStringLiteral("/settings/notifications"))},
+        {x16.mainMenuUser(), &TalvanoLocalizations::homePersonalAccount,
          [this, c] {
              platform::spawn(openPersonalAccount(*c, QPointer<QWidget>(window())), c->logger(),
                              QStringLiteral("personal account"));
          }},
-        {x16.messageInfoBlack(), texts->sideMenuAbout(), go(QStringLiteral("/settings/about"))},
-        {x16.exit(), texts->sideMenuLogout(),
+        {x16.messageInfoBlack(), &TalvanoLocalizations::sideMenuAbout, go(QStringLiteral("/settings/about"))},
+        {x16.exit(), &TalvanoLocalizations::sideMenuLogout,
          [c] { platform::spawn(signOut(*c), c->logger(), QStringLiteral("sign-out")); }},
-        {x16.cross(), texts->trayExit(),
+        {x16.cross(), &TalvanoLocalizations::trayExit,
          [c] { platform::spawn(exitApplication(*c), c->logger(), QStringLiteral("exit")); }},
     };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
     for (std::size_t i = 0; i < table.size(); ++i) {
-        auto* entry = new QPushButton(table[i].icon.icon(std::nullopt, QSize(16, 16)), table[i].text, this);
+        auto* entry = new QPushButton(table[i].icon.icon(std::nullopt, QSize(16, 16)),
+                                      ((*texts).*table[i].text)(), this);
+        _textOf.push_back(table[i].text);
         entry->setObjectName(QStringLiteral("sideMenuEntry%1").arg(i + 1));
         entry->setIconSize(QSize(16, 16));
         entry->setCursor(Qt::PointingHandCursor);
@@ -93,6 +99,15 @@ SideMenu::SideMenu(platform::ProviderContainer& container, platform::Router& rou
         _entries.push_back(entry);
     }
     column->addStretch(1);
+}
+
+void SideMenu::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            _entries[i]->setText(((*_texts).*_textOf[i])());
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 QString Settings::titleFor(const QString& path, const TalvanoLocalizations& texts) {
@@ -111,7 +126,16 @@ QString Settings::titleFor(const QString& path, const TalvanoLocalizations& text
     if (path == QLatin1String("/settings/about")) {
         return texts.sideMenuAbout();
     }
-    return QStringLiteral("Талвано");
+    return texts.talvano();
+}
+
+void Settings::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && _title) {
+        const QString path =
+            _section ? QStringLiteral("/settings/") + *_section : QStringLiteral("/settings");
+        _title->setText(titleFor(path, *_container.read(localizationsProvider)));
+    }
+    QWidget::changeEvent(event);
 }
 
 Settings::Settings(platform::ProviderContainer& container, platform::Router& router,

@@ -34,8 +34,13 @@ public:
 
     const std::vector<QPushButton*>& entries() const { return _entries; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    std::shared_ptr<const TalvanoLocalizations> _texts;
     std::vector<QPushButton*> _entries;
+    std::vector<QString (TalvanoLocalizations::*)() const> _textOf;
 };
 
 // The settings page: the app bar with its back arrow, title and logo, over the side menu
@@ -58,6 +63,9 @@ public:
     // The title of the page at `path`.
     static QString titleFor(const QString& path, const TalvanoLocalizations& texts);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void back();
 
@@ -65,7 +73,7 @@ private:
     platform::Router& _router;
     std::optional<QString> _section;
     GlyphButton* _back;
-    QLabel* _title;
+    QLabel* _title = nullptr;
     SideMenu* _menu = nullptr;
     QWidget* _body = nullptr;
     platform::Subscription _incomingCalls;

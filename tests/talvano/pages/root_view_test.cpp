@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -241,6 +243,8 @@ TEST(RootViewTest, AChangeOfTheLanguageCodeReloadsTheTexts) {
     CommunicatorApp app(container, WindowType::main);
     EXPECT_EQ(app.localizations().trayExit(), QStringLiteral("Выход"));
     container.notifier(talvano::langCodeProvider).setState(QStringLiteral("en"));
+    // Once the change's own call has returned.
+    QCoreApplication::sendPostedEvents(&app);
     EXPECT_EQ(app.localizations().trayExit(), QStringLiteral("Exit"));
 }
 

@@ -174,7 +174,7 @@ TEST_F(HistoryAppTest, TheTabLabelsAndTheDateLineInBothLanguages) {
         QStringList labels;
         const char* from;
     } cases[] = {
-        {"en", {"All calls", "Incoming", "Outgoin.", "Missin."}, "Show history from "},
+        {"en", {"All calls", "Incoming", "Outgoing", "Missing"}, "Show history from "},
         {"ru", {"Все", "Входящие", "Исходящ.", "Пропущ."}, "Показывать с "},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "talvano/models/saved_auth_data.h"
 #include "talvano/state/saved_sign_ins.h"
 
+#include <QApplication>
 #include <QMenu>
 
 using talvano::SavedAuthData;
@@ -47,6 +48,24 @@ TEST_F(Form, WithoutSavedSignInsTheFormIsEmptyAndSetsTheSignInWindow) {
     EXPECT_FALSE(login.captcha()->isVisible());
     EXPECT_FALSE(login.showsBlankArea());
     EXPECT_EQ(login.passwordField()->edit()->echoMode(), QLineEdit::Password);
+}
+
+// The keyboard alone reaches every field and the sign-in button, in the order they are shown.
+TEST_F(Form, TabWalksTheFieldsToTheSignInButton) {
+    auto& login = openPage();
+    QWidget* window = login.window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    login.domainField()->edit()->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int i = 0; i < 20 && QApplication::focusWidget() != login.loginButton(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QStringLiteral("-"));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), login.loginButton())
+        << walked.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(Form, EmptyRequiredFieldsShowTheirErrorsAndGrowTheWindowByTwentyEach) {

@@ -2,6 +2,7 @@
 #include "settings_shell_fixture.h"
 
 #include "parlokit/bindings/configuration_controller.h"
+#include "talvano/pages/contacts/contact_groups.h"
 #include "talvano/pages/settings/about_settings.h"
 #include "talvano/pages/settings/audio_settings.h"
 #include "talvano/pages/settings/codecs.h"
@@ -27,6 +28,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -262,7 +264,7 @@ TEST_F(SettingsShell, TheAudioPageChoosesTheEnginesDevicesAndKeepsItsRangesAndSe
     EXPECT_EQ(items(audio->playbackDevices()), (QStringList{"Default speakers", "USB headset"}));
     EXPECT_EQ(items(audio->ringingDevices()), (QStringList{"Default speakers", "USB headset"}));
     EXPECT_EQ(audio->videoDevices()->count(), 1);
-    EXPECT_EQ(audio->videoDevices()->currentIndex(), -1) << "the camera starts without a choice";
+    EXPECT_EQ(audio->videoDevices()->currentIndex(), 0) << "the camera the engine uses";
 
     audio->captureDevices()->activated(1);
     settle();
@@ -271,10 +273,6 @@ TEST_F(SettingsShell, TheAudioPageChoosesTheEnginesDevicesAndKeepsItsRangesAndSe
     EXPECT_EQ(parlokit::ConfigurationController::getCurrentAudioDevicesIndex().value(1, -1), 1)
         << "the engine records from it";
     EXPECT_EQ(audio->captureDevices()->currentText(), QStringLiteral("USB headset microphone"));
-    audio->videoDevices()->setCurrentIndex(0);
-    audio->videoDevices()->activated(0);
-    settle();
-    EXPECT_EQ(audio->videoDevices()->currentIndex(), 0);
 
     // The port range: 6000 to 7000 on a fresh store; dragging the end thumb to 10000.
     talvano::RtpPortSelector* ports = audio->portSelector();
@@ -304,6 +302,102 @@ TEST_F(SettingsShell, TheAudioPageChoosesTheEnginesDevicesAndKeepsItsRangesAndSe
     ASSERT_NE(noise, nullptr);
     noise->click();
     EXPECT_EQ(box("settings").get(QStringLiteral("noise")), platform::StoreValue(true));
+}
+
+// Each device row, after a choice made with the keyboard, shows the device the engine then
+// uses: the chosen one when it opens, the one before when the engine refuses it.
+TEST_F(SettingsShell, TheDeviceRowsShowWhatTheEngineUsesAfterEachChoice) {
+    const char* const engine = R"(
+engine:
+  manualClock: true
+  waitTimeoutMs: 10
+  answerDelayMs: 20
+registration:
+  delayMs: 50
+devices:
+  audioInput: ["Default microphone", "USB headset microphone", "Broken microphone"]
+  audioOutput: ["Default speakers", "USB headset", "Broken speakers"]
+  video: ["Integrated camera", "USB camera", "Broken camera"]
+  unusable: ["Broken microphone", "Broken speakers", "Broken camera"]
+)";
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(QStringLiteral("demo"), engine));
+    auto* audio = body<talvano::AudioSettings>(QStringLiteral("/settings/audio"));
+    ASSERT_NE(audio, nullptr);
+    const struct {
+        const char* row;
+        QComboBox* (talvano::AudioSettings::*box)() const;
+        int choose;
+        int shown;
+    } cases[] = {
+        {"capture", &talvano::AudioSettings::captureDevices, 1, 1},
+        {"capture refused", &talvano::AudioSettings::captureDevices, 2, 1},
+        {"playback", &talvano::AudioSettings::playbackDevices, 1, 1},
+        {"playback refused", &talvano::AudioSettings::playbackDevices, 2, 1},
+        {"ringing", &talvano::AudioSettings::ringingDevices, 1, 1},
+        {"ringing refused", &talvano::AudioSettings::ringingDevices, 2, 1},
+        {"video", &talvano::AudioSettings::videoDevices, 1, 1},
+        {"video refused", &talvano::AudioSettings::videoDevices, 2, 1},
+    };
+    EXPECT_EQ(audio->videoDevices()->currentIndex(), 0) << "the camera the engine uses at the start";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        QComboBox* box = (audio->*c.box)();
+        box->setFocus();
+        ASSERT_EQ(box->currentIndex(), c.choose - 1);
+        QTest::keyClick(box, Qt::Key_Down);
+        settle();
+        EXPECT_EQ(box->currentIndex(), c.shown) << box->currentText().toStdString();
+    }
+    const auto& devices = container().notifier(talvano::appDevicesProvider).state();
+    EXPECT_EQ(devices.captureDevice, QStringLiteral("USB headset microphone"));
+    EXPECT_EQ(devices.playbackDevice, QStringLiteral("USB headset"));
+    EXPECT_EQ(devices.videoDevice, QStringLiteral("USB camera"));
+    EXPECT_EQ(parlokit::ConfigurationController::getCurrentAudioDevicesIndex(), (QList<int>{1, 1, 1}));
+}
+
+// Turning the wheel over the page scrolls it; a list, slider or number under the pointer
+// changes only once it has the focus.
+TEST_F(SettingsShell, TheWheelScrollsTheCommonPageAndChangesAValueOnlyWithTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    auto* common = body<talvano::CommonSettings>(QStringLiteral("/settings/common"));
+    ASSERT_NE(common, nullptr);
+    QComboBox* transport = nullptr;
+    for (auto* combo : common->findChildren<QComboBox*>()) {
+        if (combo->findText(QStringLiteral("TCP")) >= 0) {
+            transport = combo;
+        }
+    }
+    ASSERT_NE(transport, nullptr);
+    auto* scroll = common->findChild<QScrollArea*>(QStringLiteral("commonSettingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(transport);
+    settle();
+    const auto turn = [](QWidget* under) {
+        const QPointF at(under->width() / 2.0, under->height() / 2.0);
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(under, &wheel);
+    };
+    EXPECT_NE(transport->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it no focus";
+    const int index = transport->currentIndex();
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_LT(scrolled, scroll->verticalScrollBar()->maximum());
+    turn(transport);
+    settle();
+    EXPECT_EQ(transport->currentIndex(), index) << "nothing changes under the pointer";
+    EXPECT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the page scrolls instead";
+
+    auto* level = common->findChild<QSlider*>(QStringLiteral("logLevelSlider"));
+    ASSERT_NE(level, nullptr);
+    scroll->ensureWidgetVisible(level);
+    const int before = level->value();
+    turn(level);
+    EXPECT_EQ(level->value(), before);
+
+    transport->setFocus();
+    turn(transport);
+    settle();
+    EXPECT_NE(transport->currentIndex(), index) << "with the focus the wheel chooses";
 }
 
 TEST_F(SettingsShell, TheCodecListStartsAtItsDefaultsReordersByHandleAndResetsToThem) {
@@ -341,9 +435,21 @@ TEST_F(SettingsShell, TheCodecListStartsAtItsDefaultsReordersByHandleAndResetsTo
     ASSERT_TRUE(waitUntil([this] { return codecOrder(container())[0] == QStringLiteral("G.711A:7"); }))
         << codecOrder(container()).join(' ').toStdString();
     EXPECT_EQ(codecOrder(container()).mid(0, 3), (QStringList{"G.711A:7", "OPUS:6", "G.711U:0"}));
-    // A press outside the handle drags nothing.
-    send(list->rows()[0], QEvent::MouseButtonPress, QPoint(40, 8), Qt::LeftButton);
-    EXPECT_EQ(list->draggedCopy(), nullptr);
+    // A press outside the handle (on the codec's name, on the row's margin) drags nothing: the
+    // press goes to the widget a pointer there hits, as the window delivers it.
+    QWidget* top = list->rows()[0];
+    for (QWidget* target :
+         {static_cast<QWidget*>(top->findChild<QLabel*>(QStringLiteral("codecName"))), top}) {
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(target, handle);
+        const QPoint inside =
+            target == top ? QPoint(4, 4) : QPoint(target->width() / 2, target->height() / 2);
+        send(target, QEvent::MouseButtonPress, inside, Qt::LeftButton);
+        send(target, QEvent::MouseMove, inside + QPoint(0, below), Qt::LeftButton);
+        EXPECT_EQ(list->draggedCopy(), nullptr);
+        send(target, QEvent::MouseButtonRelease, inside + QPoint(0, below), Qt::NoButton);
+    }
+    EXPECT_EQ(codecOrder(container()).mid(0, 2), (QStringList{"G.711A:7", "OPUS:6"})) << "the order stays";
 
     QTest::mouseClick(page->defaultButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return !openDialogs().empty(); }));
@@ -386,6 +492,32 @@ TEST_F(SettingsShell, TheSubscriptionsPageCountsTheChosenUsersAndStoresEveryChan
         return out;
     };
     settle();
+    // With ten chosen, a tap on a row of the page's own book subscribes an eleventh.
+    for (int i = static_cast<int>(buddies.state().size()); i < 10; ++i) {
+        buddies.buddyAction(QStringLiteral("user%1@demo.vats.test").arg(i, 2, 10, QLatin1Char('0')), true);
+    }
+    auto* book = subs->presenceTab()->contactList()->findChild<talvano::ContactGroups*>();
+    ASSERT_NE(book, nullptr);
+    const auto firstRow = [&] {
+        for (int i = 0; i < book->itemCount(); ++i) {
+            if (book->tileAt(i) && book->itemRect(i).height() > 0) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return book->itemCount() > 0; }));
+    if (firstRow() < 0 && book->groupAt(0)) {
+        QTest::mouseClick(book->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          book->itemRect(0).adjusted(0, 0, -200, 0).center());
+        ASSERT_TRUE(waitUntil([&] { return firstRow() >= 0 && !book->isExpanding(); }));
+    }
+    const int row = firstRow();
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(book->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      book->itemRect(row).adjusted(0, 0, -200, 0).center());
+    settle();
+    EXPECT_EQ(buddies.state().size(), 11u) << "a row within the limit subscribes";
     const int before = static_cast<int>(buddies.state().size());
     for (int i = before; i < 24; ++i) {
         buddies.buddyAction(QStringLiteral("user%1@demo.vats.test").arg(i, 2, 10, QLatin1Char('0')), true);

@@ -22,7 +22,8 @@ TEST_F(SettingsShell, TheMenuShowsItsTenEntriesAndItsPagesComeAndGoBackToIt) {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     auto* menuPage = open(QStringLiteral("/settings"));
     ASSERT_NE(menuPage, nullptr);
-    EXPECT_EQ(menuPage->title()->text(), QStringLiteral("Талвано"));
+    EXPECT_EQ(menuPage->title()->text(), QStringLiteral("Talvano"))
+        << "the program's name in the interface's language";
     QStringList texts;
     for (QPushButton* entry : menuPage->menu()->entries()) {
         texts << entry->text();

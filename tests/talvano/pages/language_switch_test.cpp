@@ -1,0 +1,273 @@
+// A change of the interface language in the running program: the main window's instance as the
+// program composes it, signed in through the sign-in page against the fake PBX (as an operator,
+// whose home screen carries the operator panel), the engine stand-in through the real binding
+// and the browser host scripted. The language is chosen on the settings page as a user does;
+// every text then shown must be in the new language, without a restart.
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "fixtures/fake_pbx/fake_pbx_server.h"
+#include "platform/windows/window_hub.h"
+#include "support/app_hub.h"
+#include "support/engine_stand_in.h"
+#include "support/run_task.h"
+#include "support/scripted_browser_host.h"
+#include "support/shell_sign_in.h"
+#include "support/test_env.h"
+#include "talvano/l10n/talvano_localizations.h"
+#include "talvano/main/app_instance.h"
+#include "talvano/pages/login/login.h"
+#include "talvano/pages/menu/menu.h"
+#include "talvano/pages/menu/menu_icon.h"
+#include "talvano/pages/operator_control/operator_control.h"
+#include "talvano/pages/root/communicator_app.h"
+#include "talvano/pages/settings/common_settings.h"
+#include "talvano/pages/settings/settings_page.h"
+#include "talvano/state/settings_providers.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace {
+
+const char* const engineScenario = R"(
+engine:
+  manualClock: true
+  waitTimeoutMs: 10
+registration:
+  delayMs: 20
+)";
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Every constant text of one language's catalogue.
+std::set<QString> catalogueTexts(const QString& lang) {
+    talvano::TalvanoLocalizations texts;
+    texts.forWindow(talvano::TalvanoLocalizations::Window::main, lang);
+    std::set<QString> out;
+#define TALVANO_TEXT(name) out.insert(texts.name());
+#include "talvano/l10n/localization_keys.def"
+    return out;
+}
+
+// The texts a user reads on the shown widgets of `root`: labels, buttons, tool tips, field
+// placeholders, tabs, combo box items and the window's title.
+QStringList shownTexts(QWidget* root) {
+    QStringList out;
+    const auto add = [&](const QString& text) {
+        if (!text.trimmed().isEmpty()) {
+            out << text;
+        }
+    };
+    add(root->window()->windowTitle());
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        add(w->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            add(label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            add(button->text());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            add(edit->placeholderText());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                add(tabs->tabText(i));
+                add(tabs->tabToolTip(i));
+            }
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                add(combo->itemText(i));
+            }
+        }
+    }
+    return out;
+}
+
+class LanguageSwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::resetEngineStandIn(); }
+
+    void TearDown() override {
+        hub.reset();
+        browser.reset();
+        testsupport::drainEvents();
+        testsupport::resetEngineStandIn();
+    }
+
+    // A new process on a fresh profile in English, signed in as the operator "petrova".
+    void startSignedIn() {
+        server.editData([](fakepbx::FakePbxData& d) { d.s112Type = 1; });
+        support = testsupport::freshDir(QStringLiteral("support"));
+        ASSERT_TRUE(testsupport::prepareProfile(support, engineScenario, QStringLiteral("en")));
+        auto hooks = testsupport::fakePbxHooks(support, server);
+        hooks->exit = [](int) {};
+        hooks->registerPlugins = [this](platform::PluginRegistrar& registrar) {
+            browser = std::make_unique<ScriptedHost>(registrar);
+            browser->creationAnswers = {platform::MethodOutcome::success(1),
+                                        platform::MethodOutcome::success(2)};
+        };
+        testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
+        hub = testsupport::appHub(hooks, instance);
+        hub->startMain({QStringLiteral("talvano")});
+        ASSERT_TRUE(waitUntil([this] { return login() && login()->isVisible(); }));
+        ASSERT_TRUE(testsupport::dismissNotificationServiceAlert(window(), container()));
+        testsupport::fillSignIn(login(), QStringLiteral("petrova"), qs(server.password()));
+        QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return panel() && panel()->isVisible(); }));
+        router()->setAnimationsEnabled(false);
+    }
+
+    bool waitUntil(const std::function<bool()>& done, int maxMs = 8000) {
+        return testsupport::waitWithEngineClock(done, maxMs);
+    }
+    void idle(int ms = 60) {
+        waitUntil([] { return false; }, ms);
+    }
+
+    QWidget* window() const { return hub->window(platform::mainWindowId); }
+    talvano::CommunicatorApp* root() const {
+        for (QWidget* w : window()->findChildren<QWidget*>()) {
+            if (auto* app = dynamic_cast<talvano::CommunicatorApp*>(w)) {
+                return app;
+            }
+        }
+        return nullptr;
+    }
+    platform::Router* router() const { return root() ? root()->router() : nullptr; }
+    talvano::Login* login() const { return window() ? window()->findChild<talvano::Login*>() : nullptr; }
+    talvano::OperatorControl* panel() const {
+        return window() ? window()->findChild<talvano::OperatorControl*>() : nullptr;
+    }
+    platform::ProviderContainer& container() const { return *instance->container(); }
+    const talvano::TalvanoLocalizations& texts() const { return root()->localizations(); }
+    // Views without a meta-object of their own: findChild cannot tell them.
+    template <class T> T* find() const {
+        for (QWidget* w : window()->findChildren<QWidget*>()) {
+            if (auto* found = dynamic_cast<T*>(w); found && found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // The language row of the common settings page, shown.
+    QComboBox* languageBox() {
+        router()->navigate(QStringLiteral("/settings/common"));
+        QComboBox* box = nullptr;
+        waitUntil([&] {
+            auto* page = find<talvano::CommonSettings>();
+            box = page ? page->findChild<QComboBox*>() : nullptr;
+            return box != nullptr;
+        });
+        return box;
+    }
+
+    // Chooses `lang` in the language row with the keyboard, as a user does: the combo box's
+    // own signal writes the setting.
+    void choose(const QString& lang) {
+        QComboBox* box = languageBox();
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        const int index = box->findData(lang);
+        ASSERT_GE(index, 0);
+        QTest::keyClick(box, index > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_TRUE(waitUntil([&] { return texts().localeName() == lang; }));
+        idle();
+    }
+
+    // The texts shown now that belong to the other language only.
+    QStringList stale(const QString& lang) {
+        const auto active = catalogueTexts(lang);
+        const auto other =
+            catalogueTexts(lang == QStringLiteral("en") ? QStringLiteral("ru") : QStringLiteral("en"));
+        QStringList out;
+        for (const QString& text : shownTexts(window())) {
+            if (other.count(text) && !active.count(text)) {
+                out << text;
+            }
+        }
+        return out;
+    }
+
+    // Walks the screens of the route and collects, per screen, what is still in the other
+    // language.
+    QStringList staleOnEveryScreen(const QString& lang) {
+        QStringList found;
+        const auto look = [&](const QString& where) {
+            idle();
+            for (const QString& text : stale(lang)) {
+                found << where + QStringLiteral(": ") + text;
+            }
+        };
+        look(QStringLiteral("/settings/common"));
+        for (const char* path : {"/settings", "/settings/audio", "/settings/codecs",
+                                 "/settings/notifications", "/settings/about", "/"}) {
+            router()->navigate(QString::fromLatin1(path));
+            look(QString::fromLatin1(path));
+        }
+        // The home screen's two lists, chosen in its menu.
+        auto* menu = find<talvano::Menu>();
+        if (!menu) {
+            found << QStringLiteral("no menu");
+            return found;
+        }
+        QTest::mouseClick(&menu->historyIcon(), Qt::LeftButton);
+        look(QStringLiteral("/ history"));
+        QTest::mouseClick(&menu->contactsIcon(), Qt::LeftButton);
+        look(QStringLiteral("/ contacts"));
+        return found;
+    }
+
+    fakepbx::FakePbxServer server{[] {
+        fakepbx::FakePbxOptions options;
+        options.password = "Op-7c2!w";
+        return options;
+    }()};
+    QString support;
+    std::unique_ptr<ScriptedHost> browser;
+    std::unique_ptr<platform::WindowHub> hub;
+    talvano::AppInstance* instance = nullptr;
+};
+
+TEST_F(LanguageSwitchTest, AnOperatorSwitchesBothWaysAndEveryShownTextFollowsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("Talvano"));
+    EXPECT_EQ(panel()->status().text(), texts().operatorWwaitingForOperator());
+
+    for (const QString& lang : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(lang.toStdString());
+        ASSERT_NO_FATAL_FAILURE(choose(lang));
+        EXPECT_EQ(container().read(talvano::settingsProvider)->lang(), lang);
+        EXPECT_EQ(window()->windowTitle(), texts().talvano());
+        EXPECT_EQ(panel()->status().text(), texts().operatorWwaitingForOperator())
+            << "the panel under the settings follows too";
+        // The toolkit's own dialogs (file pickers, standard buttons) speak the language too.
+        QDialogButtonBox standard(QDialogButtonBox::Cancel);
+        EXPECT_EQ(standard.button(QDialogButtonBox::Cancel)->text(),
+                  lang == QStringLiteral("ru") ? QStringLiteral("Отмена") : QStringLiteral("Cancel"));
+        const QStringList left = staleOnEveryScreen(lang);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+} // namespace
