@@ -13,7 +13,6 @@
 #include "talvano/icons/png_asset_icon.h"
 #include "talvano/main/detect_window_type.h"
 #include "talvano/main/main_home_pane_slots.h"
-#include "talvano/pages/contacts/contact_file_sending.h"
 #include "talvano/main/main_store.h"
 #include "talvano/main_window/main_window_hooks.h"
 #include "talvano/main_window/min_window_height.h"
@@ -21,6 +20,7 @@
 #include "talvano/models/new_engine_request.h"
 #include "talvano/pages/call_screen/detailed_call_control.h"
 #include "talvano/pages/call_screen/video_call_view.h"
+#include "talvano/pages/contacts/contact_file_sending.h"
 #include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/root/root_view_hooks.h"
@@ -361,13 +361,20 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(userSubsBoxProvider.overrideWithValue(store.box(QStringLiteral("user_subs"))));
     // The chat boxes open when an account's chat store is made (chatsProvider).
     overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{&store, nullptr, nullptr}));
-    // A chat's rising unread count raises its desktop notification.
+    // A chat's rising unread count raises its desktop notification; read, it takes it away.
     overrides.push_back(chatNotificationHookProvider.overrideWith([](platform::Ref& ref) {
-        return ChatNotificationHook{[&ref](const QString& chatId, std::int64_t count) {
-            platform::spawn(
-                ref.notifier(notificationCenterControllerProvider).showUnreadMessagesForChat(chatId, count),
-                ref.logger(), QStringLiteral("showUnreadMessagesForChat"));
-        }};
+        return ChatNotificationHook{
+            [&ref](const QString& chatId, std::int64_t count) {
+                platform::spawn(ref.notifier(notificationCenterControllerProvider)
+                                    .showUnreadMessagesForChat(chatId, count),
+                                ref.logger(), QStringLiteral("showUnreadMessagesForChat"));
+            },
+            [&ref](const QString& chatId) {
+                platform::guarded(ref.logger(), QStringLiteral("cancelCallNotificationsForChatId"), [&] {
+                    ref.notifier(notificationCenterControllerProvider)
+                        .cancelCallNotificationsForChatId(chatId);
+                });
+            }};
     }));
     overrides.push_back(awayTimerHookOverride());
     overrides.push_back(engineHomePathProvider.overrideWithValue(EngineHomePath{[] {
@@ -388,14 +395,14 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(
         homePaneSlotsProvider.overrideWith([](platform::Ref&) { return mainHomePaneSlots(); }));
     // The contact row's "Send file" hands the picked file to this window's transfers.
-    overrides.push_back(contactFileSendingProvider.overrideWithValue(ContactFileSending{
-        [](platform::ProviderContainer& c) {
-            return c.notifier(fileTransferManagerProvider).noTransferWindowOpen();
-        },
-        [](platform::ProviderContainer& c, const QString& login, const QString& path) {
-            platform::spawn(c.notifier(fileTransferManagerProvider).sendFile(login, path), c.logger(),
-                            QStringLiteral("send file"));
-        }}));
+    overrides.push_back(contactFileSendingProvider.overrideWithValue(
+        ContactFileSending{[](platform::ProviderContainer& c) {
+                               return c.notifier(fileTransferManagerProvider).noTransferWindowOpen();
+                           },
+                           [](platform::ProviderContainer& c, const QString& login, const QString& path) {
+                               platform::spawn(c.notifier(fileTransferManagerProvider).sendFile(login, path),
+                                               c.logger(), QStringLiteral("send file"));
+                           }}));
     overrides.push_back(callViewFactoryProvider.overrideWithValue(CallViewFactory(videoCallView)));
     overrides.push_back(homeScreenHooksProvider.overrideWith([this](platform::Ref&) {
         return HomeScreenHooks{[this] {

@@ -486,8 +486,12 @@ TEST_F(FileTransferFlow, TakesRequestsOnlyFromDomainUsersAndRefusesHostileOnes) 
                               "<offset>0</offset></message>")
             .arg(name.toHtmlEscaped(), size, hash);
     };
-    // Through the engine: a stranger, or the colleague's login at another host, is not heard.
-    for (const char* from : {"sip:999@demo.example", "sip:200@evil.example"}) {
+    // Through the engine: a stranger, the colleague's login at another host, or a stranger whose
+    // display name holds the colleague's address, is not heard.
+    for (const char* from : {"sip:999@demo.example", "sip:200@evil.example",
+                             "\"sip:200@demo.example>\r\n x\" <sip:999@evil.example>",
+                             "\"sip:200@demo.example\" <sip:999@demo.example>",
+                             "<sip:200@demo.example> <sip:999@demo.example>"}) {
         testsupport::engineCommand(
             {{"cmd", "incomingMessage"},
              {"from", from},
