@@ -1,6 +1,7 @@
 // The chat store and the chat window against their baselines, measured in one run:
 // - storing one incoming message (message, chat record and unread list in one transaction)
 //   next to a raw SQLite insert of the same message bytes, one transaction each;
+// - 10,000 incoming messages in a row into one chat: the first and the last thousand's mean;
 // - opening a chat of 100 and of 10,000 stored messages: load, the hand-over as the start
 //   request's JSON, the page and its first paint; with the process's RSS after the paint;
 // - the signed-out start of the main window on a store holding 100,000 chat messages next to
@@ -43,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +155,45 @@ void BM_RawInsertOfTheSameBytes(benchmark::State& state) {
     sqlite3_finalize(insert);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
+}
+
+// 10,000 incoming messages in a row into one chat, each timed: what the last thousand cost next
+// to the first thousand says whether a message's cost grows with the chat.
+void BM_IncomingFloodIntoOneChat(benchmark::State& state) {
+    constexpr int count = 10000;
+    constexpr int slice = 1000;
+    double firstUs = 0;
+    double lastUs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir root;
+        platform::NullLogger log;
+        auto store = openChatStore(root.path() + QStringLiteral("/persist"), log);
+        SignedIn main(*store);
+        (void)main.chats().chat(chatId);
+        state.ResumeTiming();
+        std::vector<double> us;
+        us.reserve(count);
+        for (int i = 1; i <= count; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(QCoro::waitFor(main.chats().newChatMessage(chatId, incoming(i))));
+            us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.PauseTiming();
+        firstUs = 0;
+        lastUs = 0;
+        for (int i = 0; i < slice; ++i) {
+            firstUs += us[static_cast<std::size_t>(i)];
+            lastUs += us[static_cast<std::size_t>(count - slice + i)];
+        }
+        firstUs /= slice;
+        lastUs /= slice;
+        state.ResumeTiming();
+    }
+    state.counters["first1000_us"] = firstUs;
+    state.counters["last1000_us"] = lastUs;
+    state.counters["last_to_first"] = firstUs > 0 ? lastUs / firstUs : 0;
 }
 
 double rssMiB() {
@@ -273,6 +314,7 @@ void BM_SignedOutStart(benchmark::State& state, int count) {
 
 BENCHMARK(BM_StoreIncomingMessage)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawInsertOfTheSameBytes)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IncomingFloodIntoOneChat)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenChat, messages100, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenChat, messages10000, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SignedOutStart, empty, 0)->Iterations(15)->Unit(benchmark::kMillisecond);

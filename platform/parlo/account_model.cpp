@@ -132,9 +132,15 @@ void AccountModel::sendRegister(const std::string& id, bool enable) {
 
 void AccountModel::registrationResult(const std::string& id, const std::string& state, int32_t code,
                                       const std::string& detail) {
-    if (auto it = _accounts.find(id); it != _accounts.end())
+    bool signedIn = false;
+    if (auto it = _accounts.find(id); it != _accounts.end()) {
+        // A refresh of a registration that stands is no new sign-in.
+        signedIn = state == "REGISTERED" && it->second.registration != "REGISTERED";
         it->second.registration = state;
+    }
     _engine.emit(ListenerKind::Configuration, "registrationStateChanged", {id, state, code, detail});
+    if (signedIn)
+        _engine.accountRegistered();
 }
 
 std::string AccountModel::applicationProxy() const {

@@ -107,10 +107,20 @@ void Engine::schedulePlans() {
         });
     }
     for (const auto& planned : _scenario.messages) {
-        after(planned.afterMs, [this, planned] { _presence->incomingMessage(planned.from, planned.body); });
+        if (!planned.afterRegistration)
+            after(planned.afterMs,
+                  [this, planned] { _presence->incomingMessage(planned.from, planned.body); });
     }
     for (const auto& planned : _scenario.presenceChanges)
         schedulePresenceChange(planned, planned.afterMs);
+}
+
+void Engine::accountRegistered() {
+    for (const auto& planned : _scenario.messages) {
+        if (planned.afterRegistration)
+            after(planned.afterMs,
+                  [this, planned] { _presence->incomingMessage(planned.from, planned.body); });
+    }
 }
 
 void Engine::schedulePresenceChange(const PlannedPresence& planned, int64_t delayMs) {

@@ -76,6 +76,8 @@ public:
     VideoModel& video() { return *_video; }
     // The account events without one of their own are reported for.
     std::string defaultAccount() const;
+    // An account has just become registered: the plans that count from a sign-in start.
+    void accountRegistered();
 
 private:
     void schedulePlans();

@@ -22,6 +22,8 @@ bool FaultInjector::arm(const std::string& name, int32_t count) {
         _emptyCallDetails = count;
     else if (name == "entryFailure")
         _entryFailure = count;
+    else if (name == "refusedMessage")
+        _refusedMessage = count;
     else
         return false;
     return true;
@@ -34,6 +36,7 @@ void FaultInjector::clear() {
     _repeatedKey = 0;
     _emptyCallDetails = 0;
     _entryFailure = 0;
+    _refusedMessage = 0;
 }
 
 void FaultInjector::failEntryIfArmed() {

@@ -9,8 +9,8 @@ namespace platform::parlo {
 // Faults the tests switch on: the next texts the engine hands out carry a null
 // value or invalid UTF-8, the interop initialisation refuses, the next text map
 // walks its first key a second time with another value, or the next details of a
-// known call come back empty, or the next queue, wait, interop or release step
-// fails inside the engine (entryFailure).
+// known call come back empty, or the next text messages are refused, or the next queue, wait, interop or
+// release step fails inside the engine (entryFailure).
 class FaultInjector {
 public:
     static FaultInjector& instance();
@@ -21,12 +21,14 @@ public:
     bool takeInteropFailure() { return take(_interopInit); }
     bool takeRepeatedKey() { return take(_repeatedKey); }
     bool takeEmptyCallDetails() { return take(_emptyCallDetails); }
+    // The next text messages are refused (their send returns 0).
+    bool takeRefusedMessage() { return take(_refusedMessage); }
     // Throws when entryFailure is armed: an internal failure the entry point must contain.
     void failEntryIfArmed();
     // The value the repeated key carries the second time.
     static constexpr const char* repeatedValue = "repeated";
     static constexpr const char* knownFaults =
-        "nullText, invalidUtf8, interopInit, repeatedKey, emptyCallDetails, entryFailure";
+        "nullText, invalidUtf8, interopInit, repeatedKey, emptyCallDetails, entryFailure, refusedMessage";
     void clear();
 
 private:
@@ -37,6 +39,7 @@ private:
     std::atomic<int32_t> _repeatedKey{0};
     std::atomic<int32_t> _emptyCallDetails{0};
     std::atomic<int32_t> _entryFailure{0};
+    std::atomic<int32_t> _refusedMessage{0};
 };
 
 } // namespace platform::parlo

@@ -1,6 +1,7 @@
 #include "platform/parlo/presence_model.h"
 
 #include "platform/parlo/engine.h"
+#include "platform/parlo/fault_injector.h"
 
 namespace platform::parlo {
 
@@ -35,6 +36,8 @@ void PresenceModel::subscribe(const std::string& accountId, const std::string& u
 
 uint64_t PresenceModel::sendMessage(const std::string& accountId, const std::string& to,
                                     const StringMap& content) {
+    if (FaultInjector::instance().takeRefusedMessage())
+        return 0;
     uint64_t id = _nextMessage++;
     _sent.push_back({{"id", id}, {"accountId", accountId}, {"to", to}, {"content", content}});
     const Scenario& s = _engine.scenario();

@@ -146,6 +146,7 @@ std::optional<Scenario> Scenario::load(const std::string& path, std::string* err
             PlannedMessage message;
             read(node, "from", message.from);
             read(node, "afterMs", message.afterMs);
+            read(node, "afterRegistration", message.afterRegistration);
             if (node["body"] && node["body"].IsMap())
                 message.body = node["body"].as<StringMap>();
             else if (node["text"])

@@ -41,6 +41,8 @@ struct PlannedCall {
 struct PlannedMessage {
     std::string from;
     int64_t afterMs = 0;
+    // Counted from each time an account becomes registered (a sign-in), not from the start.
+    bool afterRegistration = false;
     StringMap body;
 };
 

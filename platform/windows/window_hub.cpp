@@ -49,6 +49,23 @@ struct WindowHub::PendingReply {
     std::coroutine_handle<> waiter;
 };
 
+struct WindowHub::HandlerWaiter {
+    bool woken = false;
+    std::coroutine_handle<> waiter;
+};
+
+class WindowHub::HandlerAwaiter {
+public:
+    explicit HandlerAwaiter(std::shared_ptr<HandlerWaiter> waiter) : _waiter(std::move(waiter)) {}
+
+    bool await_ready() const noexcept { return _waiter->woken; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { _waiter->waiter = handle; }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<HandlerWaiter> _waiter;
+};
+
 class WindowHub::ReplyAwaiter {
 public:
     explicit ReplyAwaiter(std::shared_ptr<PendingReply> pending) : _pending(std::move(pending)) {}
@@ -179,6 +196,10 @@ void WindowHub::closeWindow(WindowId windowId) {
     }
     // From the event loop: the close may come from inside the instance's own code,
     // and its waiting callers (resumed above, also queued) still find it alive.
+    for (const auto& waiter : node.mapped().waiting) {
+        wake(waiter); // it finds the window gone
+    }
+    node.mapped().waiting.clear();
     auto closing = std::make_shared<Window>(std::move(node.mapped()));
     QTimer::singleShot(0, [closing] {
         closing->handler = nullptr;
@@ -190,8 +211,25 @@ void WindowHub::closeWindow(WindowId windowId) {
 
 void WindowHub::setMethodHandler(WindowId windowId, MethodHandler handler) {
     const auto it = _windows.find(windowId);
-    if (it != _windows.end()) {
-        it->second.handler = std::move(handler);
+    if (it == _windows.end()) {
+        return;
+    }
+    it->second.handler = std::move(handler);
+    if (it->second.handler) {
+        it->second.hadHandler = true;
+        for (const auto& waiter : std::exchange(it->second.waiting, {})) {
+            wake(waiter);
+        }
+    }
+}
+
+void WindowHub::wake(const std::shared_ptr<HandlerWaiter>& waiter) {
+    if (waiter->woken) {
+        return;
+    }
+    waiter->woken = true;
+    if (const auto handle = std::exchange(waiter->waiter, {})) {
+        QTimer::singleShot(0, [handle] { handle.resume(); });
     }
 }
 
@@ -210,10 +248,35 @@ QCoro::Task<std::optional<QString>> WindowHub::invokeMethod(WindowId fromWindowI
     if (scope && scope->cancelled()) {
         throw CancelledError("window call not made: its owner is gone");
     }
-    const auto it = _windows.find(targetWindowId);
+    auto it = _windows.find(targetWindowId);
     if (it == _windows.end()) {
         throw WindowCallError(WindowCallError::Reason::noSuchWindow,
                               QStringLiteral("no window %1").arg(targetWindowId));
+    }
+    if (!it->second.handler && !it->second.hadHandler) {
+        // Starting: its page installs the handler a moment later.
+        const bool callerOpen = _windows.count(fromWindowId) != 0;
+        auto waiter = std::make_shared<HandlerWaiter>();
+        it->second.waiting.push_back(waiter);
+        QTimer::singleShot(_handlerWait, this, [waiter] { wake(waiter); });
+        co_await HandlerAwaiter(waiter);
+        if (alive.expired()) {
+            throw WindowCallError(WindowCallError::Reason::noSuchWindow,
+                                  QStringLiteral("the window hub is gone"));
+        }
+        if (scope && scope->cancelled()) {
+            throw CancelledError("window call not made: its owner is gone");
+        }
+        it = _windows.find(targetWindowId);
+        if (it == _windows.end()) {
+            throw WindowCallError(WindowCallError::Reason::windowClosed,
+                                  QStringLiteral("window %1 closed while it started").arg(targetWindowId));
+        }
+        std::erase(it->second.waiting, waiter);
+        if (callerOpen && !_windows.count(fromWindowId)) {
+            throw WindowCallError(WindowCallError::Reason::windowClosed,
+                                  QStringLiteral("window %1 closed").arg(fromWindowId));
+        }
     }
     if (!it->second.handler) {
         throw WindowCallError(WindowCallError::Reason::noHandler,

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -89,13 +90,19 @@ public:
 
     // Calls `method` on window `targetWindowId` on behalf of `fromWindowId`. The
     // handler runs from the event loop (never inside this call) and the reply comes
-    // back queued. Throws WindowCallError: noSuchWindow, noHandler, handlerFailed,
-    // windowClosed (either window closed before the answer); CancelledError when the
-    // caller is an owned task whose owner went first (the late reply is dropped). Every
-    // caller is resumed exactly once, except those still waiting when the hub itself is
-    // destroyed.
+    // back queued. A window that is still starting (it never had a handler) is waited
+    // for, up to handlerWait(), so nothing sent while it opens is lost. Throws
+    // WindowCallError: noSuchWindow, noHandler (removed, or none within the wait),
+    // handlerFailed, windowClosed (either window closed before the answer);
+    // CancelledError when the caller is an owned task whose owner went first (the late
+    // reply is dropped). Every caller is resumed exactly once, except those still
+    // waiting when the hub itself is destroyed.
     QCoro::Task<std::optional<QString>> invokeMethod(WindowId fromWindowId, WindowId targetWindowId,
                                                      QString method, std::optional<QString> arguments);
+
+    // How long a call waits for a starting window's first handler.
+    std::chrono::milliseconds handlerWait() const { return _handlerWait; }
+    void setHandlerWait(std::chrono::milliseconds wait) { _handlerWait = wait; }
 
 signals:
     void windowOpened(platform::WindowId windowId);
@@ -103,23 +110,30 @@ signals:
 
 private:
     struct PendingReply;
+    struct HandlerWaiter;
     struct Window {
         QPointer<QObject> widget; // the window's QWidget; Qt Widgets stays out of this header
         std::unique_ptr<WindowInstance> instance;
         MethodHandler handler;
+        bool hadHandler = false;
+        // Calls waiting for the first handler of a window that is starting.
+        std::vector<std::shared_ptr<HandlerWaiter>> waiting;
     };
     class ReplyAwaiter;
+    class HandlerAwaiter;
 
     WindowId openWindow(WindowId windowId);
     void start(WindowId windowId, QStringList arguments);
     QCoro::Task<void> runCall(std::shared_ptr<PendingReply> pending, MethodHandler handler,
                               WindowMethodCall call, WindowId fromWindowId);
     static void settle(const std::shared_ptr<PendingReply>& pending);
+    static void wake(const std::shared_ptr<HandlerWaiter>& waiter);
 
     InstanceStarter _starter;
     std::map<WindowId, Window> _windows;
     // Unanswered calls, so a closing window can fail those to and from it.
     std::vector<std::weak_ptr<PendingReply>> _pending;
+    std::chrono::milliseconds _handlerWait{10000};
     WindowId _nextWindowId = 1;
     bool _mainStarted = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -361,13 +361,20 @@ std::vector<platform::Override> AppInstance::mainOverrides() {
     overrides.push_back(userSubsBoxProvider.overrideWithValue(store.box(QStringLiteral("user_subs"))));
     // The chat boxes open when an account's chat store is made (chatsProvider).
     overrides.push_back(chatStoreBoxesProvider.overrideWithValue(ChatStoreBoxes{&store, nullptr, nullptr}));
-    // A chat's rising unread count raises its desktop notification.
+    // A chat's rising unread count raises its desktop notification; read, it takes it away.
     overrides.push_back(chatNotificationHookProvider.overrideWith([](platform::Ref& ref) {
-        return ChatNotificationHook{[&ref](const QString& chatId, std::int64_t count) {
-            platform::spawn(
-                ref.notifier(notificationCenterControllerProvider).showUnreadMessagesForChat(chatId, count),
-                ref.logger(), QStringLiteral("showUnreadMessagesForChat"));
-        }};
+        return ChatNotificationHook{
+            [&ref](const QString& chatId, std::int64_t count) {
+                platform::spawn(ref.notifier(notificationCenterControllerProvider)
+                                    .showUnreadMessagesForChat(chatId, count),
+                                ref.logger(), QStringLiteral("showUnreadMessagesForChat"));
+            },
+            [&ref](const QString& chatId) {
+                platform::guarded(ref.logger(), QStringLiteral("cancelCallNotificationsForChatId"), [&] {
+                    ref.notifier(notificationCenterControllerProvider)
+                        .cancelCallNotificationsForChatId(chatId);
+                });
+            }};
     }));
     overrides.push_back(awayTimerHookOverride());
     overrides.push_back(engineHomePathProvider.overrideWithValue(EngineHomePath{[] {

@@ -11,6 +11,11 @@ namespace talvano {
 
 // The message a chat view shows, in the chat view's own JSON form: "author" ({"firstName", "id"}),
 // "createdAt", "id", "showStatus", "status", "type" and "text"; keys without a value are left out.
+// Kit statuses beside "delivered": an outgoing message that did not go out, and an incoming one
+// that a chat window shows although it could not be stored.
+inline constexpr const char* chatStatusNotSent = "error";
+inline constexpr const char* chatStatusUnsaved = "unsaved";
+
 struct ChatKitMessage {
     QString authorId;
     std::optional<QString> authorFirstName;

@@ -150,14 +150,21 @@ void AppStateNotifier::onIncomingMessage(const parlokit::IncomingSipMessage& mes
     }
     const QString& contentType = message.body.begin()->first;
     const QString& body = message.body.begin()->second;
-    const QString peer = toGuiUri(message.peerUri);
     const bool transfer = contentType == QLatin1String("application/file-transfer");
     if (transfer ? !_services.transfers : contentType != QLatin1String("text/plain") || !_services.chats) {
         return;
     }
+    // The sender is the address's own user and host, never what its display name says.
+    const auto sender = sipAddressOf(message.peerUri);
+    if (!sender) {
+        log().warning(QStringLiteral("a message from a sender address that cannot be read was dropped"));
+        return;
+    }
+    const QString& peer = sender->user;
     // Chats and transfers come only from domain users; a known login at another host is not that colleague.
     const auto contact = _services.contacts->userContactByName(peer);
-    if (!contact || !sipPeerIs(message.peerUri, contact->name.value_or(QString()), contact->domainName)) {
+    if (!contact || contact->name != peer || contact->domainName.isEmpty() ||
+        sender->host.compare(contact->domainName, Qt::CaseInsensitive) != 0) {
         return;
     }
     if (transfer) {
@@ -273,6 +280,7 @@ QCoro::Task<void> AppStateNotifier::logout() {
     platform::Ref& ref = _ref;
     ref.notifier(detailsProvider).setState(QPointer<QObject>());
     ref.notifier(isDetailsPanelHidden).setState(true);
+    closeSessionWindows();
     ref.notifier(authorizationDataProvider).setState(nullptr);
     ref.invalidate(menuKeyProvider);
     (void)ref.read(menuKeyProvider);
@@ -297,6 +305,17 @@ QCoro::Task<void> AppStateNotifier::logout() {
         co_return;
     }
     parlokit::ConfigurationController::setAccountActive(parlokit::fixedAccountId(), false);
+}
+
+void AppStateNotifier::closeSessionWindows() {
+    if (_services.transfers) {
+        platform::guarded(log(), QStringLiteral("closing the transfer windows"),
+                          [&] { _services.transfers->closeWindows(); });
+    }
+    if (_services.chats) {
+        platform::guarded(log(), QStringLiteral("closing the chat windows"),
+                          [&] { _services.chats->closeWindows(); });
+    }
 }
 
 void AppStateNotifier::startNewCampaign(const Campaign& campaign) {

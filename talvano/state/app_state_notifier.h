@@ -40,6 +40,9 @@ public:
     // target that holds a control character or a space) or when the engine gave no call.
     QString placeCall(const CallDetails& details, ScreenContext* context = nullptr, bool video = false);
     QCoro::Task<void> logout();
+    // Closes the chat and transfer windows of the session that ends (a transfer under way is
+    // cancelled first, while the session still names the peer's domain).
+    void closeSessionWindows();
 
     void startNewCampaign(const Campaign& campaign);
     // Clears the current campaign only when it is this one: a late end of an earlier

@@ -79,6 +79,8 @@ public:
     virtual void newChatMessage(const QString& chatId, ReceivedChatMessage message) = 0;
     virtual QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call,
                                                                      platform::WindowId fromWindowId) = 0;
+    // The session ends: the chat windows close.
+    virtual void closeWindows() {}
 };
 
 class FileTransferService {
@@ -86,6 +88,8 @@ public:
     virtual ~FileTransferService() = default;
     virtual void incomingTransferMessage(const QString& peer, const QString& body) = 0;
     virtual QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call) = 0;
+    // The session ends: the transfer windows close, a transfer under way cancelled first.
+    virtual void closeWindows() {}
 };
 
 struct AppStateServices {

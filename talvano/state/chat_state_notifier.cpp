@@ -1,5 +1,6 @@
 #include "talvano/state/chat_state_notifier.h"
 
+#include "platform/async/spawn.h"
 #include "platform/json/json_text.h"
 #include "platform/store/store_error.h"
 #include "platform/windows/window_call_error.h"
@@ -65,6 +66,15 @@ void ChatStateNotifier::load() {
     if (!_state.persistentMessageHistory) {
         return;
     }
+    // The links of the newest messages that the record does not hold yet.
+    const platform::StoreValue tail = boxes.chats->get(tailKey());
+    if (tail.kind() == platform::StoreValue::Kind::linkList &&
+        tail.toLinkList().boxName == _state.persistentMessageHistory->boxName) {
+        const auto& keys = tail.toLinkList().keys;
+        _state.persistentMessageHistory->keys.insert(_state.persistentMessageHistory->keys.end(),
+                                                     keys.begin(), keys.end());
+        _tailed = keys.size();
+    }
     std::vector<ChatMessage> history;
     for (const auto& value : boxes.store->resolve(*_state.persistentMessageHistory)) {
         if (const auto* message = value.as<SipMessage>()) {
@@ -77,6 +87,11 @@ void ChatStateNotifier::load() {
     _state.messageHistory.assign(history.rbegin(), history.rend());
 }
 
+QString ChatStateNotifier::tailKey() const {
+    // "#" is in no login or domain, so no chat or unread key looks like this.
+    return _chats.chatKey(_state.id) + QStringLiteral("#links");
+}
+
 std::size_t ChatStateNotifier::getRealPosition(std::int64_t seq) const {
     return _state.messageHistory.size() - static_cast<std::size_t>(seq);
 }
@@ -87,10 +102,32 @@ ChatMessage ChatStateNotifier::storeMessageInHistory(const ChatMessage& message,
     ChatMessage numbered = copyWithMessageSeq(message, seq);
     const ChatStoreBoxes& boxes = _chats.boxes();
     std::optional<std::int64_t> key;
-    if (boxes.isOpen() && isSipMessage(numbered)) {
-        // The link list grows with the chat: it is copied once, into the new record (with room
-        // for the new key), which the batch then owns; the state takes the one new key after the
-        // commit.
+    if (boxes.isOpen() && isSipMessage(numbered) && _state.persistentMessageHistory && _tailed < tailLimit) {
+        // The link list grows with the chat: the new key joins the short list of the newest links
+        // instead, so a message costs the same however long the chat is.
+        platform::StoreLinkList tail{_state.persistentMessageHistory->boxName, {}};
+        tail.keys.reserve(_tailed + 1);
+        tail.keys.assign(_state.persistentMessageHistory->keys.end() - static_cast<std::ptrdiff_t>(_tailed),
+                         _state.persistentMessageHistory->keys.end());
+        const bool stored = boxes.store->write([&](platform::StoreBatch& batch) {
+            key = batch.add(*boxes.messages, platform::StoreValue::record(std::get<SipMessage>(numbered)));
+            if (!key) {
+                throw platform::StoreError(QStringLiteral("the box chat-messages has no key left"));
+            }
+            tail.keys.emplace_back(static_cast<long long>(*key));
+            batch.put(*boxes.chats, tailKey(), platform::StoreValue(std::move(tail)));
+            if (unreadCount) {
+                batch.put(*boxes.chats, _chats.unreadKey(), _chats.unreadListWith(_state.id, *unreadCount));
+            }
+        });
+        if (!stored) {
+            throw platform::StoreError(QStringLiteral("the message of chat %1 was not stored: %2")
+                                           .arg(_state.id, boxes.store->lastError()));
+        }
+        _state.persistentMessageHistory->keys.emplace_back(static_cast<long long>(*key));
+        ++_tailed;
+    } else if (boxes.isOpen() && isSipMessage(numbered)) {
+        // The record takes every link again, the newest ones included, once in a while.
         ChatState record;
         record.id = _state.id;
         record.lastReadMessage = _state.lastReadMessage;
@@ -112,6 +149,7 @@ ChatMessage ChatStateNotifier::storeMessageInHistory(const ChatMessage& message,
             record.persistentMessageHistory->keys.emplace_back(static_cast<long long>(*key));
             batch.put(*boxes.chats, _chats.chatKey(_state.id),
                       platform::StoreValue::record(std::move(record)));
+            batch.deleteKey(*boxes.chats, tailKey());
             if (unreadCount) {
                 batch.put(*boxes.chats, _chats.unreadKey(), _chats.unreadListWith(_state.id, *unreadCount));
             }
@@ -124,6 +162,7 @@ ChatMessage ChatStateNotifier::storeMessageInHistory(const ChatMessage& message,
             _state.persistentMessageHistory = boxes.messages->linkList();
         }
         _state.persistentMessageHistory->keys.emplace_back(static_cast<long long>(*key));
+        _tailed = 0;
     }
     if (unreadCount) {
         _state.unreadMessageCount = *unreadCount;
@@ -141,6 +180,7 @@ void ChatStateNotifier::saveState(ChatState next, std::optional<std::int64_t> un
         const bool stored = boxes.store->write([&](platform::StoreBatch& batch) {
             batch.put(*boxes.chats, _chats.chatKey(_state.id),
                       platform::StoreValue::record(storedRecord(next)));
+            batch.deleteKey(*boxes.chats, tailKey()); // the record holds every link now
             if (unreadCount) {
                 batch.put(*boxes.chats, _chats.unreadKey(), _chats.unreadListWith(_state.id, *unreadCount));
             }
@@ -149,6 +189,7 @@ void ChatStateNotifier::saveState(ChatState next, std::optional<std::int64_t> un
             throw platform::StoreError(
                 QStringLiteral("chat %1 was not stored: %2").arg(_state.id, boxes.store->lastError()));
         }
+        _tailed = 0;
     }
     _state.lastReadMessage = next.lastReadMessage;
     _state.unreadMessageCount = next.unreadMessageCount;
@@ -159,7 +200,27 @@ QCoro::Task<std::int64_t> ChatStateNotifier::newRemoteMessage(ChatMessage messag
     const bool active = isWindowActive();
     const std::optional<std::int64_t> unread =
         active ? std::nullopt : std::optional<std::int64_t>(_state.unreadMessageCount + 1);
-    const std::int64_t seq = chatMessageFields(storeMessageInHistory(message, unread)).messageSeq;
+    std::int64_t seq = 0;
+    try {
+        seq = chatMessageFields(storeMessageInHistory(message, unread)).messageSeq;
+    } catch (const platform::StoreError&) {
+        if (active) {
+            // Not kept, but read: the open window shows it with the error noted.
+            ChatMessage shown = std::move(message);
+            std::visit(
+                [](auto& kind) {
+                    kind.messageForUI.status = QString::fromLatin1(chatStatusUnsaved);
+                    kind.messageForUI.showStatus = true;
+                },
+                shown);
+            const auto link = _chats.ref().read(windowLinkProvider);
+            const platform::WindowId window = *_state.windowController;
+            const QString json = platform::dumpJsonText(chatMessageToJson(shown));
+            platform::spawn(pushToWindow(link, window, json), _chats.log(),
+                            QStringLiteral("unsaved message"));
+        }
+        throw;
+    }
     if (unread) {
         _chats.unreadMessagesControl(_state.id, *unread);
         co_return seq;
@@ -177,9 +238,31 @@ QCoro::Task<std::int64_t> ChatStateNotifier::newRemoteMessage(ChatMessage messag
 
 QCoro::Task<std::int64_t> ChatStateNotifier::newLocalMessage(ChatMessage message) {
     const std::int64_t seq = chatMessageFields(storeMessageInHistory(message, std::nullopt)).messageSeq;
-    SipBackend::sendMessage(_state.messageHistory[getRealPosition(seq)], _targets, _chats.user().domainName,
-                            _chats.log());
+    if (!SipBackend::sendMessage(_state.messageHistory[getRealPosition(seq)], _targets,
+                                 _chats.user().domainName, _chats.log())) {
+        markNotSent(seq);
+        throw std::runtime_error("the message was not sent");
+    }
     co_return seq;
+}
+
+void ChatStateNotifier::markNotSent(std::int64_t seq) {
+    ChatMessage& kept = _state.messageHistory[getRealPosition(seq)];
+    std::visit([](auto& kind) { kind.messageForUI.status = QString::fromLatin1(chatStatusNotSent); }, kept);
+    const ChatStoreBoxes& boxes = _chats.boxes();
+    if (!boxes.isOpen() || !isSipMessage(kept) || !_state.persistentMessageHistory ||
+        _state.persistentMessageHistory->keys.empty()) {
+        return;
+    }
+    // The message was the last one stored.
+    const platform::StoreKey key = _state.persistentMessageHistory->keys.back();
+    const bool stored = boxes.store->write([&](platform::StoreBatch& batch) {
+        batch.put(*boxes.messages, key, platform::StoreValue::record(std::get<SipMessage>(kept)));
+    });
+    if (!stored) {
+        _chats.log().error(QStringLiteral("chat: the failed send of a message of chat %1 was not stored: %2")
+                               .arg(_state.id, boxes.store->lastError()));
+    }
 }
 
 bool ChatStateNotifier::isWindowActive() const {
@@ -188,6 +271,15 @@ bool ChatStateNotifier::isWindowActive() const {
     }
     const platform::WindowHub* hub = _chats.ref().read(windowLinkProvider).hub();
     return hub != nullptr && hub->isOpen(*_state.windowController);
+}
+
+QCoro::Task<void> ChatStateNotifier::pushToWindow(platform::WindowLink link, platform::WindowId window,
+                                                  QString json) {
+    try {
+        (void)co_await link.invokeMethod(window, QStringLiteral("chatMessageRequest"), json);
+    } catch (const platform::WindowCallError&) {
+        // The window went meanwhile; the message was never kept.
+    }
 }
 
 QCoro::Task<bool> ChatStateNotifier::sendMessageToWindow(std::int64_t seq) {
@@ -228,6 +320,7 @@ void ChatStateNotifier::clearHistory() {
                 }
             }
             batch.put(*boxes.chats, _chats.chatKey(_state.id), platform::StoreValue::record(next));
+            batch.deleteKey(*boxes.chats, tailKey());
             batch.put(*boxes.chats, _chats.unreadKey(), _chats.unreadListWith(_state.id, 0));
         });
         if (!stored) {
@@ -235,6 +328,7 @@ void ChatStateNotifier::clearHistory() {
                 QStringLiteral("chat %1 was not cleared: %2").arg(_state.id, boxes.store->lastError()));
         }
     }
+    _tailed = 0;
     _state.messageHistory.clear();
     _state.lastReadMessage.reset();
     _state.unreadMessageCount = 0;

@@ -2,6 +2,7 @@
 
 // First: the QString conversion of JSON must be seen before any use of the logger.
 #include "platform/json/ordered_json.h"
+#include "platform/windows/window_hub.h"
 #include "talvano/models/chat_state.h"
 #include "talvano/models/contact.h"
 
@@ -30,9 +31,12 @@ public:
     const std::set<QString>& targets() const { return _targets; }
 
     // The message is numbered (history length + 1), stored and put in front of the history
-    // before the first wait. Incoming: pushed to the open chat window, else counted unread.
+    // before the first wait. Incoming: pushed to the open chat window, else counted unread; one
+    // that cannot be stored is still pushed to the open window, marked unsaved, and the
+    // StoreError goes on to the caller.
     QCoro::Task<std::int64_t> newRemoteMessage(ChatMessage message);
-    // Outgoing: stored, then sent to the targets.
+    // Outgoing: stored, then sent to the targets; a send that fails marks the stored message
+    // not sent and throws, so the window that sent it learns it.
     QCoro::Task<std::int64_t> newLocalMessage(ChatMessage message);
 
     // Position of the message with sequence n in the newest-first history.
@@ -58,12 +62,20 @@ private:
     // Stores the chat as `next` (and the unread list with `unreadCount`), then makes it the state.
     void saveState(ChatState next, std::optional<std::int64_t> unreadCount);
     QCoro::Task<bool> sendMessageToWindow(std::int64_t seq);
+    static QCoro::Task<void> pushToWindow(platform::WindowLink link, platform::WindowId window, QString json);
+    void markNotSent(std::int64_t seq);
     void refreshController();
     void load();
+    // The newest links of the chat, stored beside its record until the record takes them.
+    QString tailKey() const;
+
+    static constexpr std::size_t tailLimit = 256;
 
     ChatsNotifier& _chats;
     ChatState _state;
     std::set<QString> _targets;
+    // How many of the last links are stored only under tailKey().
+    std::size_t _tailed = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
 public:

@@ -33,9 +33,11 @@ inline const platform::Provider<ChatStoreBoxes> chatStoreBoxesProvider{
     "chatStoreBoxesProvider", [](platform::Ref&) { return ChatStoreBoxes{}; }};
 
 // How the chat store reaches the notification centre: asked with a chat's new unread count
-// whenever it rises. None: nothing is shown.
+// whenever it rises, and to take the chat's notification away once nothing of it is unread
+// (the chat opened, or its count back to 0). None: nothing is shown.
 struct ChatNotificationHook {
     std::function<void(const QString& chatId, std::int64_t count)> showUnreadMessagesForChat;
+    std::function<void(const QString& chatId)> cancelForChat;
 };
 
 inline const platform::Provider<ChatNotificationHook> chatNotificationHookProvider{

@@ -24,4 +24,8 @@ QCoro::Task<std::optional<QString>> ChatStoreService::handleMethodCallback(platf
     co_return co_await std::move(reply);
 }
 
+void ChatStoreService::closeWindows() {
+    _ref.notifier(chatsProvider).closeChatWindows();
+}
+
 } // namespace talvano

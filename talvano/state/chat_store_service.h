@@ -17,6 +17,7 @@ public:
     void newChatMessage(const QString& chatId, ReceivedChatMessage message) override;
     QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call,
                                                              platform::WindowId fromWindowId) override;
+    void closeWindows() override;
 
 private:
     platform::Ref& _ref;

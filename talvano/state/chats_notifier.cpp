@@ -2,6 +2,7 @@
 
 #include "platform/json/json_text.h"
 #include "platform/store/store_error.h"
+#include "talvano/state/window_link_provider.h"
 
 #include <stdexcept>
 
@@ -59,10 +60,24 @@ ChatStoreBoxes openChatBoxes(ChatStoreBoxes boxes, platform::Logger& log) {
 ChatsNotifier::ChatsNotifier(platform::Ref& ref, AppUser user, ChatStoreBoxes boxes)
     : StateNotifier(storedUnread(user, boxes, ref.logger())), _ref(ref), _user(std::move(user)),
       _boxes(_user.anon ? ChatStoreBoxes{} : boxes),
-      _unreadChanges(ref.logger(), QStringLiteral("unread chats")) {}
+      _unreadChanges(ref.logger(), QStringLiteral("unread chats")), _windows(ref.read(windowLinkProvider)) {}
 
 ChatsNotifier::~ChatsNotifier() {
     *_alive = false;
+    closeChatWindows();
+}
+
+void ChatsNotifier::closeChatWindows() {
+    // The link read at creation: the container may be ending when this runs.
+    platform::WindowHub* hub = _windows.hub();
+    if (hub == nullptr) {
+        return;
+    }
+    for (const auto& [id, chat] : _chatNotifiers) {
+        if (const auto window = chat->state().windowController; window && hub->isOpen(*window)) {
+            hub->closeWindow(*window);
+        }
+    }
 }
 
 ChatStateNotifier& ChatsNotifier::chat(const QString& chatId) {
@@ -138,11 +153,13 @@ void ChatsNotifier::unreadMessagesControl(const QString& chatId, std::int64_t co
     }
     setState(std::move(next));
     _unreadChanges.add(changed);
+    const auto hook = _ref.read(chatNotificationHookProvider);
     if (count > 0) {
-        const auto hook = _ref.read(chatNotificationHookProvider);
         if (hook.showUnreadMessagesForChat) {
             hook.showUnreadMessagesForChat(chatId, count);
         }
+    } else if (hook.cancelForChat) {
+        hook.cancelForChat(chatId);
     }
 }
 

@@ -40,6 +40,9 @@ public:
     void unreadMessagesControl(const QString& chatId, std::int64_t count);
     std::int64_t unreadMessageCount(const QString& chatId) const;
     QCoro::Task<void> showChat(Contact contact);
+    // Closes every open window of this account's chats: they end with the account's chat store
+    // (sign-out, another user), so nothing typed there can look sent.
+    void closeChatWindows();
 
     // The chat, loaded on first use.
     ChatStateNotifier& chat(const QString& chatId);
@@ -62,6 +65,7 @@ private:
     ChatStoreBoxes _boxes;
     platform::Broadcast<UnreadChat> _unreadChanges;
     std::map<QString, std::unique_ptr<ChatStateNotifier>> _chatNotifiers;
+    platform::WindowLink _windows;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

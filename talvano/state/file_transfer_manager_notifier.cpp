@@ -314,6 +314,27 @@ FileTransferManagerNotifier::handleMethodCallback(platform::WindowMethodCall cal
     co_return std::nullopt;
 }
 
+void FileTransferManagerNotifier::closeTransferWindows() {
+    platform::WindowHub* hub = _ref.read(windowLinkProvider).hub();
+    if (hub == nullptr) {
+        return;
+    }
+    for (const auto& key : state().transfers) {
+        FileTransferNotifier& one = transfer(key);
+        const auto window = one.state().windowController;
+        if (!window || !hub->isOpen(*window)) {
+            continue;
+        }
+        const FileTransferState now = one.state().transferState;
+        if (now == FileTransferState::approving || now == FileTransferState::connectingToProxy ||
+            now == FileTransferState::transferring) {
+            one.decline(true);
+            one.sendFileTransferMessage(QStringLiteral("finish"));
+        }
+        hub->closeWindow(*window);
+    }
+}
+
 void FileTransferManagerService::incomingTransferMessage(const QString& peer, const QString& body) {
     platform::spawn(_ref.notifier(fileTransferManagerProvider).incomingTransferMessage(peer, body),
                     _ref.logger(), QStringLiteral("incomingTransferMessage"));
@@ -322,6 +343,10 @@ void FileTransferManagerService::incomingTransferMessage(const QString& peer, co
 QCoro::Task<std::optional<QString>>
 FileTransferManagerService::handleMethodCallback(platform::WindowMethodCall call) {
     co_return co_await _ref.notifier(fileTransferManagerProvider).handleMethodCallback(std::move(call));
+}
+
+void FileTransferManagerService::closeWindows() {
+    _ref.notifier(fileTransferManagerProvider).closeTransferWindows();
 }
 
 } // namespace talvano

@@ -50,6 +50,10 @@ public:
     // Throws for an argument that is not a FileTarget JSON text.
     QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call);
 
+    // The session ends (sign-out, another user): every open transfer window closes, and a
+    // transfer that is still under way is cancelled first, as its window's Cancel does.
+    void closeTransferWindows();
+
     FileTransferNotifier& transfer(const FileTarget& key);
     // The relay endpoint of the session now: the registration fills in the application proxy
     // of the session it already holds, without announcing a new one.
@@ -71,6 +75,7 @@ public:
     explicit FileTransferManagerService(platform::Ref& ref) : _ref(ref) {}
     void incomingTransferMessage(const QString& peer, const QString& body) override;
     QCoro::Task<std::optional<QString>> handleMethodCallback(platform::WindowMethodCall call) override;
+    void closeWindows() override;
 
 private:
     platform::Ref& _ref;

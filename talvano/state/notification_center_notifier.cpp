@@ -80,8 +80,8 @@ QCoro::Task<void> NotificationCenterNotifier::init() {
 #ifdef Q_OS_LINUX
         const auto texts = _ref.read(localizationsProvider);
         const bool initialized = _plugin->initialize(
-            FreedesktopNotifications::InitializationSettings{texts->talvano(),
-                                                             texts->notificationDefaultCloseAction()},
+            // A click on the body opens the chat as its button does.
+            FreedesktopNotifications::InitializationSettings{texts->talvano(), texts->openChat()},
             [this, alive](const FreedesktopNotifications::Response& response) {
                 if (*alive) {
                     onResponse(response);
@@ -214,7 +214,7 @@ void NotificationCenterNotifier::onResponse(const FreedesktopNotifications::Resp
         return;
     }
     if (const auto* chat = std::get_if<UnreadChatMessagesNotification>(&data)) {
-        if (response.actionId == QLatin1String("openChat")) {
+        if (response.actionId == QLatin1String("openChat") || response.actionId == QLatin1String("default")) {
             platform::spawn(_ref.notifier(chatsProvider).showChat(chat->contact), log,
                             QStringLiteral("openChat"));
         }

@@ -26,9 +26,13 @@ bool SipBackend::sendMessage(const ChatMessage& ref, const std::set<QString>& ta
         }
         safe.insert(login);
     }
-    sendSipMessage(convertIdsToFullUsernames(safe, domainName), {{QStringLiteral("text/plain"), shown.text}},
-                   log);
-    return true;
+    if (safe.empty() || safe.size() != targets.size()) {
+        sendSipMessage(convertIdsToFullUsernames(safe, domainName),
+                       {{QStringLiteral("text/plain"), shown.text}}, log);
+        return false;
+    }
+    return sendSipMessage(convertIdsToFullUsernames(safe, domainName),
+                          {{QStringLiteral("text/plain"), shown.text}}, log);
 }
 
 QStringList SipBackend::convertIdsToFullUsernames(const std::set<QString>& targets,
@@ -40,20 +44,26 @@ QStringList SipBackend::convertIdsToFullUsernames(const std::set<QString>& targe
     return out;
 }
 
-void SipBackend::sendSipMessage(const QStringList& destinations, const std::map<QString, QString>& body,
+bool SipBackend::sendSipMessage(const QStringList& destinations, const std::map<QString, QString>& body,
                                 platform::Logger& log) {
     parlokit::StringMap content;
     for (const auto& [key, value] : body) {
         content[key] = value;
     }
+    bool all = true;
     for (const QString& destination : destinations) {
         try {
-            (void)parlokit::ConfigurationController::sendTextMessage(QStringLiteral("talvano"), destination,
-                                                                     content);
+            if (parlokit::ConfigurationController::sendTextMessage(QStringLiteral("talvano"), destination,
+                                                                   content) == 0) {
+                log.error(QStringLiteral("chat: the engine refused a text message"));
+                all = false;
+            }
         } catch (...) {
             platform::logFailure(log, QStringLiteral("chat: sendTextMessage"), std::current_exception());
+            all = false;
         }
     }
+    return all;
 }
 
 } // namespace talvano

@@ -18,13 +18,14 @@ namespace talvano {
 class SipBackend {
 public:
     // False, with nothing sent, for a message that is not a text message. Else the body
-    // {"text/plain": text} goes to every target (login + "@" + domain) and the result is true;
-    // the engine's result of each send is not looked at. A login that could break the SIP
-    // request (control characters, spaces, "@") is left out with an error line.
+    // {"text/plain": text} goes to every target (login + "@" + domain); the result is whether
+    // the engine took it for every one of them (false without any target). A login that could
+    // break the SIP request (control characters, spaces, "@") is left out with an error line.
     static bool sendMessage(const ChatMessage& ref, const std::set<QString>& targets,
                             const QString& domainName, platform::Logger& log);
     static QStringList convertIdsToFullUsernames(const std::set<QString>& targets, const QString& domainName);
-    static void sendSipMessage(const QStringList& destinations, const std::map<QString, QString>& body,
+    // Whether the engine took the message for every destination (it gives 0 for one it refused).
+    static bool sendSipMessage(const QStringList& destinations, const std::map<QString, QString>& body,
                                platform::Logger& log);
 };
 

@@ -110,4 +110,41 @@ void chatHistoryScreen(ScreenContext& context) {
     chatScreen(context, std::move(chat));
 }
 
+void chatLongAndEmojiScreen(ScreenContext& context) {
+    const QDateTime day(QDate(2026, 3, 16), QTime(10, 0, 0));
+    talvano::ChatState chat;
+    chat.id = QStringLiteral("102");
+    auto notSent =
+        message(QStringLiteral("m5"), true, QStringLiteral("Это сообщение не ушло"), day.addSecs(240));
+    std::get<talvano::SipMessage>(notSent).messageForUI.status =
+        QString::fromLatin1(talvano::chatStatusNotSent);
+    auto unsaved =
+        message(QStringLiteral("m6"), false, QStringLiteral("А это не сохранилось"), day.addSecs(300));
+    std::get<talvano::SipMessage>(unsaved).messageForUI.status =
+        QString::fromLatin1(talvano::chatStatusUnsaved);
+    std::get<talvano::SipMessage>(unsaved).messageForUI.showStatus = true;
+    chat.messageHistory = {
+        unsaved,
+        notSent,
+        message(QStringLiteral("m4"), false, QStringLiteral("Отлично 👍 🎉 😀"), day.addSecs(180)),
+        message(QStringLiteral("m3"), true,
+                QStringLiteral("Ссылка: https://demo.talvano.test/reports/2026/03/16/"
+                               "weekly-schedule-for-the-support-team-final-version-approved.pdf — посмотри"),
+                day.addSecs(120)),
+        message(QStringLiteral("m2"), false,
+                QStringLiteral("Вот номер заявки: "
+                               "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                               "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                               " и ещё немного текста после него."),
+                day.addSecs(60)),
+        message(
+            QStringLiteral("m1"), false,
+            QStringLiteral("Очень длинное сообщение, в котором несколько предложений подряд. Оно должно "
+                           "переноситься по словам и целиком помещаться в своём пузыре, без пустого места "
+                           "под текстом и без обрезанных краёв."),
+            day),
+    };
+    chatScreen(context, std::move(chat));
+}
+
 } // namespace screens

@@ -8,5 +8,8 @@ namespace screens {
 // an unread header.
 void chatEmptyScreen(ScreenContext& context);
 void chatHistoryScreen(ScreenContext& context);
+// Long texts (a word wider than the bubble, a long paragraph), emoji, and the notes under a
+// message that did not go out and one that was not stored.
+void chatLongAndEmojiScreen(ScreenContext& context);
 
 } // namespace screens

@@ -103,6 +103,7 @@ const std::vector<Screen>& allScreens() {
             {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
             {QStringLiteral("chat_empty"), {Design::korvel}, QSize(400, 600), chatEmptyScreen},
             {QStringLiteral("chat_history"), {Design::korvel}, QSize(400, 600), chatHistoryScreen},
+            {QStringLiteral("chat_long_emoji"), {Design::korvel}, QSize(400, 700), chatLongAndEmojiScreen},
             {QStringLiteral("settings_menu"), {Design::korvel}, QSize(425, 600), settingsMenuScreen},
             {QStringLiteral("settings_common"), {Design::korvel}, QSize(425, 1500), settingsCommonScreen},
             {QStringLiteral("settings_audio"), {Design::korvel}, QSize(425, 700), settingsAudioScreen},

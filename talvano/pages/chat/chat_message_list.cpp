@@ -1,7 +1,11 @@
 #include "talvano/pages/chat/chat_message_list.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace talvano {
 
@@ -27,6 +31,44 @@ QFont smallBold(const QFont& base) {
     return font;
 }
 
+// A message's text laid out in lines of at most `width`: at word boundaries, and anywhere inside
+// a word that is wider than the line. Measuring and painting use the same layout.
+class WrappedText {
+public:
+    WrappedText(const QString& text, const QFont& font, int width) : _layout(text, font) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        _layout.setTextOption(option);
+        _layout.setCacheEnabled(true);
+        const QFontMetricsF metrics(font);
+        qreal y = 0;
+        _layout.beginLayout();
+        for (QTextLine line = _layout.createLine(); line.isValid(); line = _layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            _width = std::max(_width, line.naturalTextWidth());
+        }
+        _layout.endLayout();
+        _height = std::max(y, metrics.height());
+    }
+    QSize size() const { return {static_cast<int>(std::ceil(_width)), static_cast<int>(std::ceil(_height))}; }
+    void draw(QPainter& painter, const QPoint& at) const { _layout.draw(&painter, at); }
+
+private:
+    QTextLayout _layout;
+    qreal _width = 0;
+    qreal _height = 0;
+};
+
+// The width the rows are laid out for: the view's, so sizes and painting agree.
+int rowWidth(const QStyleOptionViewItem& option) {
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+        return view->viewport()->width();
+    }
+    return option.rect.width();
+}
+
 } // namespace
 
 void ChatMessageModel::reset(std::deque<ChatMessage> newestFirst) {
@@ -35,6 +77,26 @@ void ChatMessageModel::reset(std::deque<ChatMessage> newestFirst) {
     _shown = std::min<std::size_t>(_messages.size(), pageSize);
     _unreadRow.reset();
     endResetModel();
+}
+
+bool ChatMessageModel::setStatus(const QString& id, const QString& status) {
+    for (std::size_t i = 0; i < _messages.size(); ++i) {
+        if (chatMessageFields(_messages[i]).messageForUI.id != id) {
+            continue;
+        }
+        std::visit(
+            [&](auto& kind) {
+                kind.messageForUI.status = status;
+                kind.messageForUI.showStatus = true;
+            },
+            _messages[i]);
+        if (i < _shown) {
+            const QModelIndex changed = index(rowCount() - 1 - static_cast<int>(i));
+            emit dataChanged(changed, changed);
+        }
+        return true;
+    }
+    return false;
 }
 
 void ChatMessageModel::prepend(ChatMessage message) {
@@ -46,8 +108,8 @@ void ChatMessageModel::prepend(ChatMessage message) {
 }
 
 int ChatMessageModel::showOlder(int count) {
-    const int added = static_cast<int>(std::min<std::size_t>(_messages.size() - _shown,
-                                                             static_cast<std::size_t>(std::max(0, count))));
+    const int added = static_cast<int>(
+        std::min<std::size_t>(_messages.size() - _shown, static_cast<std::size_t>(std::max(0, count))));
     if (added == 0) {
         return 0;
     }
@@ -96,7 +158,8 @@ bool ChatMessageModel::hasDateHeader(int row) const {
     if (at + 1 >= _messages.size()) {
         return true;
     }
-    return chatMessageFields(_messages[at]).time() - chatMessageFields(_messages[at + 1]).time() > headerGapMs;
+    return chatMessageFields(_messages[at]).time() - chatMessageFields(_messages[at + 1]).time() >
+           headerGapMs;
 }
 
 bool ChatMessageModel::isGrouped(int row) const {
@@ -112,7 +175,6 @@ bool ChatMessageModel::isGrouped(int row) const {
 
 ChatBubbleDelegate::Layout ChatBubbleDelegate::layout(const QStyleOptionViewItem& option, int row) const {
     Layout out;
-    const QFontMetrics metrics(option.font);
     const QFontMetrics small(timeFont(option.font));
     const QFontMetrics header(smallBold(option.font));
     const ChatMessageFields& fields = chatMessageFields(_model.atRow(row));
@@ -126,29 +188,42 @@ ChatBubbleDelegate::Layout ChatBubbleDelegate::layout(const QStyleOptionViewItem
     if (!mine && !_model.isGrouped(row)) {
         out.nameHeight = header.height() + 2;
     }
-    const int width = option.rect.width();
+    const int width = rowWidth(option);
     const int maxText = std::max(40, width * 3 / 4 - 2 * padding);
-    const QRect textBox = metrics.boundingRect(QRect(0, 0, maxText, 100000), Qt::TextWordWrap,
-                                               fields.messageForUI.text.isEmpty() ? QStringLiteral(" ")
-                                                                                  : fields.messageForUI.text);
-    const int bubbleWidth = textBox.width() + 2 * padding;
+    const QSize textBox = WrappedText(fields.messageForUI.text, option.font, maxText).size();
+    const int bubbleWidth = std::max(textBox.width(), 8) + 2 * padding;
     const int bubbleHeight = textBox.height() + 2 * padding;
     const int top = option.rect.top() + out.headerHeight + out.unreadHeight + out.nameHeight + margin / 2;
-    const int left = mine ? option.rect.right() - margin - bubbleWidth : option.rect.left() + margin;
+    const int left =
+        mine ? option.rect.left() + width - 1 - margin - bubbleWidth : option.rect.left() + margin;
     out.bubble = QRect(left, top, bubbleWidth, bubbleHeight);
     out.text = out.bubble.adjusted(padding, padding, -padding, -padding);
+    out.wrapWidth = maxText;
     const int timeWidth = small.horizontalAdvance(QStringLiteral("00:00:00")) + 4;
     out.time = QRect(mine ? out.bubble.right() - timeWidth : out.bubble.left(), out.bubble.bottom() + timeGap,
                      timeWidth, small.height());
+    const auto& status = fields.messageForUI.status;
+    if (status == QLatin1String(chatStatusNotSent)) {
+        out.noteText = _look.notSentLabel;
+    } else if (status == QLatin1String(chatStatusUnsaved)) {
+        out.noteText = _look.notSavedLabel;
+    }
+    int noteHeight = 0;
+    if (!out.noteText.isEmpty()) {
+        const int noteWidth = std::max(40, width - 2 * margin);
+        noteHeight =
+            small.boundingRect(QRect(0, 0, noteWidth, 1000), Qt::TextWordWrap, out.noteText).height();
+        out.note = QRect(option.rect.left() + margin, out.time.bottom() + 1, noteWidth, noteHeight);
+    }
     out.height = out.headerHeight + out.unreadHeight + out.nameHeight + margin / 2 + bubbleHeight + timeGap +
-                 small.height() + margin / 2;
+                 small.height() + noteHeight + margin / 2;
     return out;
 }
 
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem shifted = option;
-    shifted.rect.moveTop(0);
-    return {option.rect.width(), layout(shifted, index.row()).height};
+    shifted.rect.moveTopLeft(QPoint(0, 0));
+    return {rowWidth(option), layout(shifted, index.row()).height};
 }
 
 void ChatBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -200,11 +275,16 @@ void ChatBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawPath(path);
     painter->setPen(Qt::black);
     painter->setFont(option.font);
-    painter->drawText(place.text, Qt::TextWordWrap, fields.messageForUI.text);
+    WrappedText(fields.messageForUI.text, option.font, place.wrapWidth).draw(*painter, place.text.topLeft());
     painter->setFont(timeFont(option.font));
     painter->setPen(grey);
     painter->drawText(place.time, mine ? Qt::AlignRight : Qt::AlignLeft,
                       QDateTime::fromMSecsSinceEpoch(fields.time()).toString(QStringLiteral("HH:mm:ss")));
+    if (!place.noteText.isEmpty()) {
+        painter->setPen(QColor(0xF8, 0x61, 0x67));
+        painter->drawText(place.note, Qt::TextWordWrap | (mine ? Qt::AlignRight : Qt::AlignLeft),
+                          place.noteText);
+    }
     painter->restore();
 }
 

@@ -26,6 +26,8 @@ public:
     // Newest first, as the chat keeps them; the newest page becomes the rows.
     void reset(std::deque<ChatMessage> newestFirst);
     void prepend(ChatMessage message); // a new newest message
+    // Sets the kit status of the message with that id and redraws its row; false when none has it.
+    bool setStatus(const QString& id, const QString& status);
     void clear() { reset({}); }
     // Every message of the chat, not only the rows.
     const std::deque<ChatMessage>& messages() const { return _messages; }
@@ -65,6 +67,9 @@ struct ChatBubbleLook {
     QColor otherBubble{0xDE, 0xF1, 0xFF}; // every other bubble
     QString unreadLabel;
     std::function<QString(const QDateTime&)> dateText;
+    // Under a message whose status says it did not go out, or was not stored.
+    QString notSentLabel;
+    QString notSavedLabel;
 };
 
 class ChatBubbleDelegate final : public QStyledItemDelegate {
@@ -85,6 +90,9 @@ private:
         QRect bubble;
         QRect text;
         QRect time;
+        QRect note;
+        QString noteText;
+        int wrapWidth = 0;
         int height = 0;
     };
     Layout layout(const QStyleOptionViewItem& option, int row) const;

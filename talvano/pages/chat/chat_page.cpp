@@ -141,6 +141,8 @@ ChatPage::ChatPage(platform::ProviderContainer& container, const ChatState& chat
     ChatBubbleLook look;
     look.meId = _meId;
     look.unreadLabel = unreadHeaderLabel;
+    look.notSentLabel = texts->chatMessageNotSent();
+    look.notSavedLabel = texts->chatMessageNotSaved();
     look.dateText = [texts](const QDateTime& time) {
         return texts->formatDate(time, QStringLiteral("dd MMM yyyy HH:mm"));
     };
@@ -302,11 +304,11 @@ void ChatPage::send(const QString& text) {
     refreshEmpty();
     _input->clear();
     _list->scrollToBottom();
-    platform::spawn(sendRequest(platform::dumpJsonText(chatMessageToJson(message)), n + 1),
+    platform::spawn(sendRequest(platform::dumpJsonText(chatMessageToJson(message)), shown.id, n + 1),
                     _container.logger(), QStringLiteral("chatMessageRequest"));
 }
 
-QCoro::Task<void> ChatPage::sendRequest(QString json, std::int64_t expected) {
+QCoro::Task<void> ChatPage::sendRequest(QString json, QString id, std::int64_t expected) {
     const std::weak_ptr<bool> alive = _alive;
     const platform::WindowLink link = _link;
     const QString login = _contact.name.value_or(QString());
@@ -318,6 +320,8 @@ QCoro::Task<void> ChatPage::sendRequest(QString json, std::int64_t expected) {
     } catch (...) {
         if (!alive.expired()) {
             platform::logFailure(*log, QStringLiteral("chatMessageRequest"), std::current_exception());
+            // Neither stored nor sent for sure: the message says so instead of "delivered".
+            _model.setStatus(id, QString::fromLatin1(chatStatusNotSent));
         }
         co_return;
     }

@@ -51,7 +51,7 @@ protected:
 
 private:
     void retranslate();
-    QCoro::Task<void> sendRequest(QString json, std::int64_t expected);
+    QCoro::Task<void> sendRequest(QString json, QString id, std::int64_t expected);
     QCoro::Task<void> deleteChat();
     QCoro::Task<std::optional<QString>> onWindowCall(platform::WindowMethodCall call,
                                                      platform::WindowId from);

@@ -15,6 +15,7 @@
 #include "talvano/state/api.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/app_state_notifier.h"
+#include "talvano/state/app_user.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/design_providers.h"
 #include "talvano/state/device_info_provider.h"
@@ -647,6 +648,11 @@ platform::OwnedTask Login::attempt(QString domain, QString username, QString pas
         session->password = password;
         session->token = answer->token;
         session->refreshToken = answer->refreshToken;
+        // Another user: the windows of the session before close while it still names its domain.
+        if (const auto before = _container.read(authorizationDataProvider);
+            before && AppUser::fromSession(*before).fullId() != AppUser::fromSession(*session).fullId()) {
+            _container.notifier(appStateControllerProvider).closeSessionWindows();
+        }
         _container.notifier(authorizationDataProvider).setState(session);
         _sessionPending = true;
 

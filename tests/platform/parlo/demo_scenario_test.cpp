@@ -86,6 +86,9 @@ TEST_F(ParloTest, TheDemoScenarioRingsAnswersEchoesOneUserAndChangesPresence) {
     ASSERT_FALSE(scenario.empty());
     EngineClient engine("engine: {manualClock: true, waitTimeoutMs: 10}\n" + scenario);
     ASSERT_TRUE(engine.started);
+    // The colleagues act after the sign-in, however long the program ran before it.
+    engine.pumpFor(60000, 1000);
+    EXPECT_FALSE(engine.seen("incomingAccountMessage")) << "a message before the sign-in would be lost";
     engine.registerAccount();
     ASSERT_TRUE(engine.pumpUntil([&] { return engine.seen("registrationStateChanged"); }));
     EXPECT_EQ(engine.eventsOf("registrationStateChanged")[0].args[1], "REGISTERED");
@@ -122,7 +125,7 @@ TEST_F(ParloTest, TheDemoScenarioRingsAnswersEchoesOneUserAndChangesPresence) {
         EXPECT_NE(notes[i], notes[i + 1]) << i;
     }
 
-    // A colleague writes first, a little after the start.
+    // A colleague writes first, a little after the sign-in.
     const auto texts = engine.eventsOf("incomingAccountMessage");
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[2].args[1], "sip:ivanova@demo.talvano.test");

@@ -185,6 +185,54 @@ TEST(WindowHub, FailedCallsSayWhy) {
     }
 }
 
+TEST(WindowHub, ACallToAStartingWindowWaitsForItsFirstHandlerButNotForEver) {
+    // WHEN a call reaches a window whose page has not installed its handler yet THEN it is
+    // answered once the handler comes; a window that closes, or never installs one within the
+    // wait, fails the call.
+    struct Case {
+        const char* name;
+        std::function<void(HubFixture&, WindowId)> meanwhile;
+        std::optional<WindowCallError::Reason> failure;
+    };
+    const std::vector<Case> cases = {
+        {"the handler comes",
+         [](HubFixture& f, WindowId id) { f.hub.setMethodHandler(id, HubFixture::echoHandler(id)); },
+         std::nullopt},
+        {"the window closes", [](HubFixture& f, WindowId id) { f.hub.closeWindow(id); },
+         WindowCallError::Reason::windowClosed},
+        {"no handler in time", [](HubFixture&, WindowId) {}, WindowCallError::Reason::noHandler},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HubFixture f(0);
+        f.hub.setHandlerWait(std::chrono::milliseconds(150));
+        const WindowId starting = f.hub.createWindow(QStringLiteral("{}"));
+        drainEvents();
+        std::optional<Reply> reply;
+        std::optional<WindowCallError::Reason> reason;
+        auto caller = [](WindowHub* hub, WindowId to, std::optional<Reply>* out,
+                         std::optional<WindowCallError::Reason>* failed) -> QCoro::Task<void> {
+            try {
+                *out = co_await hub->invokeMethod(0, to, QStringLiteral("m"), QStringLiteral("a"));
+            } catch (const WindowCallError& error) {
+                *failed = error.reason();
+            }
+        };
+        auto running = caller(&f.hub, starting, &reply, &reason);
+        drainEvents();
+        EXPECT_FALSE(reply || reason) << "answered before the window had a handler";
+        c.meanwhile(f, starting);
+        QEventLoop wait;
+        QTimer::singleShot(300, &wait, &QEventLoop::quit);
+        wait.exec();
+        drainEvents();
+        EXPECT_EQ(reason, c.failure);
+        if (!c.failure) {
+            EXPECT_EQ(reply, Reply(QStringLiteral("%1:m:a:0").arg(starting)));
+        }
+    }
+}
+
 TEST(WindowHub, HandlerFailureCarriesItsText) {
     HubFixture f(0);
     f.hub.setMethodHandler(0, [](WindowMethodCall, WindowId) -> QCoro::Task<Reply> {

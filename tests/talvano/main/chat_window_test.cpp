@@ -7,6 +7,8 @@
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
 #include "platform/json/json_text.h"
+#include "platform/store/store.h"
+#include "platform/store/store_error.h"
 #include "platform/store/store_key_provider.h"
 #include "support/app_hub.h"
 #include "support/chat_messages.h"
@@ -39,6 +41,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -180,7 +183,26 @@ struct ChatProcess {
         return page;
     }
     const talvano::ChatState& chat() { return chats().chat(QStringLiteral("42")).state(); }
+    std::vector<WindowId> subWindows() const {
+        std::vector<WindowId> open;
+        for (const WindowId id : hub->windowIds()) {
+            if (id != platform::mainWindowId) {
+                open.push_back(id);
+            }
+        }
+        return open;
+    }
+    // What a colleague's phone sends: a SIP text through the engine.
+    void textFrom(const std::string& from, const std::string& text) {
+        ASSERT_TRUE(testsupport::engineCommand(
+                        {{"cmd", "incomingMessage"}, {"from", from}, {"body", {{"text/plain", text}}}})["ok"]
+                        .get<bool>());
+    }
 };
+
+std::size_t historyOf(ChatProcess& p, const char* chatId) {
+    return p.chats().chat(QString::fromLatin1(chatId)).state().messageHistory.size();
+}
 
 talvano::AlertDialog* openDialog(QWidget* window) {
     for (int i = 0; i < 20; ++i) {
@@ -502,6 +524,178 @@ TEST(ChatWindow, TheUnreadBadgeCallsItsTapHandlerOnlyWhenItHasOne) {
     EXPECT_EQ(without.notificationBadge()->text(), QStringLiteral("12"));
     EXPECT_TRUE(without.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(without.height(), 20);
+}
+
+TEST(ChatWindow, AMessageThatArrivesWhileTheWindowOpensIsShownThereNotCountedUnread) {
+    // WHEN Ann writes after the window was started but before its page installed its handler
+    // THEN the push waits for the page instead of being lost.
+    ChatProcess p;
+    testsupport::runTask(p.chats().showChat(ann()));
+    ASSERT_EQ(p.subWindows().size(), 1U);
+    testsupport::runTask(p.chats().newChatMessage(
+        QStringLiteral("42"), testsupport::remoteText("early", "while the window opens", 1700000000000)));
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->messages().size() == 1U; }, 3000));
+    EXPECT_EQ(chatMessageFields(page->messages().front()).messageForUI.text,
+              QStringLiteral("while the window opens"));
+    EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 0);
+}
+
+TEST(ChatWindow, SigningOutOrAnotherUserClosesTheChatWindows) {
+    const struct {
+        const char* how;
+        std::function<void(ChatProcess&)> end;
+    } cases[] = {
+        {"sign-out", [](ChatProcess& p) { testsupport::runTask(p.app().logout()); }},
+        {"another user",
+         [](ChatProcess& p) {
+             auto next = std::make_shared<talvano::AuthorizationData>();
+             next->userId = 12;
+             next->userName = QStringLiteral("101");
+             next->domainName = QStringLiteral("demo.example");
+             p.container().notifier(talvano::authorizationDataProvider).setState(next);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ChatProcess p;
+        testsupport::runTask(
+            p.chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText("a", "for 100")));
+        ASSERT_NE(p.open(), nullptr);
+        ASSERT_EQ(p.subWindows().size(), 1U);
+        c.end(p);
+        drainEvents();
+        EXPECT_TRUE(p.subWindows().empty()) << "the previous user's chat stays on screen";
+    }
+    // After another user signed in, Ann's chat is theirs alone: a message is counted, and opening
+    // the chat makes one new window without the first user's history.
+    ChatProcess p;
+    ASSERT_NE(p.open(), nullptr);
+    auto next = std::make_shared<talvano::AuthorizationData>();
+    next->userId = 12;
+    next->userName = QStringLiteral("101");
+    next->domainName = QStringLiteral("demo.example");
+    p.container().notifier(talvano::authorizationDataProvider).setState(next);
+    drainEvents();
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText("b", "for 101")));
+    EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 1);
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(p.subWindows().size(), 1U);
+    ASSERT_EQ(page->messages().size(), 1U);
+    EXPECT_EQ(chatMessageFields(page->messages().front()).messageForUI.text, QStringLiteral("for 101"));
+}
+
+TEST(ChatWindow, AFailedSendShowsAsNotSentAndAnUnstorableMessageStillShowsWithItsError) {
+    ChatProcess p;
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    auto statusOf = [](const talvano::ChatMessage& m) {
+        return chatMessageFields(m).messageForUI.status.value_or(QString());
+    };
+    // The engine refuses the text: stored, but marked not sent on the page and in the store.
+    ASSERT_TRUE(testsupport::engineCommand({{"cmd", "fault"}, {"name", "refusedMessage"}, {"count", 1}})["ok"]
+                    .get<bool>());
+    page->send(QStringLiteral("refused"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return statusOf(page->messages().front()) == QLatin1String("error"); }, 3000));
+    ASSERT_EQ(p.chat().messageHistory.size(), 1U);
+    EXPECT_EQ(statusOf(p.chat().messageHistory.front()), QStringLiteral("error"));
+    // A later send goes out as delivered.
+    page->send(QStringLiteral("fine"));
+    for (int i = 0; i < 20 && p.chat().messageHistory.size() < 2; ++i)
+        drainEvents();
+    drainEvents();
+    EXPECT_EQ(statusOf(page->messages().front()), QStringLiteral("delivered"));
+
+    // The store fails: a send is not sent, and Ann's message is still shown, noted as not saved.
+    p.instances.at(0)->store()->close();
+    page->send(QStringLiteral("not stored"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return statusOf(page->messages().front()) == QLatin1String("error"); }, 3000));
+    EXPECT_THROW(testsupport::runTask(p.chats().newChatMessage(
+                     QStringLiteral("42"), testsupport::remoteText("u", "cannot be kept"))),
+                 platform::StoreError);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->messages().size() == 4U; }, 3000));
+    EXPECT_EQ(chatMessageFields(page->messages().front()).messageForUI.text,
+              QStringLiteral("cannot be kept"));
+    EXPECT_EQ(statusOf(page->messages().front()), QStringLiteral("unsaved"));
+    EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 0);
+}
+
+TEST(ChatWindow, ALongWordWrapsInsideItsBubbleAndTheRowFitsItsText) {
+    ChatProcess p;
+    const QString word(300, QLatin1Char('W'));
+    // The long one between two short ones, neither of them under a header of its own.
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText("short", "ok")));
+    testsupport::runTask(p.chats().newChatMessage(
+        QStringLiteral("42"),
+        testsupport::remoteText("long", QStringLiteral("see ") + word + QStringLiteral(" end"))));
+    testsupport::runTask(
+        p.chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText("after", "ok")));
+    ChatPage* page = p.open();
+    ASSERT_NE(page, nullptr);
+    page->window()->resize(400, 600);
+    page->window()->show();
+    QTest::qWait(50);
+    drainEvents();
+    QListView* list = page->list();
+    const QFontMetrics metrics(list->font());
+    const QRect longRow = list->visualRect(list->model()->index(1, 0));
+    const QRect shortRow = list->visualRect(list->model()->index(2, 0));
+    // The text's lines at three quarters of the row's width: the row holds that many, and no more.
+    const int lines = metrics.horizontalAdvance(word) / (list->viewport()->width() * 3 / 4) + 1;
+    EXPECT_LE(longRow.width(), list->viewport()->width())
+        << "lines " << lines << " spacing " << metrics.lineSpacing() << " viewport " << list->viewport()->width()
+        << " rows " << shortRow.height() << "/" << longRow.height();
+    EXPECT_GE(longRow.height() - shortRow.height(), (lines - 1) * metrics.lineSpacing())
+        << "the long word was not wrapped; lines " << lines << " spacing " << metrics.lineSpacing() << " viewport "
+        << list->viewport()->width() << " rows " << shortRow.height() << "/" << longRow.height();
+    EXPECT_LE(longRow.height() - shortRow.height(), (lines + 2) * metrics.lineSpacing() + metrics.height())
+        << "empty room below the text";
+}
+
+TEST(ChatWindow, TheSenderIsTheAddresssOwnUserAndHostNeverItsDisplayName) {
+    // WHEN a text comes from a hostile address THEN it lands only in the chat of the user and
+    // host the address itself names, or nowhere.
+    const talvano::Contact bob = domainUser(43, "Bob", "202");
+    const struct {
+        const char* from;
+        const char* chat; // none: dropped
+    } cases[] = {
+        {"\"sip:202@demo.example>\r\n x\" <sip:201@evil.example>", nullptr},
+        {"\"sip:202@demo.example>\r\n x\" <sip:201@demo.example>", nullptr},
+        {"\"sip:202@demo.example\" <sip:201@demo.example>", "42"},
+        {"\"Bob \\\" <sip:202@demo.example>\" <sip:201@demo.example>", "42"},
+        {"<sip:202@demo.example> <sip:201@demo.example>", nullptr},
+        {"\"Bob\" <sip:202@demo.example>, <sip:201@demo.example>", nullptr},
+        {"\"Bob\" <sip:202@evil.example>", nullptr},
+        {"sip:202@demo.example.evil.example", nullptr},
+        {"\"Ann <sip:201@demo.example>", nullptr},
+        {"sip:202@demo.example", "43"},
+        {"Bob <sip:202@demo.example;transport=tcp>", "43"},
+        {"\"Ann\" <sip:201@DEMO.example:5060>", "42"},
+    };
+    ChatProcess p(QList<talvano::Contact>{ann(), bob});
+    std::size_t ann42 = 0;
+    std::size_t bob43 = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        p.textFrom(c.from, "hello");
+        // A message the sender's address does not allow changes nothing; a few rounds tell.
+        const std::string expected = c.chat ? c.chat : "";
+        ann42 += expected == "42";
+        bob43 += expected == "43";
+        (void)QTest::qWaitFor([&] { return historyOf(p, "42") == ann42 && historyOf(p, "43") == bob43; },
+                              1000);
+        for (int i = 0; i < 5; ++i)
+            drainEvents();
+        EXPECT_EQ(historyOf(p, "42"), ann42);
+        EXPECT_EQ(historyOf(p, "43"), bob43);
+    }
 }
 
 TEST(ChatWindow, QuittingWhileTheWindowsCallsAreUnansweredIsSafe) {

@@ -488,6 +488,23 @@ TEST_F(FileTransferFlow, CancelsAndRefusalsReachTheOtherSide) {
     EXPECT_FALSE(testsupport::runTask(sender->manager().sendFile(receiver->login, path)));
 }
 
+TEST_F(FileTransferFlow, SigningOutClosesTheTransferWindowAndCancelsTheTransferFirst) {
+    const QString path =
+        writeFile(sender->support + QStringLiteral("/out"), QStringLiteral("a.txt"), "hello");
+    ASSERT_TRUE(testsupport::runTask(sender->manager().sendFile(receiver->login, path)));
+    ASSERT_TRUE(board->until([&] { return receiver->dialog() != nullptr && sender->dialog() != nullptr; }));
+    const std::size_t from = board->sent.size();
+    testsupport::runTask(sender->container().notifier(talvano::appStateControllerProvider).logout());
+    drainEvents();
+    EXPECT_EQ(sender->dialog(), nullptr) << "the window of the session before stays open";
+    EXPECT_EQ(sender->lastState(), FileTransferState::declined);
+    // The peer hears the cancel at the address of the session that ended.
+    ASSERT_TRUE(board->until([&] { return receiver->lastState() == FileTransferState::declined; }));
+    EXPECT_EQ(board->typesTo(receiver->login, from),
+              (QStringList{QStringLiteral("transdecl"), QStringLiteral("finish")}));
+    EXPECT_EQ(board->addresses.back(), QStringLiteral("sip:200@demo.example"));
+}
+
 TEST_F(FileTransferFlow, TakesRequestsOnlyFromDomainUsersAndRefusesHostileOnes) {
     const QString token = QStringLiteral("00112233445566778899aabbccddeeff");
     auto request = [&](const QString& name, const QString& size, const QString& hash) {
@@ -495,8 +512,12 @@ TEST_F(FileTransferFlow, TakesRequestsOnlyFromDomainUsersAndRefusesHostileOnes) 
                               "<offset>0</offset></message>")
             .arg(name.toHtmlEscaped(), size, hash);
     };
-    // Through the engine: a stranger, or the colleague's login at another host, is not heard.
-    for (const char* from : {"sip:999@demo.example", "sip:200@evil.example"}) {
+    // Through the engine: a stranger, the colleague's login at another host, or a stranger whose
+    // display name holds the colleague's address, is not heard.
+    for (const char* from : {"sip:999@demo.example", "sip:200@evil.example",
+                             "\"sip:200@demo.example>\r\n x\" <sip:999@evil.example>",
+                             "\"sip:200@demo.example\" <sip:999@demo.example>",
+                             "<sip:200@demo.example> <sip:999@demo.example>"}) {
         testsupport::engineCommand(
             {{"cmd", "incomingMessage"},
              {"from", from},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using notifytest::NotificationProcess;
@@ -66,7 +67,8 @@ TEST_F(Notifications, AnUnreadMessageNotifiesWithTheChatsTextsAndTheOpenChatActi
     // The server reads markup: the name is escaped, so it shows as written.
     EXPECT_EQ(sent.body, texts.youHaveUnreadcountMessagesFromChatWithName(
                              1, QStringLiteral("Ann &lt;b&gt;Lee&lt;/b&gt; &amp; Co")));
-    EXPECT_EQ(sent.actions, (QStringList{QStringLiteral("default"), texts.notificationDefaultCloseAction(),
+    // The body's own action ("default") opens the chat as the button does.
+    EXPECT_EQ(sent.actions, (QStringList{QStringLiteral("default"), texts.openChat(),
                                          QStringLiteral("openChat"), texts.openChat()}));
     EXPECT_EQ(sent.hints.value(QStringLiteral("urgency")).metaType().id(), QMetaType::UChar);
     EXPECT_EQ(sent.hints.value(QStringLiteral("urgency")).toInt(), 1);
@@ -144,7 +146,6 @@ TEST_F(Notifications, OpenChatOpensTheChatWindowAndOtherSignalsAreIgnored) {
         QString key;
     };
     const Ignored ignored[] = {
-        {"the body's own action", true, id, QStringLiteral("default")},
         {"from a connection that does not own the name", false, id, QStringLiteral("openChat")},
         {"a notification this window never sent", true, id + 100, QStringLiteral("openChat")},
         {"a call action on a chat's notification", true, id, QStringLiteral("answerCall")},
@@ -166,6 +167,10 @@ TEST_F(Notifications, OpenChatOpensTheChatWindowAndOtherSignalsAreIgnored) {
     ASSERT_TRUE(waitUntil([&] { return p.openChatPage() != nullptr; }));
     talvano::ChatPage* page = p.openChatPage();
     EXPECT_EQ(page->window()->windowTitle(), p.texts().chatWithName(notifytest::ann().displayName));
+    // The chat is read: its notification leaves the desktop.
+    ASSERT_TRUE(waitUntil([&] { return fake->closed().size() == 1; }));
+    EXPECT_EQ(fake->closed().front(), id);
+    EXPECT_TRUE(p.shown().empty());
     ASSERT_EQ(page->messages().size(), 1U);
     EXPECT_EQ(talvano::chatMessageFields(page->messages().front()).messageForUI.text,
               QStringLiteral("hello"));
@@ -176,6 +181,37 @@ TEST_F(Notifications, OpenChatOpensTheChatWindowAndOtherSignalsAreIgnored) {
     ASSERT_TRUE(waitUntil([&] { return page->messages().size() == 2U; }));
     QTest::qWait(100);
     EXPECT_EQ(fake->notified().size(), 1U);
+}
+
+TEST_F(Notifications, AClickOnTheBodyOpensTheChatAndANotificationGoesOnceItsChatIsRead) {
+    // WHEN the chat's count drops to 0 some way (opened from the body, or cleared) THEN its
+    // notification is closed on the desktop.
+    struct Case {
+        const char* how;
+        std::function<void(NotificationProcess&, FakeNotificationServer&, uint)> read;
+    };
+    const Case cases[] = {
+        {"a click on the body",
+         [](NotificationProcess& p, FakeNotificationServer& fake, uint id) {
+             fake.emitActionInvoked(id, QStringLiteral("default"));
+             ASSERT_TRUE(waitUntil([&] { return p.openChatPage() != nullptr; }));
+         }},
+        {"the chat cleared", [](NotificationProcess& p, FakeNotificationServer&,
+                                uint) { p.chats().chat(QStringLiteral("42")).clearHistory(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto fake = server();
+        NotificationProcess p;
+        p.annWrites(QStringLiteral("m1"), QStringLiteral("hello"));
+        ASSERT_TRUE(waitUntil([&] { return fake->notified().size() == 1; }));
+        const uint id = fake->notified().front().id;
+        c.read(p, *fake, id);
+        ASSERT_TRUE(waitUntil([&] { return fake->closed().size() == 1; }));
+        EXPECT_EQ(fake->closed().front(), id);
+        EXPECT_TRUE(p.shown().empty());
+        EXPECT_EQ(p.chats().unreadMessageCount(QStringLiteral("42")), 0);
+    }
 }
 
 TEST_F(Notifications, AMissingOrFailingServiceSetsTheCentresState) {

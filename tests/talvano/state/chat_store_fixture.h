@@ -101,17 +101,17 @@ protected:
     // The container as the shell composes it: the chat store behind the app-wide state.
     void makeChatContainer() {
         services.chats.reset();
-        makeContainer({talvano::chatStoreBoxesProvider.overrideWithValue(boxes),
-                       talvano::windowLinkProvider.overrideWithValue(services.windowLink),
-                       talvano::chatNotificationHookProvider.overrideWithValue(
-                           talvano::ChatNotificationHook{[this](const QString& chatId, std::int64_t count) {
-                               notified.emplace_back(chatId, count);
-                           }}),
-                       talvano::appStateServicesProvider.overrideWith([this](platform::Ref& ref) {
-                           talvano::AppStateServices s = services;
-                           s.chats = std::make_shared<talvano::ChatStoreService>(ref);
-                           return s;
-                       })});
+        makeContainer(
+            {talvano::chatStoreBoxesProvider.overrideWithValue(boxes),
+             talvano::windowLinkProvider.overrideWithValue(services.windowLink),
+             talvano::chatNotificationHookProvider.overrideWithValue(talvano::ChatNotificationHook{
+                 [this](const QString& chatId, std::int64_t count) { notified.emplace_back(chatId, count); },
+                 {}}),
+             talvano::appStateServicesProvider.overrideWith([this](platform::Ref& ref) {
+                 talvano::AppStateServices s = services;
+                 s.chats = std::make_shared<talvano::ChatStoreService>(ref);
+                 return s;
+             })});
         (void)app(); // installs the main window's service
     }
 

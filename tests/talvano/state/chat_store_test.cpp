@@ -154,7 +154,13 @@ TEST_F(ChatStoreTest, OpenWindowGetsThePushAndItsCalls) {
     // The window's calls: a message is numbered, stored and sent; read marks and deletion stored.
     const QString json = platform::dumpJsonText(
         talvano::chatMessageToJson(localText(QStringLiteral("c"), QStringLiteral("mine"))));
-    EXPECT_EQ(callFrom(window, QStringLiteral("chatMessageRequest"), json), QStringLiteral("3"));
+    // No engine runs here: the message is numbered and stored, and the window learns it was not sent.
+    EXPECT_THROW(callFrom(window, QStringLiteral("chatMessageRequest"), json), platform::WindowCallError);
+    EXPECT_EQ(chats().chat(QStringLiteral("42")).state().messageHistory.front(),
+              talvano::ChatMessage(localText(QStringLiteral("c"), QStringLiteral("mine"))));
+    EXPECT_EQ(chatMessageFields(chats().chat(QStringLiteral("42")).state().messageHistory.front())
+                  .messageForUI.status,
+              QStringLiteral("error"));
     EXPECT_EQ(callFrom(window, QStringLiteral("chatMessageUpdateLastReadMessage"), QStringLiteral("b")),
               std::nullopt);
     EXPECT_EQ(callFrom(window, QStringLiteral("chatSomethingElse")), std::nullopt);
