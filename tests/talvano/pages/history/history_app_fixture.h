@@ -188,12 +188,16 @@ public:
         }
         return out;
     }
-    // Turns the mouse wheel over the list until its end shows, as a user does to see more.
+    // Turns the mouse wheel over the list until its end shows, as a user does to see more, and
+    // stops once that asks for a page: the page may come while the wheel still turns, and its
+    // rows would then be scrolled past too.
     void wheelToEnd(talvano::HistoryCallType& l) {
         QWidget* viewport = l.scrollArea()->viewport();
         const QScrollBar* bar = l.scrollArea()->verticalScrollBar();
         const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
-        for (int turn = 0; turn < 100 && (turn == 0 || bar->value() < bar->maximum()); ++turn) {
+        const auto loading = [&] { return l.pagingController().state().loading; };
+        for (int turn = 0; turn < 100 && (turn == 0 || (bar->value() < bar->maximum() && !loading()));
+             ++turn) {
             QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport, &wheel);
