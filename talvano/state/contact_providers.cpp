@@ -6,6 +6,15 @@
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/user_provider.h"
 
+#include "platform/async/completer.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -25,23 +34,66 @@ QCoro::Task<QList<ContactGroup>> buildAddressBook(QCoro::Task<std::vector<pbxres
     co_return out;
 }
 
+// Runs work on a worker and completes on the UI thread with its result (or its error). The
+// work shares nothing with the UI thread but what it was given.
+template <class T> QCoro::Task<T> onWorker(std::function<T()> work) {
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    platform::Completer done;
+    QThreadPool::globalInstance()->start([work = std::move(work), outcome, done]() mutable {
+        try {
+            outcome->value = work();
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done]() mutable { done.complete(); }, Qt::QueuedConnection);
+    });
+    co_await done.future();
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    co_return std::move(*outcome->value);
+}
+
+struct UsersBook {
+    QList<ContactGroup> groups;
+    std::vector<std::pair<Contact, pbxrest::UserState>> states;
+};
+
+// A domain's book of thousands of users takes longer than a frame to build: the groups, their
+// sorted members and the reported states are made on a worker, the UI thread only stores them.
 QCoro::Task<QList<ContactGroup>> buildUsersBook(platform::Ref& ref,
                                                 QCoro::Task<std::vector<pbxrest::ContactUsersGroup>> source,
                                                 QString domain, QString ownLogin) {
-    const auto groups = co_await std::move(source);
+    auto groups = co_await std::move(source);
     if (ref.disposed()) {
         co_return QList<ContactGroup>{}; // a newer build reports the states
     }
-    const auto presence = [&ref](const Contact& contact, pbxrest::UserState state) {
-        ref.notifier(contactPresenceProvider, contact).setState(state);
-    };
-    QList<ContactGroup> out;
-    out.reserve(static_cast<qsizetype>(groups.size()));
-    for (const auto& group : groups) {
-        out.append(ContactGroup::fromContactUsersGroup(group, domain, ownLogin, presence));
+    auto building = onWorker<UsersBook>(
+        [groups = std::move(groups), domain = std::move(domain), ownLogin = std::move(ownLogin)] {
+            UsersBook book;
+            const auto presence = [&book](const Contact& contact, pbxrest::UserState state) {
+                book.states.emplace_back(contact, state);
+            };
+            book.groups.reserve(static_cast<qsizetype>(groups.size()));
+            for (const auto& group : groups) {
+                book.groups.append(ContactGroup::fromContactUsersGroup(group, domain, ownLogin, presence));
+            }
+            sortByLowerDisplayName(book.groups);
+            return book;
+        });
+    auto book = co_await std::move(building);
+    if (ref.disposed()) {
+        co_return QList<ContactGroup>{};
     }
-    sortByLowerDisplayName(out);
-    co_return out;
+    for (const auto& [contact, state] : book.states) {
+        ref.notifier(contactPresenceProvider, contact).setState(state);
+    }
+    co_return std::move(book.groups);
 }
 
 QCoro::Task<QList<ContactGroup>> notABook(ContactType type) {
