@@ -36,6 +36,9 @@ WebViewStateNotifier::WebViewStateNotifier(platform::Ref& ref) : StateNotifier(f
 
 WebViewStateNotifier::~WebViewStateNotifier() {
     *_alive = false;
+    // A listener still waiting for the blank page after a sign-out would stay suspended for
+    // good and keep its frame; it resumes later, sees this object gone and ends.
+    _initCompleter.complete();
 }
 
 QCoro::Task<void> WebViewStateNotifier::initialize() {
