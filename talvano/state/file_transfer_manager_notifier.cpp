@@ -154,6 +154,15 @@ std::optional<FileTarget> FileTransferManagerNotifier::findFileTarget(const QStr
     return std::nullopt;
 }
 
+bool isSendableFileName(const QString& name) {
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x7f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QCoro::Task<bool> FileTransferManagerNotifier::sendFile(QString login, QString path) {
     if (!isPlainLogin(login)) {
         throw std::invalid_argument("file transfer: the login cannot be used as a SIP address");
@@ -162,11 +171,8 @@ QCoro::Task<bool> FileTransferManagerNotifier::sendFile(QString login, QString p
     if (!info.isFile() || !info.isReadable()) {
         throw std::invalid_argument("file transfer: no readable file at the given path");
     }
-    // The negotiation's XML cannot carry them as they are: the peer would get another name.
-    for (const QChar c : info.fileName()) {
-        if (c.category() == QChar::Other_Control || c == QChar(0x7f)) {
-            throw std::invalid_argument("file transfer: the file name holds control characters");
-        }
+    if (!isSendableFileName(info.fileName())) {
+        throw std::invalid_argument("file transfer: the file name holds control characters");
     }
     const auto alive = _alive;
     const bool canShow = co_await canShowSingleFileTransferWindow();

@@ -20,6 +20,10 @@ namespace talvano {
 
 class FileTransferNotifier;
 
+// False for a name the negotiation could not carry as it is shown: control characters would be
+// dropped or changed on the way, so the peer would get another name.
+bool isSendableFileName(const QString& name);
+
 // Every transfer of the main window: sends started from a contact row, requests from peers
 // and the calls of the transfer windows meet here. Transfers that are over and have no window
 // are dropped once more than a few of them are kept, so that a peer cannot fill memory.
