@@ -154,15 +154,6 @@ std::optional<FileTarget> FileTransferManagerNotifier::findFileTarget(const QStr
     return std::nullopt;
 }
 
-bool isSendableFileName(const QString& name) {
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c == QChar(0x7f)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 QCoro::Task<bool> FileTransferManagerNotifier::sendFile(QString login, QString path) {
     if (!isPlainLogin(login)) {
         throw std::invalid_argument("file transfer: the login cannot be used as a SIP address");

@@ -22,7 +22,14 @@ class FileTransferNotifier;
 
 // False for a name the negotiation could not carry as it is shown: control characters would be
 // dropped or changed on the way, so the peer would get another name.
-bool isSendableFileName(const QString& name);
+inline bool isSendableFileName(const QString& name) {
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x7f)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Every transfer of the main window: sends started from a contact row, requests from peers
 // and the calls of the transfer windows meet here. Transfers that are over and have no window
