@@ -162,11 +162,8 @@ QCoro::Task<bool> FileTransferManagerNotifier::sendFile(QString login, QString p
     if (!info.isFile() || !info.isReadable()) {
         throw std::invalid_argument("file transfer: no readable file at the given path");
     }
-    // The negotiation's XML cannot carry them as they are: the peer would get another name.
-    for (const QChar c : info.fileName()) {
-        if (c.category() == QChar::Other_Control || c == QChar(0x7f)) {
-            throw std::invalid_argument("file transfer: the file name holds control characters");
-        }
+    if (!isSendableFileName(info.fileName())) {
+        throw std::invalid_argument("file transfer: the file name holds control characters");
     }
     const auto alive = _alive;
     const bool canShow = co_await canShowSingleFileTransferWindow();

@@ -20,6 +20,17 @@ namespace talvano {
 
 class FileTransferNotifier;
 
+// False for a name the negotiation could not carry as it is shown: control characters would be
+// dropped or changed on the way, so the peer would get another name.
+inline bool isSendableFileName(const QString& name) {
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x7f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every transfer of the main window: sends started from a contact row, requests from peers
 // and the calls of the transfer windows meet here. Transfers that are over and have no window
 // are dropped once more than a few of them are kept, so that a peer cannot fill memory.

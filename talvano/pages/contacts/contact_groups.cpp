@@ -19,12 +19,14 @@
 #include "talvano/state/design_providers.h"
 #include "talvano/state/desktop_services.h"
 #include "talvano/state/favourites_notifier.h"
+#include "talvano/state/file_transfer_manager_notifier.h"
 #include "talvano/state/localizations_provider.h"
 #include "talvano/styles/palette.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMenu>
@@ -702,9 +704,20 @@ void ContactGroups::sendFile(const Contact& contact) {
     const QString login = *contact.name;
     desktop.chooseFile(this, QString(),
                        [list = QPointer<ContactGroups>(this), sending, login](std::optional<QString> path) {
-                           if (list && path && !path->isEmpty()) {
-                               sending.newFileForTransfer(list->_container, login, *path);
+                           if (!list || !path || path->isEmpty()) {
+                               return;
                            }
+                           if (!isSendableFileName(QFileInfo(*path).fileName())) {
+                               const auto texts = list->_container.read(localizationsProvider);
+                               const auto icons = list->_container.read(iconStorageProvider);
+                               simpleAlert(list->window(),
+                                           AlertKit{texts.get(), &icons->x16(),
+                                                    AlertStyle::of(homeDesign(list->_container))},
+                                           AlertType::error, texts->fileTransferCannotSendFile(),
+                                           texts->fileTransferNameHasControlCharacters());
+                               return;
+                           }
+                           sending.newFileForTransfer(list->_container, login, *path);
                        });
 }
 

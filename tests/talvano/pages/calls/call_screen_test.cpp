@@ -294,6 +294,14 @@ TEST_F(CallScreenTest, DtmfActionOpensTheKeypadDialog) {
     for (auto* label : dialog->findChildren<QLabel*>())
         titled |= label->text() == "DTMF";
     EXPECT_TRUE(titled);
+    // Typed digits go into the keypad's field at once, with no click into it first.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    pump();
+    for (const Qt::Key key : {Qt::Key_4, Qt::Key_2}) {
+        QTest::keyClick(window->windowHandle(), key);
+    }
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("42"));
     const std::size_t before = count("CallController.playDTMF");
     QTest::mouseClick(panel->key(7), Qt::LeftButton);
     EXPECT_EQ(count("CallController.playDTMF"), before + 1);

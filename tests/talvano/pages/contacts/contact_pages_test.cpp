@@ -97,6 +97,43 @@ TEST_F(ContactPagesTest, TabsShowTheBooksWithBadgesSpinnerAndErrorWithReload) {
     EXPECT_GE(itemNamed(*book(1)->groups(), QStringLiteral("Партнёры")), 0);
 }
 
+// A four-digit online count shows whole on its tab: its badge holds the digits and the tab
+// holds the badge.
+TEST_F(ContactPagesTest, AFourDigitOnlineCountFitsItsTab) {
+    server.editData([](fakepbx::FakePbxData& d) {
+        const std::int64_t group = d.userGroups.front().id;
+        for (int n = 0; n < 1007; ++n) {
+            fakepbx::FakePbxUser u;
+            u.id = 70000 + n;
+            u.login = "many" + std::to_string(n);
+            u.displayName = "Many " + std::to_string(n);
+            u.pin = std::to_string(7000 + n);
+            u.groupId = group;
+            d.users.push_back(u);
+        }
+    });
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    {
+        QTabBar* bar = tabs().tabBar();
+        QLabel* badge = tabs().onlineBadge();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text() == QStringLiteral("1010"); }, 5000))
+            << badge->text().toStdString();
+        drain();
+        badge->ensurePolished();
+        // The badge's style pads its text by 4 px on each side.
+        EXPECT_LE(badge->fontMetrics().horizontalAdvance(badge->text()) + 8, badge->width())
+            << "badge " << badge->width();
+        const QRect tab = bar->tabRect(3);
+        const QRect shown(badge->mapTo(bar, QPoint(0, 0)), badge->size());
+        EXPECT_TRUE(tab.contains(shown))
+            << "tab " << tab.x() << "+" << tab.width() << ", badge " << shown.x() << "+" << shown.width();
+        QWidget* button = bar->tabButton(3, QTabBar::LeftSide);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(tab.contains(button->geometry()));
+    }
+}
+
 TEST_F(ContactPagesTest, ExpandAllLocksGroupsOpenAndSearchShowsOnlyTheFoundGroups) {
     showHome();
     ASSERT_TRUE(waitShows(0, Shows::book));
@@ -378,6 +415,58 @@ TEST_F(ContactPagesTest, SendFilePicksAFileAndHandsItToTheTransfers) {
         << shown.join(" | ").toStdString();
     QTest::qWait(50);
     EXPECT_EQ(transfers.state().transfers.size(), 1U);
+}
+
+// A picked file whose name the peer would get changed (a line break, a tab) is refused with an
+// alert in the interface's language; nothing is sent and no transfer window opens.
+TEST_F(ContactPagesTest, SendFileRefusesANameWithControlCharactersWithAnAlert) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    QTest::mouseClick(tabs().expandAllButton(), Qt::LeftButton);
+    drain();
+    auto* users = book(0)->groups();
+    const int ivan = itemNamed(*users, QStringLiteral("Иван Иванов"));
+    ASSERT_GE(ivan, 0);
+    const QPoint header = users->partRect(ivan, {Part::header, -1}).topLeft() + QPoint(2, 2);
+    auto& transfers = container().notifier(talvano::fileTransferManagerProvider);
+    const QString folder = testsupport::freshDir(QStringLiteral("send-file-control"));
+    for (const QString& name : {QStringLiteral("Report\nQ3.pdf"), QStringLiteral("tab\t.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("12345");
+        file.close();
+        pickedFile = file.fileName();
+        ASSERT_TRUE(chooseInMenu(*users, header, QStringLiteral("Send file")));
+        QStringList shown;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown.clear();
+                for (auto* dialog : window->findChildren<talvano::AlertDialog*>()) {
+                    for (auto* label : dialog->findChildren<QLabel*>()) {
+                        shown << label->text();
+                    }
+                }
+                return !shown.isEmpty();
+            },
+            3000));
+        EXPECT_TRUE(shown.contains(QStringLiteral("Cannot send file"))) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("The file name holds control characters (such as a line "
+                                                  "break) and cannot be sent as it is. Rename the file and "
+                                                  "try again.")))
+            << shown.join(" | ").toStdString();
+        QTest::qWait(50);
+        EXPECT_TRUE(transfers.state().transfers.empty());
+        EXPECT_TRUE(transfers.noTransferWindowOpen());
+        for (auto* dialog : window->findChildren<talvano::AlertDialog*>()) {
+            dialog->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drain();
+    }
+    for (const auto& e : testsupport::engineJournal("ConfigurationController.sendTextMessage")) {
+        EXPECT_FALSE(e["args"]["content"].contains("application/file-transfer")) << e.dump();
+    }
 }
 
 TEST_F(ContactPagesTest, GroupExtensionCallsThePinAndStartTransferOpensTheChooser) {

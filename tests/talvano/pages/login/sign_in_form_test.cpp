@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 using talvano::SavedAuthData;
 
@@ -265,6 +266,36 @@ TEST_F(Form, SavedSignInsFillTheFormInTheirOrderAndFeedTheMenus) {
     EXPECT_TRUE(login.passwordObscured());
     login.proxyMenuButton()->menu()->actions().at(1)->trigger();
     EXPECT_EQ(login.proxyField()->text(), QStringLiteral("p2.test"));
+}
+
+// The saved users' drop-down opens from the button at the field's end; it opens under the field
+// and stays inside the window instead of hanging over its right edge.
+TEST_F(Form, TheSavedUsersDropDownOpensInsideTheWindow) {
+    authDataBox->add(platform::StoreValue::record(record("anna.with.a.rather.long.login", "one.test", 1)));
+    authDataBox->add(platform::StoreValue::record(record("boris", "one.test", 2)));
+    auto& login = openPage();
+    QWidget* shown = login.window();
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    settle();
+    QMenu* menu = login.usernameMenuButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    QRect opened;
+    // The button's menu runs its own loop: look at it once it is up, then close it.
+    QTimer::singleShot(0, menu, [&] {
+        (void)QTest::qWaitFor([&] { return menu->isVisible(); }, 2000);
+        opened = menu->geometry();
+        menu->close();
+    });
+    login.usernameMenuButton()->showMenu();
+    ASSERT_FALSE(opened.isEmpty());
+    const QRect area(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    EXPECT_TRUE(area.contains(opened))
+        << "window " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height()
+        << ", menu " << opened.x() << "," << opened.y() << " " << opened.width() << "x" << opened.height();
+    const QWidget* field = login.usernameMenuButton()->parentWidget();
+    EXPECT_GE(opened.top(), field->mapToGlobal(QPoint(0, field->height())).y() - 1) << "under the field";
 }
 
 TEST_F(Form, SignInsAreRememberedWithThePasswordOnlyWhenAsked) {

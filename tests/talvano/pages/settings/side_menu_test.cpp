@@ -4,6 +4,7 @@
 #include "talvano/state/user_provider.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 namespace {
 
@@ -201,6 +202,8 @@ TEST_F(SettingsShell, AChangeOfUserSignsAnotherUserInAndOpensHomeWithInitWindow)
         return form && form->isVisible();
     }));
     EXPECT_EQ(form->width(), 300);
+    EXPECT_TRUE(alertTexts().contains(QStringLiteral("Change current user")))
+        << "the dialog is titled as its menu entry: " << alertTexts().join(QLatin1Char('|')).toStdString();
     fill(form, QStringLiteral("admin"));
     QTest::mouseClick(form->loginButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/") && openDialogs().empty(); }))
@@ -223,6 +226,30 @@ TEST_F(SettingsShell, AReRegistrationSignsInAtOnceAndOpensHomeWithoutParameters)
         << route().toStdString() << alertTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(router()->address(), QStringLiteral("/"));
     EXPECT_EQ(server.requests("POST", "/webapi/auth").size(), signIns + 1);
+}
+
+// Without a remembered password the re-registration waits for it: the form shows no field
+// error before the user has typed anything, and nothing is sent.
+TEST_F(SettingsShell, AReRegistrationWithoutASavedPasswordWaitsWithoutFieldErrors) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    open(QStringLiteral("/settings"));
+    const std::size_t signIns = server.requests("POST", "/webapi/auth").size();
+    QTest::mouseClick(menuEntry(2), Qt::LeftButton);
+    talvano::Login* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        form = window()->findChild<talvano::Login*>(QStringLiteral("reRegistrationForm"));
+        return form && form->isVisible();
+    }));
+    settle(300);
+    QStringList errors;
+    for (auto* label : form->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(form) && label->text().contains(QStringLiteral("cannot be empty"))) {
+            errors << label->text();
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(server.requests("POST", "/webapi/auth").size(), signIns);
+    EXPECT_FALSE(openDialogs().empty()) << "the form stays open for the password";
 }
 
 TEST_F(SettingsShell, AnIncomingCallOrTheEndOfTheSessionLeavesTheSettings) {
