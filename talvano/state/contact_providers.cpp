@@ -6,7 +6,7 @@
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/user_provider.h"
 
-#include "platform/async/completer.h"
+#include "platform/async/on_worker.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -34,31 +34,6 @@ QCoro::Task<QList<ContactGroup>> buildAddressBook(QCoro::Task<std::vector<pbxres
     co_return out;
 }
 
-// Runs work on a worker and completes on the UI thread with its result (or its error). The
-// work shares nothing with the UI thread but what it was given.
-template <class T> QCoro::Task<T> onWorker(std::function<T()> work) {
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    platform::Completer done;
-    QThreadPool::globalInstance()->start([work = std::move(work), outcome, done]() mutable {
-        try {
-            outcome->value = work();
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done]() mutable { done.complete(); }, Qt::QueuedConnection);
-    });
-    co_await done.future();
-    if (outcome->error) {
-        std::rethrow_exception(outcome->error);
-    }
-    co_return std::move(*outcome->value);
-}
-
 struct UsersBook {
     QList<ContactGroup> groups;
     std::vector<std::pair<Contact, pbxrest::UserState>> states;
@@ -73,7 +48,7 @@ QCoro::Task<QList<ContactGroup>> buildUsersBook(platform::Ref& ref,
     if (ref.disposed()) {
         co_return QList<ContactGroup>{}; // a newer build reports the states
     }
-    auto building = onWorker<UsersBook>(
+    auto building = platform::onWorker<UsersBook>(
         [groups = std::move(groups), domain = std::move(domain), ownLogin = std::move(ownLogin)] {
             UsersBook book;
             const auto presence = [&book](const Contact& contact, pbxrest::UserState state) {

@@ -1,6 +1,6 @@
 #include "talvano/state/vats_api.h"
 
-#include "platform/async/completer.h"
+#include "platform/async/on_worker.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -80,31 +80,14 @@ namespace {
 // longer than a frame); the UI thread only waits. The worker has readers of its own and shares
 // nothing but the answer's text.
 template <class Item> QCoro::Task<std::optional<std::vector<Item>>> decodeListOnWorker(QString text) {
-    struct Outcome {
-        std::optional<std::vector<Item>> value;
-        std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    platform::Completer done;
-    QThreadPool::globalInstance()->start([text = std::move(text), outcome, done]() mutable {
-        try {
+    return platform::onWorker<std::optional<std::vector<Item>>>(
+        [text = std::move(text)]() -> std::optional<std::vector<Item>> {
             platform::RestDecoders readers;
             registerReader<Item>(readers);
             platform::RestResponse answer;
-            answer.text = std::move(text);
-            outcome->value = readers.decodeBody<std::vector<Item>>(answer);
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        // Completed on the UI thread, which owns the completion.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done]() mutable { done.complete(); }, Qt::QueuedConnection);
-    });
-    co_await done.future();
-    if (outcome->error) {
-        std::rethrow_exception(outcome->error);
-    }
-    co_return std::move(outcome->value);
+            answer.text = text;
+            return readers.decodeBody<std::vector<Item>>(answer);
+        });
 }
 
 } // namespace
