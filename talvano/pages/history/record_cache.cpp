@@ -5,15 +5,13 @@
 
 namespace talvano {
 
-RecordCache::RecordCache(qsizetype limitBytes, QObject* parent) : QObject(parent), _limit(limitBytes) {}
+RecordCache::RecordCache(qsizetype limitBytes, QObject* parent) : QObject(parent), _records(limitBytes) {}
 
 std::optional<QByteArray> RecordCache::find(const QString& id) {
-    const auto it = _index.find(id);
-    if (it == _index.end()) {
-        return std::nullopt;
+    if (const QByteArray* bytes = _records.object(id)) {
+        return *bytes;
     }
-    _order.splice(_order.begin(), _order, it.value());
-    return _order.front().bytes;
+    return std::nullopt;
 }
 
 bool RecordCache::startFetch(const QString& id) {
@@ -27,28 +25,15 @@ bool RecordCache::startFetch(const QString& id) {
 
 void RecordCache::finishFetch(const QString& id, std::optional<QByteArray> bytes) {
     const bool current = _fetching.remove(id) && _fetchGeneration.take(id) == _generation;
-    if (bytes && current && bytes->size() <= _limit) {
-        if (const auto it = _index.find(id); it != _index.end()) {
-            _bytes -= it.value()->bytes.size();
-            _order.erase(it.value());
-            _index.erase(it);
-        }
-        _order.push_front(Item{id, *bytes});
-        _index.insert(id, _order.begin());
-        _bytes += bytes->size();
-        while (_bytes > _limit && _order.size() > 1) {
-            _bytes -= _order.back().bytes.size();
-            _index.remove(_order.back().id);
-            _order.pop_back();
-        }
+    if (bytes && current) {
+        // A record larger than the whole limit is not kept.
+        _records.insert(id, new QByteArray(*bytes), bytes->size());
     }
     emit fetched(id, bytes.value_or(QByteArray()), bytes.has_value());
 }
 
 void RecordCache::clear() {
-    _order.clear();
-    _index.clear();
-    _bytes = 0;
+    _records.clear();
     ++_generation;
 }
 

@@ -6,12 +6,12 @@
 #include "platform/state/state.h"
 
 #include <QByteArray>
+#include <QCache>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
-#include <list>
 #include <memory>
 #include <optional>
 
@@ -36,22 +36,16 @@ public:
     void finishFetch(const QString& id, std::optional<QByteArray> bytes);
     void clear();
 
-    qsizetype bytesHeld() const { return _bytes; }
-    qsizetype count() const { return _order.size(); }
+    qsizetype bytesHeld() const { return _records.totalCost(); }
+    qsizetype count() const { return _records.count(); }
 
 signals:
     // A fetch of `id` ended: `bytes` are the record, unless `ok` is false (it failed).
     void fetched(const QString& id, const QByteArray& bytes, bool ok);
 
 private:
-    struct Item {
-        QString id;
-        QByteArray bytes;
-    };
-    qsizetype _limit;
-    qsizetype _bytes = 0;
-    std::list<Item> _order; // most recently used first
-    QHash<QString, std::list<Item>::iterator> _index;
+    // Costed by size: the least recently used go first once the limit is passed.
+    QCache<QString, QByteArray> _records;
     QSet<QString> _fetching;
     // Bumped by clear(): a fetch started before it keeps nothing.
     quint64 _generation = 0;
