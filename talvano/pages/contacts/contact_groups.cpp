@@ -316,6 +316,11 @@ QRect ContactGroups::groupPinRect(int item) const {
     return local.isNull() ? local : local.translated(itemRect(item).topLeft());
 }
 
+QRect ContactGroups::groupBadgeRect(int item) const {
+    const QRect local = groupBadgeLocal(item, viewport()->width());
+    return local.isNull() ? local : local.translated(itemRect(item).topLeft());
+}
+
 void ContactGroups::scrollToItem(int item) {
     if (item < 0 || item >= itemCount()) {
         return;
@@ -437,6 +442,16 @@ QRect ContactGroups::groupPinLocal(int item, int width) const {
     return QRect(width - 30 - w, (groupHeaderHeight - 20) / 2, w, 20);
 }
 
+QRect ContactGroups::groupBadgeLocal(int item, int width) const {
+    const ContactGroup* group = groupAt(item);
+    if (!group || unreadOfGroup(*group) <= 0) {
+        return {};
+    }
+    const QRect pin = groupPinLocal(item, width);
+    const int right = (pin.isNull() ? width - 1 - 30 : pin.left()) - 6;
+    return QRect(right - 28, 10, 28, 20);
+}
+
 void ContactGroups::paintGroup(QPainter& painter, const QRect& row, int item) {
     const ContactGroup& group = _args.groups[_items[item].group];
     const Design design = homeDesign(_container);
@@ -446,9 +461,9 @@ void ContactGroups::paintGroup(QPainter& painter, const QRect& row, int item) {
     painter.fillRect(QRect(row.left(), row.bottom(), row.width(), 1), palette::border.colorFor(design));
     const QRect pin = groupPinLocal(item, row.width()).translated(row.topLeft());
     int right = (pin.isNull() ? row.right() - 30 : pin.left()) - 6;
-    if (const auto unread = unreadOfGroup(group); unread > 0) {
-        NewGroupMessage::paint(painter, QRect(right - 28, row.top() + 10, 28, 20), unread, design);
-        right -= 32;
+    if (const QRect badge = groupBadgeLocal(item, row.width()); !badge.isNull()) {
+        NewGroupMessage::paint(painter, badge.translated(row.topLeft()), unreadOfGroup(group), design);
+        right = badge.left() + row.left() - 4;
     }
     const int nameWidth = std::min(250, queryTextWidth(group.displayName, _args.query, groupNameFont()) + 2);
     const int shownName = std::min(nameWidth, std::max(0, right - 12 - 40));

@@ -69,6 +69,8 @@ public:
     QRect partRect(int item, ContactTile::Hit part) const;
     // The group header's extension action.
     QRect groupPinRect(int item) const;
+    // The group header's unread-messages badge; empty while its members have none.
+    QRect groupBadgeRect(int item) const;
     void scrollToItem(int item);
     // Opens or closes a contact row as a click on its header does.
     void setRowOpen(int item, bool open);
@@ -125,6 +127,7 @@ private:
     void repaintItem(int item);
     void paintGroup(QPainter& painter, const QRect& row, int item);
     QRect groupPinLocal(int item, int width) const;
+    QRect groupBadgeLocal(int item, int width) const;
 
     platform::ProviderContainer& _container;
     Args _args;

@@ -23,7 +23,6 @@
 #include "talvano/pages/chat/chat_page.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/authorization_data_provider.h"
-#include "talvano/state/chat_badge_providers.h"
 #include "talvano/state/chats_notifier.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/localizations_provider.h"
@@ -465,50 +464,6 @@ TEST(ChatWindow, AStoredMessageThatCannotBeReadIsLeftOutAndTheChatOpensWithTheRe
     QFile log(folder + QStringLiteral("/logs/ui-main.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("box \"chat-messages\": the value under key 1 cannot be read"));
-}
-
-TEST(ChatWindow, BadgesCountAContactsAndAGroupsUnreadMessages) {
-    const talvano::Contact bob = domainUser(43, "Bob", "202");
-    const talvano::Contact carl = domainUser(44, "Carl", "203");
-    const talvano::Contact dan = domainUser(45, "Dan", "204");
-    ChatProcess p(QList<talvano::Contact>{ann(), bob, carl, dan});
-    auto& c = p.container();
-    const QList<talvano::Contact> group{ann(), bob, dan};
-    // What a contact row and a group row show, fed as the rows feed them.
-    talvano::MessagesDisplay annRow;
-    talvano::MessagesDisplay groupRow;
-    auto annCount = c.listen(talvano::contactUnreadMessagesProvider(ann()),
-                             [&](std::int64_t, std::int64_t n) { annRow.setCount(static_cast<int>(n)); },
-                             {.fireImmediately = true});
-    auto groupCount = c.listen(talvano::contactGroupUnreadMessagesProvider(group),
-                               [&](std::int64_t, std::int64_t n) { groupRow.setCount(static_cast<int>(n)); },
-                               {.fireImmediately = true});
-    EXPECT_EQ(c.read(talvano::contactUnreadMessagesProvider(dan)), 0) << "no chat, no count";
-    EXPECT_EQ(annRow.sizeHint(), QSize(0, 0)) << "a count of 0 takes no space";
-
-    const struct {
-        talvano::Contact from;
-        int messages;
-    } incoming[] = {{ann(), 2}, {bob, 3}, {carl, 4}};
-    int n = 0;
-    for (const auto& in : incoming)
-        for (int i = 0; i < in.messages; ++i, ++n)
-            testsupport::runTask(p.chats().newChatMessage(
-                QString::number(in.from.id),
-                testsupport::remoteText(QString::number(n), QStringLiteral("m"), 1700000000000 + n * 1000)));
-    drainEvents();
-    EXPECT_EQ(annRow.count(), 2);
-    EXPECT_EQ(groupRow.count(), 5) << "Carl is not in the group";
-    EXPECT_EQ(groupRow.notificationBadge()->text(), QStringLiteral("5"));
-    EXPECT_TRUE(groupRow.notificationBadge()->isBadgeShown());
-    EXPECT_EQ(c.read(talvano::contactUnreadMessagesProvider(carl)), 4);
-
-    // Opening Ann's chat reads her messages.
-    ASSERT_NE(p.open(), nullptr);
-    drainEvents();
-    EXPECT_EQ(annRow.count(), 0);
-    EXPECT_EQ(groupRow.count(), 3);
-    EXPECT_EQ(c.read(talvano::chatsProvider).unreadMessagesCount(), 7);
 }
 
 TEST(ChatWindow, TheUnreadBadgeCallsItsTapHandlerOnlyWhenItHasOne) {

@@ -2,7 +2,8 @@
 // program composes it, signed in through the sign-in page against the fake PBX (as an operator,
 // whose home screen carries the operator panel), the engine stand-in through the real binding
 // and the browser host scripted. The language is chosen on the settings page as a user does;
-// every text then shown must be in the new language, without a restart.
+// every text then shown must be in the new language, without a restart; a chat window opened
+// from a contact row keeps the secondary windows' Russian throughout.
 
 // First: the QString conversion of JSON must be seen before any use of the logger.
 #include "platform/json/ordered_json.h"
@@ -17,6 +18,11 @@
 #include "support/test_env.h"
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/main/app_instance.h"
+#include "talvano/main/chat_window_start.h"
+#include "talvano/main/file_transfer_window_start.h"
+#include "talvano/pages/chat/chat_page.h"
+#include "talvano/pages/contacts/contact_groups.h"
+#include "talvano/pages/contacts/contact_tabs.h"
 #include "talvano/pages/login/login.h"
 #include "talvano/pages/menu/menu.h"
 #include "talvano/pages/menu/menu_icon.h"
@@ -27,11 +33,14 @@
 #include "talvano/state/settings_providers.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -39,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -114,20 +124,23 @@ protected:
         testsupport::resetEngineStandIn();
     }
 
-    // A new process on a fresh profile in English, signed in as the operator "petrova".
+    // A new process on a fresh profile in English, signed in as the operator "petrova", with the
+    // chat and transfer windows the program opens.
     void startSignedIn() {
         server.editData([](fakepbx::FakePbxData& d) { d.s112Type = 1; });
         support = testsupport::freshDir(QStringLiteral("support"));
         ASSERT_TRUE(testsupport::prepareProfile(support, engineScenario, QStringLiteral("en")));
         auto hooks = testsupport::fakePbxHooks(support, server);
         hooks->exit = [](int) {};
+        hooks->subWindows.emplace(talvano::WindowType::chat, talvano::prepareChatWindow);
+        hooks->subWindows.emplace(talvano::WindowType::fileTransfer, talvano::prepareFileTransferWindow);
         hooks->registerPlugins = [this](platform::PluginRegistrar& registrar) {
             browser = std::make_unique<ScriptedHost>(registrar);
             browser->creationAnswers = {platform::MethodOutcome::success(1),
                                         platform::MethodOutcome::success(2)};
         };
         testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
-        hub = testsupport::appHub(hooks, instance);
+        hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         ASSERT_TRUE(waitUntil([this] { return login() && login()->isVisible(); }));
         ASSERT_TRUE(testsupport::dismissNotificationServiceAlert(window(), container()));
@@ -158,7 +171,9 @@ protected:
     talvano::OperatorControl* panel() const {
         return window() ? window()->findChild<talvano::OperatorControl*>() : nullptr;
     }
-    platform::ProviderContainer& container() const { return *instance->container(); }
+    platform::ProviderContainer& container() const {
+        return *instances.at(platform::mainWindowId)->container();
+    }
     const talvano::TalvanoLocalizations& texts() const { return root()->localizations(); }
     // Views without a meta-object of their own: findChild cannot tell them.
     template <class T> T* find() const {
@@ -238,6 +253,80 @@ protected:
         return found;
     }
 
+    // The home screen's contact books, chosen in its menu.
+    talvano::ContactTabs* showContacts() {
+        router()->navigate(QStringLiteral("/"));
+        idle();
+        auto* menu = find<talvano::Menu>();
+        if (!menu) {
+            return nullptr;
+        }
+        QTest::mouseClick(&menu->contactsIcon(), Qt::LeftButton);
+        talvano::Contacts* contacts = nullptr;
+        waitUntil([&] {
+            contacts = find<talvano::Contacts>();
+            return contacts != nullptr;
+        });
+        return contacts ? contacts->tabs() : nullptr;
+    }
+
+    // The page of the open chat window, if one is open.
+    talvano::ChatPage* chatPage() const {
+        for (const platform::WindowId id : hub->windowIds()) {
+            QWidget* shown = id == platform::mainWindowId ? nullptr : hub->window(id);
+            if (auto* page = shown ? shown->findChild<talvano::ChatPage*>() : nullptr) {
+                return page;
+            }
+        }
+        return nullptr;
+    }
+
+    // Opens the chat with the colleague of that name as a user does: the users' book, every
+    // group open, the row's menu and its chat entry. The chat window's page once it shows.
+    talvano::ChatPage* openChatFromRow(const QString& name) {
+        talvano::ContactTabs* tabs = showContacts();
+        auto* book = tabs ? qobject_cast<talvano::ContactGroupsByType*>(tabs->view(0)) : nullptr;
+        if (!book ||
+            !waitUntil([&] { return book->shows() == talvano::ContactGroupsByType::Shows::book; }, 10000)) {
+            return nullptr;
+        }
+        QTest::mouseClick(tabs->expandAllButton(), Qt::LeftButton);
+        idle();
+        talvano::ContactGroups* list = book->groups();
+        int item = -1;
+        for (int i = 0; i < list->itemCount() && item < 0; ++i) {
+            if (list->tileAt(i) && list->tileAt(i)->contact().displayName == name) {
+                item = i;
+            }
+        }
+        if (item < 0) {
+            return nullptr;
+        }
+        list->scrollToItem(item);
+        idle();
+        const QPoint at =
+            list->partRect(item, {talvano::ContactTile::Part::header, -1}).topLeft() + QPoint(2, 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        QMenu* menu = list->openMenu();
+        if (!menu) {
+            return nullptr;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == texts().chat()) {
+                action->trigger();
+                break;
+            }
+        }
+        menu->close();
+        talvano::ChatPage* page = nullptr;
+        waitUntil([&] {
+            page = chatPage();
+            return page && page->isVisible();
+        });
+        return page;
+    }
+
     fakepbx::FakePbxServer server{[] {
         fakepbx::FakePbxOptions options;
         options.password = "Op-7c2!w";
@@ -246,7 +335,7 @@ protected:
     QString support;
     std::unique_ptr<ScriptedHost> browser;
     std::unique_ptr<platform::WindowHub> hub;
-    talvano::AppInstance* instance = nullptr;
+    std::map<platform::WindowId, talvano::AppInstance*> instances;
 };
 
 TEST_F(LanguageSwitchTest, AnOperatorSwitchesBothWaysAndEveryShownTextFollowsAtOnce) {
@@ -267,6 +356,90 @@ TEST_F(LanguageSwitchTest, AnOperatorSwitchesBothWaysAndEveryShownTextFollowsAtO
                   lang == QStringLiteral("ru") ? QStringLiteral("Отмена") : QStringLiteral("Cancel"));
         const QStringList left = staleOnEveryScreen(lang);
         EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// The chat and transfer windows speak Russian whatever the main window's language: a chat
+// window opened from a contact row shows its page's Russian texts whole, under the title the
+// main window gave it in its own language, and a switch of the main window either way leaves
+// every one of them as it was.
+TEST_F(LanguageSwitchTest, AnOpenChatWindowStaysWhollyRussianWhileTheMainWindowSwitches) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    const QString name = QStringLiteral("Иван Иванов");
+    talvano::ChatPage* page = openChatFromRow(name);
+    ASSERT_NE(page, nullptr);
+    talvano::TalvanoLocalizations russian;
+    russian.forWindow(talvano::TalvanoLocalizations::Window::secondary, std::nullopt);
+    const auto english = catalogueTexts(QStringLiteral("en"));
+    const auto russianOnly = catalogueTexts(QStringLiteral("ru"));
+    const QString title = texts().chatWithName(name);
+    const auto check = [&](const QStringList& shown) {
+        EXPECT_EQ(page->window()->windowTitle().toStdString(), title.toStdString());
+        EXPECT_EQ(page->title().toStdString(), russian.chatWithName(name).toStdString());
+        EXPECT_TRUE(shown.contains(russian.youHaveNoMessagesFromName(name)))
+            << shown.join(u" | ").toStdString();
+        EXPECT_TRUE(shown.contains(russian.deleteChat())) << shown.join(u" | ").toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Сообщение"))) << "the input's placeholder";
+        for (const QString& text : shown) {
+            EXPECT_FALSE(english.count(text) && !russianOnly.count(text))
+                << "English: " << text.toStdString();
+        }
+    };
+    const QStringList opened = shownTexts(page->window());
+    check(opened);
+
+    for (const QString& lang : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(lang.toStdString());
+        ASSERT_NO_FATAL_FAILURE(choose(lang));
+        ASSERT_EQ(chatPage(), page) << "the chat window stays open";
+        const QStringList shown = shownTexts(page->window());
+        check(shown);
+        EXPECT_EQ(shown.join(u" | ").toStdString(), opened.join(u" | ").toStdString());
+    }
+}
+
+// A four-digit online count shows whole on its tab in either language: its badge holds the
+// digits and the tab holds the badge, in the language the program started in and after a switch.
+TEST_F(LanguageSwitchTest, AFourDigitOnlineCountFitsItsTabInEitherLanguage) {
+    server.editData([](fakepbx::FakePbxData& d) {
+        const std::int64_t group = d.userGroups.front().id;
+        for (int n = 0; n < 1007; ++n) {
+            fakepbx::FakePbxUser u;
+            u.id = 70000 + n;
+            u.login = "many" + std::to_string(n);
+            u.displayName = "Many " + std::to_string(n);
+            u.pin = std::to_string(7000 + n);
+            u.groupId = group;
+            d.users.push_back(u);
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    for (const QString& lang : {QStringLiteral("en"), QStringLiteral("ru")}) {
+        SCOPED_TRACE(lang.toStdString());
+        if (texts().localeName() != lang) {
+            ASSERT_NO_FATAL_FAILURE(choose(lang));
+        }
+        talvano::ContactTabs* tabs = showContacts();
+        ASSERT_NE(tabs, nullptr);
+        QTabBar* bar = tabs->tabBar();
+        QLabel* badge = tabs->onlineBadge();
+        ASSERT_TRUE(waitUntil([&] { return badge->text() == QStringLiteral("1010"); }, 10000))
+            << badge->text().toStdString();
+        idle();
+        EXPECT_EQ(bar->tabText(0), texts().contactsUsersTab());
+        badge->ensurePolished();
+        // The badge's style pads its text by 4 px on each side.
+        EXPECT_LE(badge->fontMetrics().horizontalAdvance(badge->text()) + 8, badge->width())
+            << "badge " << badge->width();
+        const QRect tab = bar->tabRect(3);
+        const QRect shown(badge->mapTo(bar, QPoint(0, 0)), badge->size());
+        EXPECT_TRUE(tab.contains(shown))
+            << "tab " << tab.x() << "+" << tab.width() << ", badge " << shown.x() << "+" << shown.width();
+        EXPECT_TRUE(bar->rect().contains(tab))
+            << "bar " << bar->width() << ", tab " << tab.x() << "+" << tab.width();
+        QWidget* button = bar->tabButton(3, QTabBar::LeftSide);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(tab.contains(button->geometry()));
     }
 }
 

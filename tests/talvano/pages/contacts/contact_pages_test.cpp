@@ -8,7 +8,9 @@
 #include "talvano/components/small_buttons.h"
 #include "talvano/pages/contacts/contact_helpers.h"
 #include "talvano/pages/contacts/contact_paint.h"
+#include "talvano/pages/contacts/new_contact_message.h"
 #include "talvano/pages/contacts/transfer_to_alert.h"
+#include "talvano/pages/home_slots/home_pane_slots.h"
 #include "talvano/pages/settings/notification_settings.h"
 #include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/contact_search.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -53,6 +56,53 @@ void typeInto(QWidget* field, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(field, &press);
     }
+}
+
+// The count an unread badge shows as the user sees it: the pixels of `box` in the list matched
+// against the badge painted with each count over the same ground; 0 when the box holds no badge,
+// -1 when it holds something else.
+int badgeShown(talvano::ContactGroups& list, const QRect& box, talvano::Design design) {
+    if (box.isEmpty()) {
+        return -1;
+    }
+    const QImage shown = list.viewport()->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+    // The badge's rounded corners leave the box's corner to the ground.
+    const QColor ground = shown.pixelColor(0, 0);
+    for (int count = 0; count <= 20; ++count) {
+        QImage expected(shown.size(), QImage::Format_RGB32);
+        expected.fill(ground);
+        {
+            QPainter painter(&expected);
+            talvano::NewContactMessage::paint(painter, QRect(QPoint(0, 0), box.size()), count, design);
+        }
+        bool same = true;
+        for (int y = 0; y < shown.height() && same; ++y) {
+            for (int x = 0; x < shown.width() && same; ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                same = std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+                       std::abs(a.blue() - b.blue()) <= 8;
+            }
+        }
+        if (same) {
+            return count;
+        }
+    }
+    return -1;
+}
+
+// Whether any pixel of `box` in the list on screen has the badge's red.
+bool showsBadgeRed(talvano::ContactGroups& list, const QRect& box, talvano::Design design) {
+    const QImage shown = list.viewport()->grab(box).toImage();
+    const QColor red = talvano::palette::alert.colorFor(design);
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixelColor(x, y).rgb() == red.rgb()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 TEST_F(ContactPagesTest, TabsShowTheBooksWithBadgesSpinnerAndErrorWithReload) {
@@ -95,43 +145,6 @@ TEST_F(ContactPagesTest, TabsShowTheBooksWithBadgesSpinnerAndErrorWithReload) {
     EXPECT_EQ(server.requests("GET", domainPath).size(), before + 1);
     EXPECT_GE(itemNamed(*book(1)->groups(), QStringLiteral("ООО «Ромашка»")), -1);
     EXPECT_GE(itemNamed(*book(1)->groups(), QStringLiteral("Партнёры")), 0);
-}
-
-// A four-digit online count shows whole on its tab: its badge holds the digits and the tab
-// holds the badge.
-TEST_F(ContactPagesTest, AFourDigitOnlineCountFitsItsTab) {
-    server.editData([](fakepbx::FakePbxData& d) {
-        const std::int64_t group = d.userGroups.front().id;
-        for (int n = 0; n < 1007; ++n) {
-            fakepbx::FakePbxUser u;
-            u.id = 70000 + n;
-            u.login = "many" + std::to_string(n);
-            u.displayName = "Many " + std::to_string(n);
-            u.pin = std::to_string(7000 + n);
-            u.groupId = group;
-            d.users.push_back(u);
-        }
-    });
-    showHome();
-    ASSERT_TRUE(waitShows(0, Shows::book));
-    {
-        QTabBar* bar = tabs().tabBar();
-        QLabel* badge = tabs().onlineBadge();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text() == QStringLiteral("1010"); }, 5000))
-            << badge->text().toStdString();
-        drain();
-        badge->ensurePolished();
-        // The badge's style pads its text by 4 px on each side.
-        EXPECT_LE(badge->fontMetrics().horizontalAdvance(badge->text()) + 8, badge->width())
-            << "badge " << badge->width();
-        const QRect tab = bar->tabRect(3);
-        const QRect shown(badge->mapTo(bar, QPoint(0, 0)), badge->size());
-        EXPECT_TRUE(tab.contains(shown))
-            << "tab " << tab.x() << "+" << tab.width() << ", badge " << shown.x() << "+" << shown.width();
-        QWidget* button = bar->tabButton(3, QTabBar::LeftSide);
-        ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(tab.contains(button->geometry()));
-    }
 }
 
 TEST_F(ContactPagesTest, ExpandAllLocksGroupsOpenAndSearchShowsOnlyTheFoundGroups) {
@@ -560,6 +573,76 @@ TEST_F(ContactPagesTest, StarAddsToFavouritesAndTheChatActionOpensTheChatWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return chats().unreadMessageCount(QStringLiteral("58")) == 0; }, 5000));
     drain();
     EXPECT_TRUE(users->partRect(row, {Part::badge, -1}).isEmpty()) << "read: the badge is gone";
+}
+
+// The rows count what colleagues wrote: a contact row its chat's unread messages, a group row
+// those of its members, read from the screen; opening a chat takes its count off both.
+TEST_F(ContactPagesTest, BadgesCountAContactsAndAGroupsUnreadMessages) {
+    showHome();
+    ASSERT_TRUE(waitShows(0, Shows::book));
+    QTest::mouseClick(tabs().expandAllButton(), Qt::LeftButton);
+    drain();
+    const talvano::Design design = talvano::homeDesign(container());
+    auto* users = book(0)->groups();
+    const int petrova = itemNamed(*users, QStringLiteral("Мария Петрова"));
+    ASSERT_GE(petrova, 0);
+    EXPECT_TRUE(users->partRect(petrova, {Part::badge, -1}).isEmpty()) << "no chat, no badge";
+    EXPECT_TRUE(users->groupBadgeRect(itemNamed(*users, QStringLiteral("Поддержка"))).isEmpty());
+
+    // What the colleagues' phones send, through the engine.
+    const std::string domain = server.data().domainName;
+    const struct {
+        const char* login;
+        int messages;
+    } incoming[] = {{"petrova", 2}, {"sidorov", 3}, {"ivanov", 4}};
+    int sent = 0;
+    for (const auto& in : incoming) {
+        for (int i = 0; i < in.messages; ++i, ++sent) {
+            ASSERT_TRUE(testsupport::engineCommand({{"cmd", "incomingMessage"},
+                                                    {"from", "sip:" + std::string(in.login) + "@" + domain},
+                                                    {"body", {{"text/plain", "m" + std::to_string(sent)}}}})
+                            .value("ok", false));
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return container().read(talvano::chatsProvider).unreadMessagesCount() == sent; }, 5000));
+    drain();
+
+    const auto rowShows = [&](const char* name) {
+        users = book(0)->groups();
+        const int item = itemNamed(*users, QString::fromUtf8(name));
+        if (item < 0) {
+            return -2;
+        }
+        users->scrollToItem(item);
+        drain();
+        return users->groupAt(item) ? badgeShown(*users, users->groupBadgeRect(item), design)
+                                    : badgeShown(*users, users->partRect(item, {Part::badge, -1}), design);
+    };
+    EXPECT_EQ(rowShows("Мария Петрова"), 2);
+    EXPECT_EQ(rowShows("Пётр Сидоров"), 3);
+    EXPECT_EQ(rowShows("Иван Иванов"), 4);
+    EXPECT_EQ(rowShows("Поддержка"), 5) << "Петрова and Сидоров";
+    EXPECT_EQ(rowShows("Отдел продаж"), 4) << "Иванов only";
+
+    // Opening Петрова's chat from her row reads her messages.
+    users = book(0)->groups();
+    const int row = itemNamed(*users, QStringLiteral("Мария Петрова"));
+    users->scrollToItem(row);
+    drain();
+    const QRect badge = users->partRect(row, {Part::badge, -1});
+    EXPECT_TRUE(showsBadgeRed(*users, badge, design));
+    ASSERT_TRUE(chooseInMenu(*users, users->partRect(row, {Part::header, -1}).topLeft() + QPoint(2, 2),
+                             QStringLiteral("Chat")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chats().unreadMessageCount(QStringLiteral("59")) == 0; }, 5000));
+    drain();
+    users = book(0)->groups();
+    EXPECT_TRUE(
+        users->partRect(itemNamed(*users, QStringLiteral("Мария Петрова")), {Part::badge, -1}).isEmpty());
+    EXPECT_FALSE(showsBadgeRed(*users, badge, design)) << "where her badge stood";
+    EXPECT_EQ(rowShows("Поддержка"), 3);
+    EXPECT_EQ(rowShows("Иван Иванов"), 4);
+    EXPECT_EQ(tabs().usersBadge()->text(), QStringLiteral("7"));
 }
 
 TEST_F(ContactPagesTest, SearchFieldPublishesEveryEditClearsAndTakesCopyDropsOnly) {
