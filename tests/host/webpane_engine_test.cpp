@@ -453,8 +453,11 @@ public:
     int removed() const { return _removed; }
 
 private:
-    static void signalBegin(QObject* caller, int signalIndex, void** argv) {
-        // Called for every signal of the process, on whichever thread emits it.
+    // Called for every signal of the process, on whichever thread emits it. The browser
+    // engine's own objects come from code built without type information, which the
+    // sanitizer's check of the dynamic type cannot follow: that check is left off here.
+    __attribute__((no_sanitize("vptr"))) static void signalBegin(QObject* caller, int signalIndex,
+                                                                 void** argv) {
         if (_current == nullptr || qstrcmp(caller->metaObject()->className(), "QWebEngineCookieStore") != 0) {
             return;
         }
