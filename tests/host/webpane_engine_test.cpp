@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaMethod>
+#include <QNetworkCookie>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,12 +22,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include <unistd.h>
+
+// Qt's signal spy hook (exported by Qt Core, declared in its private headers), as QtTest's
+// signal dump uses it.
+struct QSignalSpyCallbackSet {
+    using BeginCallback = void (*)(QObject* caller, int signalOrMethodIndex, void** argv);
+    using EndCallback = void (*)(QObject* caller, int signalOrMethodIndex);
+    BeginCallback signal_begin_callback;
+    BeginCallback slot_begin_callback;
+    EndCallback signal_end_callback;
+    EndCallback slot_end_callback;
+};
+void Q_CORE_EXPORT qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callback_set);
 
 namespace {
 
@@ -311,8 +326,9 @@ load('%3/plain.png');
 }
 
 // Credentials belong to the page's own requests: a frame of another origin inside the page
-// that asks the origin for something gets none, and nothing the origin redirects to another
-// port or host arrives there with them.
+// that asks the origin for something gets none, and no navigation of the page or of a frame
+// that the origin redirects to another port or host arrives there with them, whatever the
+// other frames of the page do meanwhile.
 TEST(WebEngineHost, CredentialsReachNoOtherOriginThroughAFrameOrARedirect) {
     const auto certificates = fakepbx::TestCertificates::create();
     PbxAuthorityFile authority(*certificates);
@@ -321,8 +337,8 @@ TEST(WebEngineHost, CredentialsReachNoOtherOriginThroughAFrameOrARedirect) {
     PageServer otherPort(certificates.get());
     PageServer otherHost(certificates.get(), QHostAddress(QStringLiteral("127.0.0.2")));
     own.pages[QStringLiteral("/")] = QStringLiteral(R"(<html><head><title>Account</title></head><body>
-<iframe src="%1/frame"></iframe>
 <iframe src="/go-frame"></iframe>
+<iframe src="%1/frame"></iframe>
 <script>
 function load(url) { var i = new Image(); i.src = url; document.body.appendChild(i); }
 load('/own.png');
@@ -417,18 +433,78 @@ TEST(WebEngineHost, AnAddressWithItsDefaultPortIsItsOwnOriginAndRefusalsAreLogge
         << RefusalLines::lines().front().toStdString();
 }
 
-// "Cookies cleared" is told once the deletion has been done: the page's very next request,
-// made as soon as it is told, carries no cookie, and the page sees none.
+// The cookies of the engine's store as the store itself reports them. The engine keeps its
+// profile to itself, so the store's signals are heard through Qt's signal spy hook (the one
+// QtTest's signal dump uses); its markers of a clearing are left out.
+class EngineCookies {
+public:
+    EngineCookies() {
+        _current = this;
+        qt_register_signal_spy_callbacks(&_callbacks);
+    }
+    ~EngineCookies() {
+        qt_register_signal_spy_callbacks(nullptr);
+        _current = nullptr;
+    }
+    EngineCookies(const EngineCookies&) = delete;
+    EngineCookies& operator=(const EngineCookies&) = delete;
+
+    const std::set<QByteArray>& held() const { return _held; }
+    int removed() const { return _removed; }
+
+private:
+    // Called for every signal of the process, on whichever thread emits it. The browser
+    // engine's own objects come from code built without type information, which the
+    // sanitizer's check of the dynamic type cannot follow: that check is left off here.
+    __attribute__((no_sanitize("vptr"))) static void signalBegin(QObject* caller, int signalIndex,
+                                                                 void** argv) {
+        if (_current == nullptr || qstrcmp(caller->metaObject()->className(), "QWebEngineCookieStore") != 0) {
+            return;
+        }
+        const QByteArray name = signalName(caller->metaObject(), signalIndex);
+        const auto& cookie = *static_cast<const QNetworkCookie*>(argv[1]);
+        if (cookie.name().startsWith("talvano-cleared-")) {
+            return;
+        }
+        const QByteArray key = cookie.domain().toUtf8() + ' ' + cookie.name();
+        if (name == "cookieAdded") {
+            _current->_held.insert(key);
+        } else if (name == "cookieRemoved") {
+            _current->_removed += _current->_held.erase(key) != 0 ? 1 : 0;
+        }
+    }
+    // The spy is told a signal's index among the class's signals only.
+    static QByteArray signalName(const QMetaObject* meta, int signalIndex) {
+        int seen = 0;
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && seen++ == signalIndex) {
+                return method.name();
+            }
+        }
+        return {};
+    }
+
+    static inline EngineCookies* _current = nullptr;
+    QSignalSpyCallbackSet _callbacks{&EngineCookies::signalBegin, nullptr, nullptr, nullptr};
+    std::set<QByteArray> _held;
+    int _removed = 0;
+};
+
+// "Cookies cleared" is told once the deletion has been done: when it is told, the store
+// has reported every cookie removed, the page's very next request carries no cookie, and
+// the page sees none.
 TEST(WebEngineHost, CookiesClearedIsToldOnceNoCookieIsLeft) {
     const auto certificates = fakepbx::TestCertificates::create();
     PbxAuthorityFile authority(*certificates);
     PageServer own(certificates.get());
     own.pages[QStringLiteral("/")] = QStringLiteral(R"(<html><head><title>Account</title></head><body><script>
 function load(url) { var i = new Image(); i.src = url; document.body.appendChild(i); }
-for (var n = 0; n < 50; ++n) { document.cookie = 'c' + n + '=v' + n + '; path=/; Secure'; }
+for (var n = 0; n < 150; ++n) { document.cookie = 'c' + n + '=v' + n + '; path=/; Secure'; }
 load('/before.png');
 </script></body></html>)");
 
+    EngineCookies store;
     EngineBrowser browser;
     std::vector<nlohmann::ordered_json> heard;
     const auto listening =
@@ -438,8 +514,10 @@ load('/before.png');
             }
         });
     std::optional<QCoro::Task<void>> probe;
+    std::optional<std::size_t> heldWhenTold;
     const auto told = browser.controller.browserEvent().listen([&](const webpane::CefWebviewEvent& e) {
         if (e == webpane::CefWebviewEvent::cookiesCleared && !probe) {
+            heldWhenTold = store.held().size();
             probe.emplace(browser.controller.executeJavaScript(QStringLiteral(
                 "load('/after.png'); postToTalvano(JSON.stringify({cookie: document.cookie}));")));
         }
@@ -447,13 +525,17 @@ load('/before.png');
     testsupport::runTask(browser.controller.initialize(false, own.origin() + QStringLiteral("/")),
                          std::chrono::seconds(30));
     ASSERT_TRUE(QTest::qWaitFor([&] { return own.find(QStringLiteral("/before.png")) != nullptr; }, 15000));
-    ASSERT_TRUE(header(own.find(QStringLiteral("/before.png")), "cookie").contains("c49=v49"))
+    ASSERT_TRUE(header(own.find(QStringLiteral("/before.png")), "cookie").contains("c149=v149"))
         << "the page set no cookie";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.held().size() == 150; }, 10000))
+        << "the store reported " << store.held().size() << " cookies";
 
     testsupport::runTask(browser.controller.clearAllCookies());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !heard.empty() && own.find(QStringLiteral("/after.png")); }, 10000));
     testsupport::runTask(std::move(*probe));
+    EXPECT_EQ(heldWhenTold, std::optional<std::size_t>(0)) << "told while the store still held cookies";
+    EXPECT_EQ(store.removed(), 150);
     EXPECT_EQ(heard.front(), nlohmann::ordered_json({{"cookie", ""}}));
     EXPECT_EQ(header(own.find(QStringLiteral("/after.png")), "cookie"), QByteArray());
     EXPECT_EQ(

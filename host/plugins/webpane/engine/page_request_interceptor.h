@@ -13,8 +13,8 @@ namespace host {
 //   "Authorization: Bearer <accessToken>" when the access token is not empty;
 //   "X-Talvano-Token: <token>" when the token is not empty.
 // Headers once set go on with a request wherever it is redirected, so a navigation that
-// carried them is refused when it is redirected to another origin (see
-// allowsRedirect). Runs on the UI thread (Qt WebEngine calls page interceptors there).
+// may have carried them is refused when it is redirected to another origin (the engine's
+// CredentialedPage). Runs on the UI thread (Qt WebEngine calls page interceptors there).
 class PageRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:

@@ -113,8 +113,11 @@ QString injectedScript(const QString& functionName) {
 
 } // namespace
 
-// A page that refuses to follow a redirect of a navigation that carried the page's
-// credentials to another origin: headers once set go on with a redirected request.
+// A page that refuses to follow a redirect to another origin of a navigation that may
+// have carried the page's credentials: headers once set go on with a redirected request,
+// and the engine cannot take them off. The engine names no frame, so the frames are judged
+// together: once a frame has gone to the page's own origin, any frame's redirect to another
+// origin is refused until the application loads another address.
 class CredentialedPage final : public QWebEnginePage {
 public:
     CredentialedPage(QWebEngineProfile* profile, const PageRequestInterceptor& interceptor)
@@ -122,28 +125,37 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        QUrl& last = isMainFrame ? _lastMainFrame : _lastSubFrame;
-        const bool leavesWithCredentials = type == NavigationTypeRedirect && _interceptor.hasCredentials() &&
-                                           _interceptor.reachesOwnOrigin(last) &&
-                                           !_interceptor.reachesOwnOrigin(url);
-        if (leavesWithCredentials) {
-            qCDebug(pageMessages).noquote() << "refused a redirect to" << originOf(url);
-            return false;
+        const bool own = _interceptor.reachesOwnOrigin(url);
+        if (type == NavigationTypeRedirect && !own && _interceptor.hasCredentials()) {
+            const bool mayCarryCredentials = isMainFrame ? _interceptor.reachesOwnOrigin(_lastMainFrame)
+                                                         : _subFrameWentToOwnOrigin;
+            if (mayCarryCredentials) {
+                qCDebug(pageMessages).noquote() << "refused a redirect to" << originOf(url);
+                return false;
+            }
         }
-        last = url;
+        if (isMainFrame) {
+            _lastMainFrame = url;
+        } else if (own) {
+            _subFrameWentToOwnOrigin = true;
+        }
         return true;
     }
+
+public:
+    // The application loads another address: frames of the old one are gone with it.
+    void forgetFrames() { _subFrameWentToOwnOrigin = false; }
 
 private:
     const PageRequestInterceptor& _interceptor;
     QUrl _lastMainFrame;
-    QUrl _lastSubFrame;
+    bool _subFrameWentToOwnOrigin = false;
 };
 
 struct WebEngineBrowserEngine::Browser {
     // Made before the page and removed after it: the page only points to it.
     std::unique_ptr<PageRequestInterceptor> interceptor;
-    std::unique_ptr<QWebEnginePage> page;
+    std::unique_ptr<CredentialedPage> page;
     std::unique_ptr<QWebChannel> channel;
     std::unique_ptr<PageBridge> bridge;
     // Where messages may come from: the origin of the address the application loaded;
@@ -256,6 +268,7 @@ std::int64_t WebEngineBrowserEngine::createBrowser(const BrowserOptions& options
 
 void WebEngineBrowserEngine::load(Browser& browser, const QString& urlOrHtml, bool isHTML) {
     browser.html = isHTML;
+    browser.page->forgetFrames();
     if (isHTML) {
         browser.allowedOrigin.clear();
         browser.interceptor->setLoadedUrl(QUrl());

@@ -32,7 +32,10 @@ class PageBridge;
 //                                             replaces it and reports browserEvent 2)
 // and with no other request: not over http, not to another host or port, none for HTML
 // the application gave. They are never logged. A request that the origin itself redirects
-// elsewhere keeps the headers it was sent with: Qt WebEngine cannot change them there.
+// elsewhere keeps the headers it was sent with (Qt WebEngine can neither change them there nor
+// tell such a redirect of an image, script or fetch from a request made there directly), so
+// a navigation of the page or of its frames that may carry them is not followed to another
+// origin.
 //
 // Certificates: besides the system's authorities, a server certificate is accepted when
 // its chain leads to the PBX's own authority, the PEM file named by TALVANO_PBX_CA_FILE,
