@@ -5,6 +5,7 @@
 #include "campaign_screens.h"
 #include "chat_screens.h"
 #include "component_screens.h"
+#include "conference_screens.h"
 #include "contact_screens.h"
 #include "history_screens.h"
 #include "home_screens.h"
@@ -101,6 +102,24 @@ const std::vector<Screen>& allScreens() {
              contactsSearchOnlineScreen},
             {QStringLiteral("contacts_row_menu"), {Design::korvel}, QSize(425, 900), contactsRowMenuScreen},
             {QStringLiteral("call_view_video"), {Design::korvel}, QSize(480, 700), videoCallViewScreen},
+            {QStringLiteral("call_view_conference_grid"),
+             {Design::korvel},
+             QSize(800, 600),
+             [](ScreenContext& context) {
+                 conferenceLayoutScreen(context, parlokit::ConferenceLayout::grid);
+             }},
+            {QStringLiteral("call_view_conference_one_big"),
+             {Design::korvel},
+             QSize(800, 600),
+             [](ScreenContext& context) {
+                 conferenceLayoutScreen(context, parlokit::ConferenceLayout::oneBig);
+             }},
+            {QStringLiteral("call_view_conference_one_big_with_small"),
+             {Design::korvel},
+             QSize(800, 600),
+             [](ScreenContext& context) {
+                 conferenceLayoutScreen(context, parlokit::ConferenceLayout::oneBigWithSmall);
+             }},
             {QStringLiteral("chat_empty"), {Design::korvel}, QSize(400, 600), chatEmptyScreen},
             {QStringLiteral("chat_history"), {Design::korvel}, QSize(400, 600), chatHistoryScreen},
             {QStringLiteral("chat_long_emoji"), {Design::korvel}, QSize(400, 700), chatLongAndEmojiScreen},

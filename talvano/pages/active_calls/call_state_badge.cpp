@@ -4,6 +4,7 @@
 #include "talvano/icons/svg_image_widget.h"
 #include "talvano/utils/format_helpers.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -65,6 +66,7 @@ QString CallStateBadge::text() const {
 void CallStateBadge::setCall(const parlokit::Call& call) {
     const CallViewKit kit = callViewKit(_container);
     const CallStateLook look = callStateLook(call, kit);
+    _call = call;
     const bool newPicture = !_built || look.picture != _look.picture;
     _look = look;
     _built = true;
@@ -95,6 +97,13 @@ void CallStateBadge::setCall(const parlokit::Call& call) {
         _row->insertWidget(0, _picture);
     }
     update();
+}
+
+void CallStateBadge::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && _built) {
+        setCall(parlokit::Call(_call));
+    }
 }
 
 void CallStateBadge::paintEvent(QPaintEvent*) {

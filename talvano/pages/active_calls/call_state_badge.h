@@ -39,9 +39,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     platform::ProviderContainer& _container;
+    // The call last shown: a new language shows its state again in the new texts.
+    parlokit::Call _call;
     CallStateLook _look;
     bool _built = false;
     QWidget* _picture = nullptr;

@@ -181,17 +181,30 @@ void ContactGroups::build() {
             }
         }
     }
-    _buddies = {};
-    if (_args.subscriptionMode) {
-        auto& buddies = _container.notifier(buddyStorageProvider(_args.subscriptionKind));
-        _subscribed = buddies.state();
-        _buddies = _container.listen(buddyStorageProvider(_args.subscriptionKind),
-                                     [this](const std::set<QString>& now) {
-                                         _subscribed = now;
-                                         viewport()->update();
-                                     });
-    }
+    watchSubscriptions();
     relayout();
+}
+
+// The rows tick the users of the kind the settings page chose, within that kind's limit, and
+// follow it when it changes.
+void ContactGroups::watchSubscriptions() {
+    _kindWatch = {};
+    _buddies = {};
+    _subscribed.clear();
+    if (!_args.subscriptionMode) {
+        return;
+    }
+    _kindWatch = _container.listen(notificationTabProvider,
+                                   [this](SipNotificationType kind) {
+                                       _subscriptionKind = kind;
+                                       _buddies = _container.listen(buddyStorageProvider(kind),
+                                                                    [this](const std::set<QString>& now) {
+                                                                        _subscribed = now;
+                                                                        viewport()->update();
+                                                                    },
+                                                                    {.fireImmediately = true});
+                                   },
+                                   {.fireImmediately = true});
 }
 
 bool ContactGroups::groupOpen(int group) const {
@@ -388,7 +401,7 @@ ContactTilePaint ContactGroups::paintOf(const Contact& contact) {
         const QString full = contact.name ? *contact.name + QLatin1Char('@') + contact.domainName : QString();
         p.subscribed = contact.name && _subscribed.count(full) > 0;
         p.subscriptionRoom =
-            talvano::subscriptionLimit(_args.subscriptionKind) - static_cast<int>(_subscribed.size()) > 0;
+            talvano::subscriptionLimit(_subscriptionKind) - static_cast<int>(_subscribed.size()) > 0;
     }
     return p;
 }
@@ -677,10 +690,10 @@ void ContactGroups::toggleSubscription(const Contact& contact) {
     if (!contact.name || contact.name->isEmpty()) {
         return;
     }
-    auto& buddies = _container.notifier(buddyStorageProvider(_args.subscriptionKind));
+    auto& buddies = _container.notifier(buddyStorageProvider(_subscriptionKind));
     const bool subscribed = buddies.checkIfContactSubscribed(contact);
     const bool room =
-        talvano::subscriptionLimit(_args.subscriptionKind) - static_cast<int>(buddies.state().size()) > 0;
+        talvano::subscriptionLimit(_subscriptionKind) - static_cast<int>(buddies.state().size()) > 0;
     if (!subscribed && !room) {
         return;
     }

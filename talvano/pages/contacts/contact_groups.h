@@ -43,8 +43,6 @@ public:
         bool allOpen = false;
         // Flat lists: every row built open (the expand-all toggle).
         bool rowsExpanded = false;
-        // The subscription kind the settings page chose.
-        SipNotificationType subscriptionKind = SipNotificationType::presence;
     };
 
     explicit ContactGroups(platform::ProviderContainer& container, QWidget* parent = nullptr);
@@ -79,7 +77,8 @@ public:
     // The rows the last frame drew (what a change cost).
     int rowsPainted() const { return _rowsPainted; }
     int contentHeight() const { return _contentHeight; }
-    // The subscription limit of the kind: 10 for dialog, 24 for every other kind.
+    // In subscription mode: the kind the settings page chose, whose users are ticked.
+    SipNotificationType subscriptionKind() const { return _subscriptionKind; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +117,7 @@ private:
     void clickGroup(int item, const QPoint& local);
     void tapStar(int item);
     void toggleSubscription(const Contact& contact);
+    void watchSubscriptions();
     void openTileMenu(int item, ContactTile::Hit hit, const QPoint& global);
     void openGroupMenu(int item, const QPoint& global);
     void placeCall(const Contact& contact, const CallNumber& number);
@@ -143,6 +143,9 @@ private:
     std::map<ContactType, std::set<std::int64_t>> _favourites;
     UnreadByChat _unread;
     std::map<Contact, platform::Subscription> _presence;
+    // Subscription mode: the chosen kind (watched) and its subscribed users.
+    SipNotificationType _subscriptionKind = SipNotificationType::presence;
+    platform::Subscription _kindWatch;
     platform::Subscription _buddies;
     std::set<QString> _subscribed;
     // The hovered item and part.

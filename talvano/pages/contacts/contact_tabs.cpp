@@ -50,10 +50,9 @@ QLabel* badgeLabel(QWidget* parent, const QColor& color) {
 } // namespace
 
 ContactGroupsByType::ContactGroupsByType(platform::ProviderContainer& container, ContactType type,
-                                         bool subscriptionMode, QWidget* parent,
-                                         SipNotificationType subscriptionKind)
+                                         bool subscriptionMode, QWidget* parent)
     : QWidget(parent), _container(container), _type(type), _subscriptionMode(subscriptionMode),
-      _subscriptionKind(subscriptionKind), _stack(new QStackedWidget(this)) {
+      _stack(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("contactGroupsByType"));
     const Design design = homeDesign(container);
     const auto texts = container.read(localizationsProvider);
@@ -102,7 +101,7 @@ ContactGroupsByType::ContactGroupsByType(platform::ProviderContainer& container,
     // book as it was left.
     _book = new ContactGroups(container, _stack);
     _stack->addWidget(_book);
-    _search = new ContactGroupsBySearch(container, subscriptionMode, subscriptionKind, _stack);
+    _search = new ContactGroupsBySearch(container, subscriptionMode, _stack);
     _stack->addWidget(_search);
 
     _watch.watch(searchQueryProvider, [this](const QString&) { refresh(); });
@@ -130,7 +129,6 @@ void ContactGroupsByType::refresh() {
     if (book.hasData()) {
         ContactGroups::Args args;
         args.subscriptionMode = _subscriptionMode;
-        args.subscriptionKind = _subscriptionKind;
         args.groups = book.value();
         args.allOpen = _container.read(contactGroupsExpanded);
         _shows = Shows::book;
@@ -146,9 +144,8 @@ void ContactGroupsByType::refresh() {
 }
 
 ContactGroupsBySearch::ContactGroupsBySearch(platform::ProviderContainer& container, bool subscriptionMode,
-                                             SipNotificationType subscriptionKind, QWidget* parent)
-    : QWidget(parent), _container(container), _subscriptionMode(subscriptionMode),
-      _subscriptionKind(subscriptionKind) {
+                                             QWidget* parent)
+    : QWidget(parent), _container(container), _subscriptionMode(subscriptionMode) {
     setObjectName(QStringLiteral("contactGroupsBySearch"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +161,6 @@ void ContactGroupsBySearch::showResult(const QString& query, const QList<Contact
     _count->setText(texts->contactsSearchResultsCount(static_cast<int>(groups.size())));
     ContactGroups::Args args;
     args.subscriptionMode = _subscriptionMode;
-    args.subscriptionKind = _subscriptionKind;
     args.groups = groups;
     args.query = query;
     args.allOpen = true;

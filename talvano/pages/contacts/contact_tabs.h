@@ -7,7 +7,6 @@
 #include "platform/state/view_watch.h"
 #include "talvano/models/contact_group.h"
 #include "talvano/state/contact_search.h"
-#include "talvano/state/sip_notification_type.h"
 
 #include <QWidget>
 
@@ -29,7 +28,7 @@ class ContactGroupsBySearch : public QWidget {
     Q_OBJECT
 public:
     ContactGroupsBySearch(platform::ProviderContainer& container, bool subscriptionMode,
-                          SipNotificationType subscriptionKind, QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
 
     void showResult(const QString& query, const QList<ContactGroup>& groups);
     QLabel* countLine() const { return _count; }
@@ -38,7 +37,6 @@ public:
 private:
     platform::ProviderContainer& _container;
     bool _subscriptionMode;
-    SipNotificationType _subscriptionKind;
     QString _shownQuery;
     QLabel* _count;
     ContactGroups* _groups;
@@ -46,15 +44,14 @@ private:
 
 // One book's tab: the book while the search text is empty (spinner, error with Reload, or the
 // groups), else the found groups under their count; a later search keeps the previous result
-// shown until it is done. With subscription mode on, rows select presence subscriptions.
+// shown until it is done. With subscription mode on, rows select subscriptions of the chosen kind.
 class ContactGroupsByType : public QWidget {
     Q_OBJECT
 public:
     enum class Shows { loading, error, book, search };
 
     ContactGroupsByType(platform::ProviderContainer& container, ContactType type, bool subscriptionMode,
-                        QWidget* parent = nullptr,
-                        SipNotificationType subscriptionKind = SipNotificationType::presence);
+                        QWidget* parent = nullptr);
 
     ContactType type() const { return _type; }
     Shows shows() const { return _shows; }
@@ -72,7 +69,6 @@ private:
     platform::ProviderContainer& _container;
     ContactType _type;
     bool _subscriptionMode;
-    SipNotificationType _subscriptionKind;
     Shows _shows = Shows::loading;
     QStackedWidget* _stack;
     QWidget* _spinner;

@@ -28,7 +28,7 @@ NotificationTab::NotificationTab(platform::ProviderContainer& container, SipNoti
     column->addWidget(_count);
     _search = new SearchNumber(container, this);
     column->addWidget(_search);
-    _contacts = new ContactGroupsByType(container, ContactType::domainUsers, true, this, type);
+    _contacts = new ContactGroupsByType(container, ContactType::domainUsers, true, this);
     column->addWidget(_contacts, 1);
     _watch.watch(buddyStorageProvider(type),
                  [this](const std::set<QString>& subscribed) { showCount(subscribed); });

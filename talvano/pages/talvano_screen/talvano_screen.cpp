@@ -60,6 +60,11 @@ void TalvanoScreen::showDetails(bool shown) {
         auto page = _detailsPage();
         if (page) {
             _details = page.release();
+            // The pane gets the width right of the page and nothing more: a window too narrow
+            // for both (an operator's window that is not maximised) leaves it no room rather
+            // than squeezing the page under it.
+            _details->setSizePolicy(QSizePolicy::Ignored, _details->sizePolicy().verticalPolicy());
+            _details->setMinimumWidth(0);
             // Replaces the stretch that keeps the left pane alone at the left.
             delete layout->takeAt(1);
             layout->addWidget(_details, 1);

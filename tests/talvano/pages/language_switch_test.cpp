@@ -9,6 +9,8 @@
 #include "platform/json/ordered_json.h"
 
 #include "fixtures/fake_pbx/fake_pbx_server.h"
+#include "parlokit/views/self_camera_preview.h"
+#include "parlokit/views/texture_view.h"
 #include "platform/windows/window_hub.h"
 #include "support/app_hub.h"
 #include "support/engine_stand_in.h"
@@ -20,6 +22,8 @@
 #include "talvano/main/app_instance.h"
 #include "talvano/main/chat_window_start.h"
 #include "talvano/main/file_transfer_window_start.h"
+#include "talvano/pages/active_calls/call_state_badge.h"
+#include "talvano/pages/app_bar/glyph_button.h"
 #include "talvano/pages/chat/chat_page.h"
 #include "talvano/pages/contacts/contact_groups.h"
 #include "talvano/pages/contacts/contact_tabs.h"
@@ -30,6 +34,9 @@
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/settings/common_settings.h"
 #include "talvano/pages/settings/settings_page.h"
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/call_details_providers.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/settings_providers.h"
 
 #include <QAbstractButton>
@@ -60,6 +67,8 @@ engine:
   waitTimeoutMs: 10
 registration:
   delayMs: 20
+farEnds:
+  "205": {action: noAnswer, ringAfterMs: 10}
 )";
 
 QString qs(const std::string& s) {
@@ -440,6 +449,46 @@ TEST_F(LanguageSwitchTest, AFourDigitOnlineCountFitsItsTabInEitherLanguage) {
         QWidget* button = bar->tabButton(3, QTabBar::LeftSide);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(tab.contains(button->geometry()));
+    }
+}
+
+// The call screen of the details pane, made once for the session, follows the language with the
+// rest; the own-camera preview under it reads its label from the active catalogue.
+TEST_F(LanguageSwitchTest, TheCallScreenFollowsTheLanguageAndItsPreviewLabelIsTheCataloguesText) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    auto* menu = find<talvano::Menu>();
+    ASSERT_NE(menu, nullptr);
+    if (container().read(talvano::isDetailsPanelHidden)) {
+        QTest::mouseClick(&menu->paneToggle(), Qt::LeftButton);
+    }
+    ASSERT_FALSE(container().read(talvano::isDetailsPanelHidden));
+    auto& app = container().notifier(talvano::appStateControllerProvider);
+    ASSERT_NE(
+        app.placeCall(talvano::CallDetails::unknown(QStringLiteral("205"), qs(server.data().domainName))),
+        QStringLiteral("-1"));
+    parlokit::SelfCameraPreview* preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        preview = find<parlokit::SelfCameraPreview>();
+        return preview && preview->placeholderLabel() && preview->placeholderLabel()->isVisible();
+    }));
+    // The colleague's phone rings and goes on ringing: the badge shows a text of the language.
+    auto* badge = find<talvano::CallStateBadge>();
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return badge->text() == texts().statusIncomingCall(); }));
+
+    for (const QString& lang : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(lang.toStdString());
+        ASSERT_NO_FATAL_FAILURE(choose(lang));
+        ASSERT_TRUE(waitUntil([&] {
+            preview = find<parlokit::SelfCameraPreview>();
+            return preview && preview->placeholderLabel() && preview->placeholderLabel()->isVisible();
+        }));
+        talvano::TalvanoLocalizations catalogue;
+        catalogue.forWindow(talvano::TalvanoLocalizations::Window::main, lang);
+        EXPECT_EQ(preview->placeholderLabel()->text(), catalogue.mixerMyCamera());
+        EXPECT_EQ(find<talvano::CallStateBadge>()->text(), catalogue.statusIncomingCall());
+        const QStringList left = stale(lang);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(" | ")).toStdString();
     }
 }
 

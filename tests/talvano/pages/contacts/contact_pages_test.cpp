@@ -17,6 +17,7 @@
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/file_transfer_manager_notifier.h"
 #include "talvano/state/file_transfer_message.h"
+#include "talvano/state/notification_tab_provider.h"
 #include "talvano/state/sign_in_boxes.h"
 #include "talvano/state/user_provider.h"
 #include "talvano/styles/palette.h"
@@ -707,17 +708,34 @@ TEST_F(ContactPagesTest, SearchFieldPublishesEveryEditClearsAndTakesCopyDropsOnl
     EXPECT_EQ(again.background(), QColor(Qt::white));
 }
 
+// The rows tick and count the users of the kind the settings page chose (its tab holder), within
+// that kind's limit, and follow the holder while they are shown.
 TEST_F(ContactPagesTest, SubscriptionModeTicksRowsWithinTheLimitOfTheKind) {
     showHome();
     ASSERT_TRUE(waitShows(0, Shows::book));
+    const QColor accent = talvano::palette::primary.colorFor(talvano::homeDesign(container()));
+    // What the user sees: the check box filled in the accent colour.
+    const auto ticked = [&](talvano::ContactGroups& list, int item) {
+        list.scrollToItem(item);
+        const QRect box = list.partRect(item, {Part::checkbox, -1});
+        return list.viewport()->grab().toImage().pixelColor(box.topLeft() + QPoint(5, 5)) == accent;
+    };
     const struct {
         talvano::SipNotificationType kind;
+        talvano::SipNotificationType other;
         int limit;
-    } kinds[] = {{talvano::SipNotificationType::presence, 24}, {talvano::SipNotificationType::dialog, 10}};
+    } kinds[] = {{talvano::SipNotificationType::presence, talvano::SipNotificationType::dialog, 24},
+                 {talvano::SipNotificationType::dialog, talvano::SipNotificationType::presence, 10}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.limit);
-        talvano::ContactGroupsByType page(container(), talvano::ContactType::domainUsers, true, nullptr,
-                                          k.kind);
+        for (const auto kind : {k.kind, k.other}) {
+            auto& held = container().notifier(talvano::buddyStorageProvider(kind));
+            for (const QString& uri : std::set<QString>(held.state())) {
+                held.buddyAction(uri, false);
+            }
+        }
+        container().notifier(talvano::notificationTabProvider).setState(k.kind);
+        talvano::ContactGroupsByType page(container(), talvano::ContactType::domainUsers, true, nullptr);
         page.resize(425, 600);
         page.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return page.shows() == Shows::book; }, 5000));
@@ -752,6 +770,21 @@ TEST_F(ContactPagesTest, SubscriptionModeTicksRowsWithinTheLimitOfTheKind) {
         EXPECT_FALSE(buddies.checkIfContactSubscribed(ivanov)) << "a ticked row can always be unticked";
         clickPart(*list, maria, {Part::checkbox, -1});
         EXPECT_TRUE(buddies.checkIfContactSubscribed(petrova)) << "room again";
+        EXPECT_TRUE(ticked(*list, maria));
+        EXPECT_FALSE(ticked(*list, ivan));
+
+        // Another kind chosen: the same rows show and change that kind's users.
+        auto& others = container().notifier(talvano::buddyStorageProvider(k.other));
+        container().notifier(talvano::notificationTabProvider).setState(k.other);
+        drain();
+        EXPECT_FALSE(ticked(*list, maria)) << "the other kind holds nobody";
+        const std::size_t full = buddies.state().size();
+        clickPart(*list, ivan, {Part::checkbox, -1});
+        EXPECT_TRUE(others.checkIfContactSubscribed(ivanov)) << "there is room in the other kind";
+        EXPECT_TRUE(ticked(*list, ivan));
+        EXPECT_EQ(buddies.state().size(), full) << "the first kind is left as it was";
+        clickPart(*list, ivan, {Part::checkbox, -1});
+        EXPECT_FALSE(others.checkIfContactSubscribed(ivanov));
     }
 }
 

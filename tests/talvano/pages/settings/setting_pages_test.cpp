@@ -2,21 +2,30 @@
 #include "settings_shell_fixture.h"
 
 #include "parlokit/bindings/configuration_controller.h"
+#include "talvano/pages/app_bar/glyph_button.h"
+#include "talvano/pages/call_screen/detailed_call_control.h"
 #include "talvano/pages/contacts/contact_groups.h"
+#include "talvano/pages/home_slots/home_pane_slots.h"
+#include "talvano/pages/menu/menu.h"
 #include "talvano/pages/settings/about_settings.h"
 #include "talvano/pages/settings/audio_settings.h"
 #include "talvano/pages/settings/codecs.h"
 #include "talvano/pages/settings/common_settings.h"
 #include "talvano/pages/settings/notification_settings.h"
 #include "talvano/pages/settings/setting_rows.h"
+#include "talvano/pages/talvano_screen/talvano_screen.h"
 #include "talvano/state/app_codecs_notifier.h"
 #include "talvano/state/app_devices_notifier.h"
+#include "talvano/state/app_state_notifier.h"
 #include "talvano/state/buddy_storage_notifier.h"
+#include "talvano/state/call_details_providers.h"
 #include "talvano/state/contact_search.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/notification_center_notifier.h"
 #include "talvano/state/notification_tab_provider.h"
 #include "talvano/state/settings.h"
 #include "talvano/state/settings_providers.h"
+#include "talvano/styles/palette.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -517,7 +526,18 @@ TEST_F(SettingsShell, TheSubscriptionsPageCountsTheChosenUsersAndStoresEveryChan
     QTest::mouseClick(book->viewport(), Qt::LeftButton, Qt::NoModifier,
                       book->itemRect(row).adjusted(0, 0, -200, 0).center());
     settle();
+    // The page chose presence over the dialog kind left from before: its rows tick into the
+    // presence list, whose limit of 24 leaves room for an eleventh.
     EXPECT_EQ(buddies.state().size(), 11u) << "a row within the limit subscribes";
+    EXPECT_TRUE(buddies.checkIfContactSubscribed(book->tileAt(row)->contact()));
+    EXPECT_TRUE(container()
+                    .notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::dialog))
+                    .state()
+                    .empty());
+    const QRect box = book->partRect(row, {talvano::ContactTile::Part::checkbox, -1});
+    EXPECT_EQ(book->viewport()->grab().toImage().pixelColor(box.topLeft() + QPoint(5, 5)),
+              talvano::palette::primary.colorFor(talvano::homeDesign(container())))
+        << "its check box is ticked";
     const int before = static_cast<int>(buddies.state().size());
     for (int i = before; i < 24; ++i) {
         buddies.buddyAction(QStringLiteral("user%1@demo.vats.test").arg(i, 2, 10, QLatin1Char('0')), true);
@@ -581,6 +601,57 @@ TEST_F(SettingsShell, TheAboutPageShowsTheVersionOpensTheLogsFolderAndLinksOnlyA
         hub.reset();
         testsupport::resetEngineStandIn();
     }
+}
+
+// The call screen has the details pane right of the 425-pixel pane of the pages and nothing of
+// that pane: with the window narrowed to the pages' width (what an operator's window is when the
+// desktop does not maximise it) a call leaves the settings page whole and uncovered.
+TEST_F(SettingsShell, ACallInANarrowWindowLeavesTheSettingsPageWholeAndUncovered) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    talvano::Menu* menu = nullptr;
+    for (QWidget* w : window()->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<talvano::Menu*>(w)) {
+            menu = found;
+        }
+    }
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(&menu->paneToggle(), Qt::LeftButton);
+    ASSERT_FALSE(container().read(talvano::isDetailsPanelHidden));
+    settle(600); // the window widens to show the pane
+    window()->resize(talvano::TalvanoScreen::leftPaneWidth, window()->height());
+    auto& app = container().notifier(talvano::appStateControllerProvider);
+    ASSERT_NE(
+        app.placeCall(talvano::CallDetails::unknown(QStringLiteral("205"), QStringLiteral("demo.vats.test"))),
+        QStringLiteral("-1"));
+    auto* screen =
+        qobject_cast<talvano::DetailedCallControl*>(container().read(talvano::detailsProvider).data());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->body() != nullptr; }));
+    auto* settings = open(QStringLiteral("/settings/common"));
+    ASSERT_NE(settings, nullptr);
+    settle();
+
+    talvano::TalvanoScreen* shell = nullptr;
+    for (QWidget* w = settings; w && !shell; w = w->parentWidget()) {
+        shell = dynamic_cast<talvano::TalvanoScreen*>(w);
+    }
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->detailsPage(), nullptr) << "the pane is shown";
+    const auto inWindow = [this](QWidget* w) { return QRect(w->mapTo(window(), QPoint(0, 0)), w->size()); };
+    EXPECT_EQ(shell->leftPane().width(), talvano::TalvanoScreen::leftPaneWidth);
+    EXPECT_EQ(inWindow(settings).left(), 0);
+    EXPECT_GE(inWindow(settings).width(), talvano::TalvanoScreen::leftPaneWidth - 1) << "the divider aside";
+    const QRect call = inWindow(screen);
+    EXPECT_TRUE(call.isEmpty() || !call.intersects(inWindow(settings)))
+        << "the call screen at x " << call.left() << ", " << call.width() << " wide";
+    EXPECT_GE(inWindow(shell->detailsPage()).left(), talvano::TalvanoScreen::leftPaneWidth);
+
+    // Widened again, the call screen has the room right of the page.
+    window()->resize(1225, window()->height());
+    settle();
+    EXPECT_EQ(inWindow(screen).left(), talvano::TalvanoScreen::leftPaneWidth);
+    EXPECT_EQ(inWindow(screen).width(), 1225 - talvano::TalvanoScreen::leftPaneWidth);
+    EXPECT_EQ(inWindow(settings).left(), 0);
 }
 
 } // namespace
