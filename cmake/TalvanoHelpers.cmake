@@ -21,6 +21,15 @@ function(talvano_unity target)
     endif()
 endfunction()
 
+function(talvano_precompiled target)
+    if(TALVANO_PCH)
+        target_precompile_headers(${target} REUSE_FROM talvano_precompiled)
+        # Most targets have nothing to moc: loading the header would cost more than that unit.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
+
 function(talvano_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(TALVANO_WERROR)
@@ -50,6 +59,7 @@ function(talvano_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     talvano_warnings(${name})
     talvano_unity(${name})
+    talvano_precompiled(${name})
 endfunction()
 
 # One GoogleTest binary per area, run by CTest with its own HOME and runtime folder
@@ -61,6 +71,8 @@ function(talvano_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     talvano_warnings(${name})
     talvano_unity(${name})
+    talvano_precompiled(${name})
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${TALVANO_TEST_OPTIMIZATION}>)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
