@@ -1,0 +1,1 @@
+// The precompiled header is made by compiling this empty unit.
