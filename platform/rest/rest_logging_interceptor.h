@@ -28,8 +28,7 @@ public:
     // Authorization, Proxy-Authorization, Cookie, Set-Cookie.
     static bool isSecretHeader(const QByteArray& name);
     // The answer text as it may be logged (JSON with secret values and address user info masked,
-    // cut to a few KiB, and only as much of it read as is logged); only a note for JSON nested
-    // too deeply to be walked.
+    // cut to a few KiB); only a note for JSON nested too deeply to be walked.
     static QString loggableBody(const QString& text);
 
 private:
