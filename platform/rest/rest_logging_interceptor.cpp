@@ -6,6 +6,9 @@
 
 #include "platform/rest/rest_error.h"
 
+#include <utility>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -112,26 +115,113 @@ QString maskUserInfo(const QString& text, bool freeText) {
     return out;
 }
 
-void maskSecrets(nlohmann::ordered_json& json) {
-    if (json.is_object()) {
-        for (auto it = json.begin(); it != json.end(); ++it) {
-            if (isSecretKey(it.key()) && !it.value().is_null()) {
-                it.value() = "***";
-            } else {
-                maskSecrets(it.value());
-            }
-        }
-    } else if (json.is_array()) {
-        for (auto& element : json) {
-            maskSecrets(element);
-        }
-    } else if (json.is_string()) {
-        const auto& text = json.get_ref<const std::string&>();
-        if (text.find("://") != std::string::npos) {
-            json = maskUserInfo(QString::fromStdString(text), false).toStdString();
-        }
+// Writes an answer's JSON as it is parsed, compact, values under secret keys and the user info
+// of addresses masked, and stops once enough is written: only the start of a large answer is
+// logged, so the rest is never parsed. Addresses never span two pieces of the written text, so
+// each piece is masked on its own.
+class LoggedJsonWriter final : public nlohmann::json_sax<Json> {
+public:
+    QString out;
+    bool full = false;    // stopped: more than the logged length written
+    bool tooDeep = false; // stopped: nested deeper than a walk may go
+    bool notJson = false; // stopped: the text is no JSON
+
+    bool null() override { return scalar("null", true); }
+    bool boolean(bool value) override { return scalar(value ? "true" : "false"); }
+    bool number_integer(number_integer_t value) override { return scalar(dumpJson(Json(value))); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(dumpJson(Json(value))); }
+    bool number_float(number_float_t value, const string_t&) override {
+        return scalar(dumpJson(Json(value)));
     }
-}
+    bool string(string_t& value) override {
+        if (_skip > 0 || _secret) {
+            return scalar({});
+        }
+        if (value.find("://") != std::string::npos) {
+            return scalar(dumpJson(Json(maskUserInfo(QString::fromStdString(value), false).toStdString())));
+        }
+        return scalar(dumpJson(Json(value)));
+    }
+    bool binary(binary_t&) override { return scalar("null"); }
+    bool start_object(std::size_t) override { return open('{'); }
+    bool key(string_t& name) override {
+        if (_skip > 0) {
+            return true;
+        }
+        _secret = isSecretKey(name);
+        const bool first = std::exchange(_levels.back().first, false);
+        return write((first ? std::string() : std::string(",")) + dumpJson(Json(name)) + ":");
+    }
+    bool end_object() override { return close('}'); }
+    bool start_array(std::size_t) override { return open('['); }
+    bool end_array() override { return close(']'); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        notJson = true;
+        return false;
+    }
+
+private:
+    struct Level {
+        bool array;
+        bool first = true;
+    };
+
+    // A value in an array follows a comma; one in an object follows its key.
+    std::string separated(std::string text) {
+        if (!_levels.empty() && _levels.back().array && !std::exchange(_levels.back().first, false)) {
+            return "," + text;
+        }
+        return text;
+    }
+
+    // A secret's value is written as "***", whatever it holds; a null stays null.
+    bool scalar(const std::string& text, bool isNull = false) {
+        if (_skip > 0) {
+            return true;
+        }
+        const bool secret = std::exchange(_secret, false);
+        return write(separated(secret && !isNull ? std::string(R"("***")") : text));
+    }
+
+    bool open(char bracket) {
+        if (++_depth > maxJsonNesting) {
+            tooDeep = true;
+            return false;
+        }
+        if (_skip > 0) {
+            ++_skip;
+            return true;
+        }
+        if (std::exchange(_secret, false)) {
+            _skip = 1;
+            return write(separated(R"("***")"));
+        }
+        const std::string text = separated(std::string(1, bracket));
+        _levels.push_back({bracket == '['});
+        return write(text);
+    }
+
+    bool close(char bracket) {
+        --_depth;
+        if (_skip > 0) {
+            --_skip;
+            return true;
+        }
+        _levels.pop_back();
+        return write(std::string(1, bracket));
+    }
+
+    bool write(const std::string& text) {
+        out += maskUserInfo(QString::fromStdString(text), true);
+        full = out.size() > maxLoggedBody;
+        return !full;
+    }
+
+    std::vector<Level> _levels;
+    int _depth = 0;
+    int _skip = 0; // nesting inside a secret's value, which is not written
+    bool _secret = false;
+};
 
 } // namespace
 
@@ -146,21 +236,19 @@ bool RestLoggingInterceptor::isSecretHeader(const QByteArray& name) {
 }
 
 QString RestLoggingInterceptor::loggableBody(const QString& text) {
-    QString out;
-    try {
-        // Bounded nesting: the masking below walks the value recursively.
-        auto json = parseJson(text);
-        maskSecrets(json);
-        out = dumpJsonText(json);
-    } catch (const JsonTooDeepError& e) {
-        return QStringLiteral("(body not logged: %1)").arg(QString::fromStdString(e.reason()));
-    } catch (const JsonParseError&) {
-        out = text;
+    LoggedJsonWriter writer;
+    // Read as UTF-16 in place: only the part that is written is ever converted.
+    const auto* begin = reinterpret_cast<const char16_t*>(text.utf16());
+    Json::sax_parse(begin, begin + text.size(), &writer);
+    if (writer.tooDeep) {
+        const JsonTooDeepError refused(maxJsonNesting);
+        return QStringLiteral("(body not logged: %1)").arg(QString::fromStdString(refused.reason()));
     }
-    // Before cutting: a cut address would keep part of its user info.
-    out = maskUrlUserInfo(out);
-    if (out.size() > maxLoggedBody) {
-        out = out.left(maxLoggedBody) + QStringLiteral("... (%1 characters in all)").arg(out.size());
+    // Text that is no JSON is masked whole before the cut: a cut address would keep part of its
+    // user info.
+    QString out = writer.notJson ? maskUrlUserInfo(text) : writer.out;
+    if (writer.full || out.size() > maxLoggedBody) {
+        out = out.left(maxLoggedBody) + QStringLiteral("... (%1 characters in all)").arg(text.size());
     }
     return out;
 }

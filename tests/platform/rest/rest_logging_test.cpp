@@ -237,6 +237,36 @@ TEST(RestLoggingBodyTest, DeeplyNestedJsonIsNotWalked) {
     }
 }
 
+TEST(RestLoggingBodyTest, OnlyTheStartOfALargeAnswerIsLoggedAndItsSecretsMasked) {
+    QString users;
+    for (int i = 0; i < 20000; ++i) {
+        users += QStringLiteral(R"(%1{"name":"u%2","token":{"t":"hidden%2"},"url":"amqp://u:pw%2@h/"})")
+                     .arg(i == 0 ? QString() : QStringLiteral(","))
+                     .arg(i);
+    }
+    struct Case {
+        const char* name;
+        QString body;
+    };
+    // The second breaks off far behind the logged part, where its parse would have failed.
+    const Case cases[] = {
+        {"whole", QStringLiteral("[") + users + QStringLiteral("]")},
+        {"not JSON at its end", QStringLiteral("[") + users + QStringLiteral(",{\"name\":")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString logged = RestLoggingInterceptor::loggableBody(c.body);
+        EXPECT_TRUE(
+            logged.startsWith(QStringLiteral(R"([{"name":"u0","token":"***","url":"amqp://***@h/"},)")))
+            << logged.left(200).toStdString();
+        EXPECT_TRUE(logged.endsWith(QStringLiteral("... (%1 characters in all)").arg(c.body.size())))
+            << logged.right(200).toStdString();
+        EXPECT_LE(logged.size(), 4096 + 40);
+        EXPECT_FALSE(logged.contains(QStringLiteral("hidden"))) << logged.toStdString();
+        EXPECT_FALSE(logged.contains(QStringLiteral(":pw"))) << logged.toStdString();
+    }
+}
+
 TEST(RestLoggingBodyTest, SecretLookingKeysAreMaskedInLoggedAnswers) {
     const QString logged = RestLoggingInterceptor::loggableBody(QString::fromUtf8(
         R"({"name":"demo","password":"p1","passwordСonfirm":"p2","nested":[{"access_token":"t1","hash":"h1"}]})"));
