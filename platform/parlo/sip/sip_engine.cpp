@@ -26,9 +26,6 @@ constexpr const char* hidden = "********";
 std::string text(const char* s) {
     return s ? s : "";
 }
-std::string text_(const char* s) {
-    return text(s);
-}
 
 std::string uriOf(const LinphoneAddress* address) {
     if (!address)
@@ -146,14 +143,6 @@ void SipEngine::stop() {
     _wake.notify_all();
     if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id())
         _thread.join();
-}
-
-void SipEngine::post(std::function<void()> task) {
-    {
-        std::lock_guard lock(_mutex);
-        _tasks.push_back(std::move(task));
-    }
-    _wake.notify_all();
 }
 
 json SipEngine::call(const std::string& operation, const json& args) {
@@ -578,40 +567,43 @@ void SipEngine::onRegistration(LinphoneAccount* account, LinphoneRegistrationSta
     Account* stored = self ? self->accountOf(account) : nullptr;
     if (!stored)
         return;
-    std::string text;
+    std::string stateText;
     int code = 0;
     switch (state) {
     case LinphoneRegistrationOk:
-        text = "REGISTERED";
+        stateText = "REGISTERED";
         code = 200;
         break;
     case LinphoneRegistrationProgress:
-        text = "TRYING";
+        stateText = "TRYING";
         break;
     case LinphoneRegistrationCleared:
-        text = "UNREGISTERED";
+        stateText = "UNREGISTERED";
         code = 200;
         break;
     case LinphoneRegistrationFailed: {
         const LinphoneErrorInfo* info = linphone_account_get_error_info(account);
-        std::tie(text, code) = failureText(info);
-        if (text == "ERROR_NETWORK" || (info && linphone_error_info_get_reason(info) == LinphoneReasonIOError)) {
+        std::tie(stateText, code) = failureText(info);
+        // the stack answers a transport failure itself with "503 io error"; a server's own 503 keeps its text
+        bool local = info && text(linphone_error_info_get_phrase(info)) == "io error";
+        if (stateText == "ERROR_NETWORK" || local) {
             const LinphoneAccountParams* params = linphone_account_get_params(account);
             const LinphoneAddress* server = params ? linphone_account_params_get_server_address(params) : nullptr;
-            text = server && !resolves(text_(linphone_address_get_domain(server))) ? "ERROR_HOST" : "ERROR_NETWORK";
+            stateText = server && !resolves(text(linphone_address_get_domain(server))) ? "ERROR_HOST" : "ERROR_NETWORK";
         }
         self->_host.log("registration of " + stored->id + " failed: " + std::to_string(code) + " " +
-                        (info ? text_(linphone_error_info_get_phrase(info)) : std::string()) + " (" +
+                        (info ? text(linphone_error_info_get_phrase(info)) : std::string()) + " (" +
                         (info ? std::to_string(static_cast<int>(linphone_error_info_get_reason(info))) : "") + ")");
         break;
     }
     default:
         return; // a refresh keeps the state
     }
-    if (text == stored->state && text != "TRYING")
+    if (stateText == stored->state && stateText != "TRYING")
         return;
-    stored->state = text;
-    self->_host.emit("configuration", "registrationStateChanged", {stored->id, text, code, std::string(message ? message : "")});
+    stored->state = stateText;
+    self->_host.emit("configuration", "registrationStateChanged",
+                     {stored->id, stateText, code, std::string(message ? message : "")});
 }
 
 json SipEngine::codecDetails(uint32_t id) const {

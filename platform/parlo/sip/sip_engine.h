@@ -50,7 +50,6 @@ private:
     };
 
     void run();
-    void post(std::function<void()> task);
     bool busy() const;
 
     // On the stack's thread.

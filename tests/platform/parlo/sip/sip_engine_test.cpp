@@ -27,7 +27,7 @@ std::string mappedObjects() {
 }
 
 std::string sipYaml(const std::string& extra = "") {
-    return "sip:\n  port: 0\n  audioFiles: true\n  logLevel: message\n" + extra;
+    return "sip:\n  port: 0\n  audioFiles: true\n" + extra;
 }
 
 std::string fileText(const std::filesystem::path& path) {
@@ -227,18 +227,19 @@ TEST_F(SipEngineTest, RegistrationFailuresReportTheTextsTheApplicationKnows) {
     int closedPort = freeUdpPort();
     struct Case {
         const char* name;
-        std::string yaml, host, password, routeset, expected;
+        std::string yaml, user, host, password, routeset, expected;
     } cases[] = {
-        {"wrong password", sipYaml(), "talvano.test", "not-the-password", route(), "ERROR_AUTH"},
+        {"wrong password", sipYaml(), "alice", "talvano.test", "not-the-password", route(), "ERROR_AUTH"},
+        {"server refuses", sipYaml(), "closed", "talvano.test", alicePassword, route(), "ERROR_SERVICE_UNAVAILABLE"},
         // over TCP a closed port refuses at once; over UDP only the transaction's time-out would tell
-        {"nobody listening", sipYaml("  transport: tcp\n"), "talvano.test", alicePassword,
+        {"nobody listening", sipYaml("  transport: tcp\n"), "alice", "talvano.test", alicePassword,
          "sip:127.0.0.1:" + std::to_string(closedPort), "ERROR_NETWORK"},
-        {"unknown host", sipYaml(), "nowhere.invalid", alicePassword, "", "ERROR_HOST"},
+        {"unknown host", sipYaml(), "alice", "nowhere.invalid", alicePassword, "", "ERROR_HOST"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startEngine(c.yaml);
-        signIn("alice", c.host, c.password, c.routeset);
+        signIn(c.user, c.host, c.password, c.routeset);
         EXPECT_TRUE(pump([&] { return lastRegistrationIsError() || registrationReached("REGISTERED"); }, 15000));
         ASSERT_FALSE(registrationStates().empty());
         EXPECT_EQ(registrationStates().back(), c.expected);
