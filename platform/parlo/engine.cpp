@@ -111,8 +111,6 @@ bool Engine::startSip(SipSettings settings) {
         std::lock_guard lock(_sipMutex);
         _sip = std::make_shared<SipEngineLoader>(*this, std::move(settings));
     }
-    // Events wake the waiting thread; a time-out would only wake the process for nothing.
-    CallbackQueue::instance().setWaitTimeout(std::chrono::hours(1));
     _journal.note("sipEngine", nlohmann::json::object());
     return true;
 }

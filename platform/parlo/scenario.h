@@ -59,7 +59,7 @@ struct BuddySpec {
     std::string note = "Online";
 };
 
-// The stand-in's scenario in the engine's configuration file ("sip.yaml"). An empty file gives the
+// The engine's configuration file ("sip.yaml"). A missing file gives the
 // defaults: registration succeeds and a demo far end answers and echoes.
 struct Scenario {
     std::string homePath;

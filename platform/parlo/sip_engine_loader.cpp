@@ -83,7 +83,7 @@ std::optional<EngineKind> selectEngine(const std::string& configPath, SipSetting
     auto path = std::filesystem::path(configPath);
     settings->profileDir = path.parent_path().string();
     if (!std::filesystem::exists(path, ec))
-        return EngineKind::Sip;
+        return EngineKind::StandIn;
     try {
         YAML::Node root = YAML::LoadFile(configPath);
         if (!root.IsMap() || !root["sip"])
@@ -120,6 +120,13 @@ SipEngineLoader::~SipEngineLoader() {
 std::optional<nlohmann::json> SipEngineLoader::answerWithoutStack(const std::string& operation) const {
     if (operation == "ConfigurationController.getHomePath")
         return nlohmann::json(_settings.homePath);
+    // No video on this engine yet: no cameras, and no reason to open the stack for them.
+    if (operation == "VideoController.getDeviceList")
+        return nlohmann::json::array();
+    if (operation == "VideoController.getDefaultDevice")
+        return nlohmann::json("");
+    if (operation.rfind("VideoController.", 0) == 0)
+        return nlohmann::json::object();
     if (_backend)
         return std::nullopt;
     // Before the first account operation there is nothing the stack would add.
@@ -154,6 +161,8 @@ nlohmann::json SipEngineLoader::call(const std::string& operation, const nlohman
     std::lock_guard lock(_mutex);
     if (auto answer = answerWithoutStack(operation))
         return *answer;
+    if (!_backend && !_failed && !_stopped)
+        std::fprintf(stderr, "parlo: the SIP stack opens for %s\n", operation.c_str());
     SipBackend* b = backend();
     return b ? b->call(operation, args) : nlohmann::json();
 }

@@ -360,7 +360,7 @@ TEST(SipLazyOpening, TheStackIsOpenedAtTheFirstAccountOperation) {
     ParloLibrary::get().parlosim_reset();
     ASSERT_EQ(mappedObjects().find("liblinphone"), std::string::npos);
     {
-        EngineClient client("");
+        EngineClient client("sip: {}\n");
         ASSERT_TRUE(client.started);
         auto& lib = client.lib;
         lib.takeText(lib.parlokit_bindings_ConfigurationController_getHomePath(client.queue));
