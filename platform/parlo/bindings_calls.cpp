@@ -284,6 +284,11 @@ PARLO_EXPORT void parlokit_bindings_CallController_playDTMF__String(int32_t q, p
     guarded<void>(op, [&] {
         auto tones = text(keys, op);
         auto engine = Engine::current();
+        if (auto sip = engine->sip()) {
+            sip->call("CallController.playDTMF", {{"keys", tones}});
+            engine->journal().record("CallController.playDTMF", q, {{"keys", tones}});
+            return;
+        }
         engine->locked([&] {
             std::string callId = engine->calls().playDtmf(tones);
             engine->journal().record("CallController.playDTMF", q, {{"keys", tones}, {"callId", callId}});

@@ -8,10 +8,12 @@
 #include "platform/parlo/fault_injector.h"
 #include "platform/parlo/handle_registry.h"
 #include "platform/parlo/presence_model.h"
+#include "platform/parlo/sip_engine_loader.h"
 #include "platform/parlo/slot_table.h"
 #include "platform/parlo/video_model.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace platform::parlo {
 
@@ -56,6 +58,15 @@ void Engine::resetCurrent() {
 
 bool Engine::start(const std::string& configPath) {
     std::string error;
+    SipSettings sipSettings;
+    auto kind = selectEngine(configPath, &sipSettings, &error);
+    if (!kind) {
+        std::fprintf(stderr, "parlo: the engine does not start: %s\n", error.c_str());
+        _journal.note("startFailed", {{"error", error}});
+        return false;
+    }
+    if (*kind == EngineKind::Sip)
+        return startSip(std::move(sipSettings));
     auto scenario = Scenario::load(configPath, &error);
     if (!scenario) {
         std::fprintf(stderr, "parlo: the engine does not start: %s\n", error.c_str());
@@ -87,12 +98,43 @@ bool Engine::start(const std::string& configPath) {
     return true;
 }
 
+bool Engine::startSip(SipSettings settings) {
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopped)
+            return false;
+        if (_running)
+            return true;
+        _running = true;
+    }
+    {
+        std::lock_guard lock(_sipMutex);
+        _sip = std::make_shared<SipEngineLoader>(*this, std::move(settings));
+    }
+    _journal.note("sipEngine", nlohmann::json::object());
+    return true;
+}
+
+std::shared_ptr<SipEngineLoader> Engine::sip() const {
+    std::lock_guard lock(_sipMutex);
+    return _sip;
+}
+
+bool Engine::sipHandles(const char* operation) {
+    std::string_view op(operation);
+    // the proxies and the texture plug-in's frame road stay with the engine's own tables
+    return op != "Client.loadSignals" && op != "set_renderer_frame_callback" &&
+           op != "reset_renderer_frame_callback";
+}
+
 int32_t Engine::exit() {
     locked([&] {
         _stopped = true;
         _running = false;
         _video->dropAllSinks();
     });
+    if (auto loader = sip())
+        loader->stop();
     _scheduler.stop();
     if (_socket)
         _socket->stop();

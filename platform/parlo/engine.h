@@ -5,6 +5,7 @@
 #include "platform/parlo/listener_record.h"
 #include "platform/parlo/scenario.h"
 #include "platform/parlo/scheduler.h"
+#include "platform/parlo/sip_backend.h"
 #include "platform/parlo/value.h"
 
 #include <array>
@@ -22,6 +23,7 @@ class ConferenceModel;
 class PresenceModel;
 class VideoModel;
 class ControlSocket;
+class SipEngineLoader;
 
 // The engine model behind the C entry points. One mutex guards every model;
 // operations change state at once and leave their answers to the engine thread,
@@ -64,6 +66,10 @@ public:
     void cancel(uint64_t id) { _scheduler.cancel(id); }
     std::vector<std::shared_ptr<FrameSink>> takeGarbage();
     std::weak_ptr<Engine> weak() const { return _self; }
+    // The SIP engine when the configuration file chose it; null on the stand-in. Any thread, no lock.
+    std::shared_ptr<SipEngineLoader> sip() const;
+    // Whether the SIP engine answers this operation (the rest keeps to the engine's own tables).
+    static bool sipHandles(const char* operation);
 
     Journal& journal() { return _journal; }
     Scheduler& scheduler() { return _scheduler; }
@@ -80,6 +86,7 @@ public:
     void accountRegistered();
 
 private:
+    bool startSip(SipSettings settings);
     void schedulePlans();
     // One presence change, again every `everyMs` of its plan when that is positive.
     void schedulePresenceChange(const PlannedPresence& planned, int64_t delayMs);
@@ -98,6 +105,8 @@ private:
     std::unique_ptr<PresenceModel> _presence;
     std::unique_ptr<VideoModel> _video;
     std::unique_ptr<ControlSocket> _socket;
+    mutable std::mutex _sipMutex;
+    std::shared_ptr<SipEngineLoader> _sip;
 };
 
 } // namespace platform::parlo

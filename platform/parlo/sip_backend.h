@@ -1,0 +1,47 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace platform::parlo {
+
+// What the engine's configuration file sets for the SIP engine (its "sip" section).
+struct SipSettings {
+    std::string transport = "udp"; // udp, tcp or tls
+    // Local SIP port: -1 takes the account's ("Account.localPort", a free one when that is taken), 0 any free one.
+    int port = -1;
+    std::string profileDir;      // the folder of the configuration file: the stack's own files go below it
+    std::string logLevel = "warning"; // the stack's messages from this level on reach our log
+    std::string applicationProxy;     // answered by applicationProxy when the registrar names none
+    std::string homePath;
+    bool audioFiles = false; // no sound card: calls send silence and play into nothing
+};
+
+// The engine's side that the SIP stack calls back into. Thread-safe.
+class SipHost {
+public:
+    virtual ~SipHost() = default;
+    // Queues one listener event ("call", "configuration", "presence", "video"), arguments as the slot lists them.
+    virtual void emit(const char* listener, const char* slot, const nlohmann::json& args) = 0;
+    // One line of the stack's log, secrets already masked.
+    virtual void log(const std::string& line) = 0;
+};
+
+// The SIP engine in libparlo_sip: every operation by the name the journal gives it and its decoded
+// arguments; the answer in JSON (null for none). Operations block until the stack's thread answered.
+class SipBackend {
+public:
+    virtual ~SipBackend() = default;
+    virtual nlohmann::json call(const std::string& operation, const nlohmann::json& args) = 0;
+    // Ends the stack's thread; later calls answer null.
+    virtual void stop() = 0;
+};
+
+} // namespace platform::parlo
+
+extern "C" {
+// Exported by libparlo_sip; the host outlives the backend.
+typedef platform::parlo::SipBackend* (*parlo_sip_create_fn)(platform::parlo::SipHost* host,
+                                                            const platform::parlo::SipSettings* settings);
+}

@@ -1,0 +1,380 @@
+// The SIP engine through the real dlopen path of the bindings, against Kamailio as registrar and relay
+// and SIPp as far end, all on 127.0.0.1 and started by the tests.
+#include "../engine_client.h"
+#include "far_ends.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace parlotest {
+
+namespace {
+
+const std::string alicePassword = "alice-Secret-1";
+
+std::string mappedObjects() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream s;
+    s << maps.rdbuf();
+    return s.str();
+}
+
+std::string sipYaml(const std::string& extra = "") {
+    return "sip:\n  port: 0\n  audioFiles: true\n" + extra;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Standard error into a file while it lives: the engine's log goes there.
+class StderrCapture {
+public:
+    explicit StderrCapture(std::string file) : _file(std::move(file)) {
+        std::fflush(stderr);
+        _saved = dup(2);
+        FILE* f = std::fopen(_file.c_str(), "w");
+        dup2(fileno(f), 2);
+        std::fclose(f);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text() {
+        restore();
+        return fileText(_file);
+    }
+
+private:
+    void restore() {
+        if (_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(_saved, 2);
+        close(_saved);
+        _saved = -1;
+    }
+    std::string _file;
+    int _saved = -1;
+};
+
+class SipEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ParloLibrary::get().parlosim_reset();
+        char pattern[] = "/tmp/parlo-sip-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        uasPort = freeUdpPort();
+        ASSERT_TRUE(registrar.start(folder, uasPort)) << registrar.process.log();
+    }
+    void TearDown() override {
+        client.reset();
+        farEnd.stop();
+        registrar.process.stop();
+        ParloLibrary::get().parlosim_reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    void startEngine(const std::string& yaml = sipYaml()) {
+        client = std::make_unique<EngineClient>(yaml);
+        ASSERT_TRUE(client->started);
+        // the SIP engine's wait has no time-out of its own; the tests' pump needs one
+        client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
+    }
+
+    bool pump(const std::function<bool()>& done, int timeoutMs = 8000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
+                client->lib.parlokit_library_execute_callbacks(client->queue);
+        }
+        return true;
+    }
+
+    std::string route() const { return "sip:127.0.0.1:" + std::to_string(registrar.port); }
+
+    // The login's steps: the template, its keys, the codecs by name, then REGISTER.
+    std::vector<uint32_t> signIn(const std::string& user, const std::string& host, const std::string& password,
+                                 const std::string& routeset) {
+        auto& lib = client->lib;
+        auto* type = lib.text("SIP");
+        auto details =
+            client->stringMap(lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client->queue, type));
+        lib.parlokit_std_string_release_handle(type);
+        details["Account.type"] = "SIP";
+        details["Account.upnpEnabled"] = "false";
+        details["Account.username"] = user;
+        details["Account.hostname"] = host;
+        details["Account.password"] = password;
+        details["Account.localPort"] = "51111";
+        details["Account.keepAliveEnabled"] = "false";
+        details["Account.keepAliveInterval"] = "15";
+        if (!routeset.empty())
+            details["Account.routeset"] = routeset;
+        auto* map = client->toNative(details);
+        auto* id = lib.text("talvano");
+        lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
+            client->queue, map, id));
+        lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
+
+        std::vector<uint32_t> found;
+        auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client->queue);
+        std::vector<uint32_t> ids;
+        auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
+        for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
+             lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
+            ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
+        lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
+        lib.parlokit_bindings_ListOf_UInt_release_handle(list);
+        for (const char* name : {"Opus", "G.711a", "G.711u"}) {
+            for (uint32_t codec : ids) {
+                auto codecDetails = client->stringMap(
+                    lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(client->queue, id, codec));
+                if (codecDetails["CodecInfo.name"] == name) {
+                    found.push_back(codec);
+                    break;
+                }
+            }
+        }
+        auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
+        for (uint32_t codec : found)
+            lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
+        lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client->queue, id, active);
+        lib.parlokit_bindings_ListOf_UInt_release_handle(active);
+        lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
+        lib.parlokit_std_string_release_handle(id);
+        return found;
+    }
+
+    std::vector<std::string> registrationStates() const {
+        std::vector<std::string> out;
+        for (const auto& e : client->eventsOf("registrationStateChanged"))
+            out.push_back(e.args[1].get<std::string>());
+        return out;
+    }
+    bool registrationReached(const std::string& state) const {
+        auto states = registrationStates();
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
+    bool lastRegistrationIsError() const {
+        auto states = registrationStates();
+        return !states.empty() && states.back().rfind("ERROR_", 0) == 0;
+    }
+
+    void signInAlice() {
+        auto codecs = signIn("alice", "talvano.test", alicePassword, route());
+        EXPECT_EQ(codecs.size(), 3u) << "Opus, G.711a and G.711u among the stack's payload types";
+        ASSERT_TRUE(pump([&] { return registrationReached("REGISTERED") || lastRegistrationIsError(); }));
+        ASSERT_EQ(registrationStates().back(), "REGISTERED") << registrar.process.log();
+    }
+
+    bool startFarEnd(const std::string& scenario) {
+        return farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario, "-i", "127.0.0.1",
+                             "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20", "-timeout_error", "-nostdin",
+                             "-trace_err", "-error_file", folder + "/sipp-errors.log"},
+                            folder + "/sipp.log") &&
+               waitUntilBound(uasPort, 5000);
+    }
+
+    bool startCaller(const std::string& scenario, const std::string& callee) {
+        int port = freeUdpPort();
+        return farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario,
+                             "127.0.0.1:" + std::to_string(registrar.port), "-s", callee, "-i", "127.0.0.1", "-p",
+                             std::to_string(port), "-m", "1", "-timeout", "20", "-timeout_error", "-nostdin"},
+                            folder + "/sipp.log");
+    }
+
+    bool callReached(const std::string& id, const std::string& state) const {
+        auto states = client->statesOf(id);
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
+
+    std::string folder;
+    int uasPort = 0;
+    Registrar registrar;
+    ChildProcess farEnd;
+    std::unique_ptr<EngineClient> client;
+};
+
+TEST_F(SipEngineTest, RegistersWithDigestAuthenticationAndUnregistersWhenInactive) {
+    startEngine();
+    signInAlice();
+    auto* id = client->lib.text("talvano");
+    auto details =
+        client->stringMap(client->lib.parlokit_bindings_ConfigurationController_getAccountDetails__String(client->queue, id));
+    EXPECT_EQ(details["Account.username"], "alice");
+    EXPECT_EQ(details["Account.registrationStatus"], "REGISTERED");
+    EXPECT_NE(details["Account.password"], alicePassword);
+
+    client->lib.parlokit_bindings_ConfigurationController_setAccountActive__String_Boolean(client->queue, id, 0);
+    client->lib.parlokit_std_string_release_handle(id);
+    ASSERT_TRUE(pump([&] { return registrationStates().back() == "UNREGISTERED"; }));
+}
+
+TEST_F(SipEngineTest, RegistrationFailuresReportTheTextsTheApplicationKnows) {
+    int closedPort = freeUdpPort();
+    struct Case {
+        const char* name;
+        std::string yaml, user, host, password, routeset, expected;
+    } cases[] = {
+        {"wrong password", sipYaml(), "alice", "talvano.test", "not-the-password", route(), "ERROR_AUTH"},
+        {"server refuses", sipYaml(), "closed", "talvano.test", alicePassword, route(), "ERROR_SERVICE_UNAVAILABLE"},
+        // over TCP a closed port refuses at once; over UDP only the transaction's time-out would tell
+        {"nobody listening", sipYaml("  transport: tcp\n"), "alice", "talvano.test", alicePassword,
+         "sip:127.0.0.1:" + std::to_string(closedPort), "ERROR_NETWORK"},
+        {"unknown host", sipYaml(), "alice", "nowhere.invalid", alicePassword, "", "ERROR_HOST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEngine(c.yaml);
+        signIn(c.user, c.host, c.password, c.routeset);
+        EXPECT_TRUE(pump([&] { return lastRegistrationIsError() || registrationReached("REGISTERED"); }, 15000));
+        ASSERT_FALSE(registrationStates().empty());
+        EXPECT_EQ(registrationStates().back(), c.expected);
+        client.reset();
+        ParloLibrary::get().parlosim_reset();
+    }
+}
+
+TEST_F(SipEngineTest, ThePasswordReachesNeitherTheLogNorTheDisk) {
+    StderrCapture captured(folder + "/stderr.log");
+    startEngine(sipYaml("  logLevel: debug\n"));
+    signInAlice();
+    std::string profile = client->folder;
+    client.reset();
+    std::string log = captured.text();
+    EXPECT_NE(log.find("REGISTER sip:talvano.test"), std::string::npos) << "the stack's SIP log reached ours";
+    EXPECT_NE(log.find("Authorization: ********"), std::string::npos);
+    EXPECT_EQ(log.find(alicePassword), std::string::npos);
+    EXPECT_EQ(log.find("response=\""), std::string::npos) << "a digest answer went unmasked";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(profile, ec)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(fileText(entry.path()).find(alicePassword), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST_F(SipEngineTest, ACallToAFarEndThatAnswersAndHangsUp) {
+    ASSERT_TRUE(startFarEnd("uas_answer_bye.xml"));
+    startEngine();
+    signInAlice();
+    std::string id = client->place("sip:uas@talvano.test");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); })) << registrar.process.log();
+    auto details = client->callDetails(id);
+    EXPECT_EQ(details["CALL_ID"], id);
+    EXPECT_EQ(details["CALL_STATE"], "CURRENT");
+    EXPECT_EQ(details["CALL_TYPE"], "1");
+    EXPECT_EQ(details["PEER_NUMBER"], "uas");
+    EXPECT_EQ(details["ACCOUNTID"], "talvano");
+    EXPECT_EQ(details["AUDIO_CODEC"], "PCMU");
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+    EXPECT_EQ(client->statesOf(id),
+              (std::vector<std::string>{"CONNECTING", "RINGING", "CURRENT", "HANGUP", "OVER"}));
+    EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
+}
+
+TEST_F(SipEngineTest, HoldAndResumeAreReInvitesAndDtmfGoesOut) {
+    ASSERT_TRUE(startFarEnd("uas_hold_bye.xml"));
+    startEngine();
+    signInAlice();
+    std::string id = client->place("sip:uas@talvano.test");
+    ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); }));
+    auto& lib = client->lib;
+    auto* account = lib.text("talvano");
+    auto* call = lib.text(id);
+    auto* keys = lib.text("15#");
+    lib.parlokit_bindings_CallController_playDTMF__String(client->queue, keys);
+    EXPECT_TRUE(lib.parlokit_bindings_CallController_hold__String_String(client->queue, account, call));
+    ASSERT_TRUE(pump([&] { return callReached(id, "HOLD"); }));
+    EXPECT_TRUE(lib.parlokit_bindings_CallController_unhold__String_String(client->queue, account, call));
+    ASSERT_TRUE(pump([&] { return callReached(id, "UNHOLD"); }));
+    lib.parlokit_std_string_release_handle(account);
+    lib.parlokit_std_string_release_handle(call);
+    lib.parlokit_std_string_release_handle(keys);
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+    EXPECT_EQ(client->statesOf(id), (std::vector<std::string>{"CONNECTING", "RINGING", "CURRENT", "HOLD", "UNHOLD",
+                                                               "CURRENT", "HANGUP", "OVER"}));
+    EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
+}
+
+TEST_F(SipEngineTest, AnIncomingCallIsAnsweredAndEndedByTheCaller) {
+    startEngine();
+    signInAlice();
+    ASSERT_TRUE(startCaller("uac_call.xml", "alice"));
+    ASSERT_TRUE(pump([&] { return client->seen("incomingCallWithMedia"); })) << registrar.process.log();
+    auto incoming = client->eventsOf("incomingCallWithMedia")[0];
+    std::string id = incoming.args[1];
+    EXPECT_EQ(incoming.args[2], "sip:caller@example.test");
+    ASSERT_TRUE(pump([&] { return callReached(id, "INCOMING"); }));
+    EXPECT_EQ(client->callDetails(id)["CALL_TYPE"], "0");
+    EXPECT_TRUE(client->accept(id));
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+    EXPECT_EQ(client->statesOf(id),
+              (std::vector<std::string>{"INCOMING", "CONNECTING", "CURRENT", "HANGUP", "OVER"}));
+    EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
+}
+
+TEST_F(SipEngineTest, TextMessagesGoBothWaysAsSipMessages) {
+    ASSERT_TRUE(farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/messages.xml", "-s", "alice",
+                              "-i", "127.0.0.1", "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20",
+                              "-timeout_error", "-nostdin"},
+                             folder + "/sipp.log") &&
+                waitUntilBound(uasPort, 5000));
+    startEngine();
+    signInAlice();
+    auto& lib = client->lib;
+    auto* account = lib.text("talvano");
+    auto* to = lib.text("uas@talvano.test");
+    auto* body = client->toNative(std::map<std::string, std::string>{{"text/plain", "hello from alice"}});
+    EXPECT_NE(lib.parlokit_bindings_ConfigurationController_sendTextMessage__String_String_MapOf_String_to_String(
+                  client->queue, account, to, body),
+              0u);
+    lib.parlokit_std_string_release_handle(account);
+    lib.parlokit_std_string_release_handle(to);
+    lib.parlokit_bindings_MapOf_String_to_String_release_handle(body);
+    ASSERT_TRUE(pump([&] { return client->seen("incomingAccountMessage"); })) << farEnd.log();
+    auto message = client->eventsOf("incomingAccountMessage")[0];
+    EXPECT_EQ(message.args[1], "sip:uas@example.test");
+    ASSERT_EQ(message.args[3].size(), 1u);
+    EXPECT_EQ(message.args[3].value("text/plain", std::string()).rfind("hello from the far end", 0), 0u)
+        << message.args[3].dump();
+    EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
+}
+
+// Alone in its process (see CMakeLists.txt): the stack is mapped by the first account operation only.
+TEST(SipLazyOpening, TheStackIsOpenedAtTheFirstAccountOperation) {
+    ParloLibrary::get().parlosim_reset();
+    ASSERT_EQ(mappedObjects().find("liblinphone"), std::string::npos);
+    {
+        EngineClient client("sip: {}\n");
+        ASSERT_TRUE(client.started);
+        auto& lib = client.lib;
+        lib.takeText(lib.parlokit_bindings_ConfigurationController_getHomePath(client.queue));
+        EXPECT_EQ(mappedObjects().find("liblinphone"), std::string::npos) << "a signed-out start mapped the stack";
+        auto* type = lib.text("SIP");
+        auto details = client.stringMap(
+            lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client.queue, type));
+        lib.parlokit_std_string_release_handle(type);
+        EXPECT_EQ(details["Account.type"], "SIP");
+        EXPECT_NE(mappedObjects().find("liblinphone"), std::string::npos);
+    }
+    ParloLibrary::get().parlosim_reset();
+}
+
+} // namespace
+
+} // namespace parlotest
