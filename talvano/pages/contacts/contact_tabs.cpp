@@ -21,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 namespace talvano {
 
 namespace {
@@ -143,17 +146,25 @@ void ContactGroupsByType::refresh() {
     }
 }
 
+namespace {
+// The "N found" line over the list of groups, as the search and the flat tabs show them.
+std::pair<QLabel*, ContactGroups*> countOverGroups(QWidget* self, platform::ProviderContainer& container) {
+    auto* layout = new QVBoxLayout(self);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* count = countLabel(self, homeDesign(container));
+    layout->addWidget(count);
+    auto* groups = new ContactGroups(container, self);
+    layout->addWidget(groups, 1);
+    return {count, groups};
+}
+} // namespace
+
 ContactGroupsBySearch::ContactGroupsBySearch(platform::ProviderContainer& container, bool subscriptionMode,
                                              QWidget* parent)
     : QWidget(parent), _container(container), _subscriptionMode(subscriptionMode) {
     setObjectName(QStringLiteral("contactGroupsBySearch"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _count = countLabel(this, homeDesign(container));
-    layout->addWidget(_count);
-    _groups = new ContactGroups(container, this);
-    layout->addWidget(_groups, 1);
+    std::tie(_count, _groups) = countOverGroups(this, container);
 }
 
 void ContactGroupsBySearch::showResult(const QString& query, const QList<ContactGroup>& groups) {
@@ -175,13 +186,7 @@ FlatContacts::FlatContacts(platform::ProviderContainer& container, Kind kind, QW
     : QWidget(parent), _container(container), _kind(kind) {
     setObjectName(kind == Kind::favourites ? QStringLiteral("favouriteContacts")
                                            : QStringLiteral("onlineContacts"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _count = countLabel(this, homeDesign(container));
-    layout->addWidget(_count);
-    _groups = new ContactGroups(container, this);
-    layout->addWidget(_groups, 1);
+    std::tie(_count, _groups) = countOverGroups(this, container);
     _watch.watch(searchQueryProvider, [this](const QString&) { refresh(); });
     _watch.watch(contactGroupsExpanded, [this](bool) { refresh(); });
     if (kind == Kind::favourites) {
