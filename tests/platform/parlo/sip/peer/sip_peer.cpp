@@ -1,0 +1,278 @@
+// A second SIP engine in a process of its own, for the tests: the same libparlo_bindings through the
+// same dlopen path as the application, driven by one JSON object per line on standard input.
+//
+// Requests: {"req": <number>, "cmd": <name>, ...arguments}; every request is answered by
+// {"reply": <number>, "result": <value>} (or "error": <text>). Every listener event is written as
+// {"event": <slot>, "listener": <name>, "args": [...]}. The engine's own log goes to standard error.
+#include "../../engine_client.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using json = nlohmann::json;
+using parlotest::EngineClient;
+
+namespace {
+
+const char* const accountId = "talvano";
+
+// The protocol's own descriptor: the stack and the engine may print to standard output.
+FILE* protocol = nullptr;
+std::mutex writing;
+
+void writeLine(const json& line) {
+    std::lock_guard lock(writing);
+    std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::fprintf(protocol, "%s\n", text.c_str());
+    std::fflush(protocol);
+}
+
+// The ABI's handles for one call, released when it goes.
+struct Texts {
+    explicit Texts(EngineClient& c) : client(c) {}
+    ~Texts() {
+        for (auto* h : made)
+            client.lib.parlokit_std_string_release_handle(h);
+    }
+    parlo_string* operator()(const std::string& value) {
+        made.push_back(client.lib.text(value));
+        return made.back();
+    }
+    EngineClient& client;
+    std::vector<parlo_string*> made;
+};
+
+std::vector<uint32_t> codecIds(EngineClient& client) {
+    auto& lib = client.lib;
+    std::vector<uint32_t> ids;
+    auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client.queue);
+    auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
+    for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
+         lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
+        ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
+    lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(list);
+    return ids;
+}
+
+// The login's steps: the template, its keys, the codecs by name in the given order, REGISTER.
+json signIn(EngineClient& client, const json& r) {
+    auto& lib = client.lib;
+    Texts t(client);
+    auto details =
+        client.stringMap(lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client.queue, t("SIP")));
+    details["Account.type"] = "SIP";
+    details["Account.upnpEnabled"] = "false";
+    details["Account.username"] = r.at("user").get<std::string>();
+    details["Account.hostname"] = r.at("host").get<std::string>();
+    details["Account.password"] = r.value("password", std::string());
+    details["Account.localPort"] = "51111";
+    details["Account.keepAliveEnabled"] = "false";
+    if (r.contains("route"))
+        details["Account.routeset"] = r.at("route").get<std::string>();
+    if (r.contains("details")) {
+        for (const auto& [key, value] : r.at("details").items())
+            details[key] = value.get<std::string>();
+    }
+    auto* map = client.toNative(details);
+    std::string added = lib.takeText(
+        lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(client.queue, map,
+                                                                                                t(accountId)));
+    lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
+
+    auto wanted = r.value("codecs", std::vector<std::string>{"Opus", "G.711a", "G.711u"});
+    auto ids = codecIds(client);
+    auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
+    json chosen = json::array();
+    for (const auto& name : wanted) {
+        for (uint32_t codec : ids) {
+            auto codecDetails = client.stringMap(
+                lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(client.queue, t(accountId),
+                                                                                           codec));
+            if (codecDetails["CodecInfo.name"] == name) {
+                lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
+                chosen.push_back(name);
+                break;
+            }
+        }
+    }
+    lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client.queue, t(accountId),
+                                                                                        active);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(active);
+    lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client.queue, t(accountId), 1);
+    return {{"account", added}, {"codecs", chosen}};
+}
+
+json mediaOf(const json& r, const char* key) {
+    return r.contains(key) ? r.at(key) : json(parlotest::audioMedia(false));
+}
+
+// One request on the pumping thread; its result.
+json run(std::unique_ptr<EngineClient>& client, const json& r, bool& quit) {
+    const std::string cmd = r.value("cmd", std::string());
+    if (cmd == "start") {
+        client.reset();
+        client = std::make_unique<EngineClient>(r.value("yaml", std::string("sip:\n  port: 0\n  audioFiles: true\n")));
+        if (!client->started)
+            throw std::runtime_error("the engine did not start");
+        // the pump's wait wakes at least this often, so requests are served
+        client->lib.command({{"cmd", "waitTimeout"}, {"ms", 20}});
+        client->hook = [](const parlotest::Event& e) {
+            writeLine({{"event", e.slot}, {"listener", e.listener}, {"args", e.args}});
+            return uint8_t{0};
+        };
+        return true;
+    }
+    if (cmd == "quit") {
+        quit = true;
+        return true;
+    }
+    if (!client)
+        throw std::runtime_error("no engine: start it first");
+    auto& lib = client->lib;
+    const int32_t q = client->queue;
+    Texts t(*client);
+    auto str = [&](const char* key) { return r.at(key).get<std::string>(); };
+    if (cmd == "signIn")
+        return signIn(*client, r);
+    if (cmd == "setActive") {
+        lib.parlokit_bindings_ConfigurationController_setAccountActive__String_Boolean(q, t(accountId),
+                                                                                      r.value("active", true) ? 1 : 0);
+        return true;
+    }
+    if (cmd == "place") {
+        auto* media = client->toNative(mediaOf(r, "media").get<std::vector<std::map<std::string, std::string>>>());
+        std::string id = lib.takeText(
+            lib.parlokit_bindings_CallController_placeCallWithMedia__String_String_ListOf_bindingsMapOf_String_to_String(
+                q, t(accountId), t(str("uri")), media));
+        lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(media);
+        return id;
+    }
+    if (cmd == "accept")
+        return client->accept(str("call"));
+    if (cmd == "hangUp")
+        return client->hangUp(str("call"));
+    if (cmd == "hold")
+        return lib.parlokit_bindings_CallController_hold__String_String(q, t(accountId), t(str("call"))) != 0;
+    if (cmd == "unhold")
+        return lib.parlokit_bindings_CallController_unhold__String_String(q, t(accountId), t(str("call"))) != 0;
+    if (cmd == "transfer")
+        return lib.parlokit_bindings_CallController_transfer__String_String_String(q, t(accountId), t(str("call")),
+                                                                                   t(str("target"))) != 0;
+    if (cmd == "record")
+        return lib.parlokit_bindings_CallController_toggleRecording__String_String(q, t(accountId),
+                                                                                   t(str("call"))) != 0;
+    if (cmd == "mediaChange") {
+        auto* media = client->toNative(mediaOf(r, "media").get<std::vector<std::map<std::string, std::string>>>());
+        bool ok = lib.parlokit_bindings_CallController_requestMediaChange__String_String_ListOf_bindingsMapOf_String_to_String(
+                      q, t(accountId), t(str("call")), media) != 0;
+        lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(media);
+        return ok;
+    }
+    if (cmd == "dtmf") {
+        lib.parlokit_bindings_CallController_playDTMF__String(q, t(str("keys")));
+        return true;
+    }
+    if (cmd == "details")
+        return client->callDetails(str("call"));
+    if (cmd == "callList")
+        return client->stringList(lib.parlokit_bindings_CallController_getCallList__String(q, t(accountId)));
+    if (cmd == "message") {
+        auto* content = client->toNative(r.at("content").get<std::map<std::string, std::string>>());
+        uint64_t id = lib.parlokit_bindings_ConfigurationController_sendTextMessage__String_String_MapOf_String_to_String(
+            q, t(accountId), t(str("to")), content);
+        lib.parlokit_bindings_MapOf_String_to_String_release_handle(content);
+        return id;
+    }
+    if (cmd == "publish") {
+        lib.parlokit_bindings_PresenceController_publish__String_Boolean_String(q, t(accountId),
+                                                                               r.value("online", true) ? 1 : 0,
+                                                                               t(r.value("note", std::string())));
+        return true;
+    }
+    if (cmd == "subscribe") {
+        lib.parlokit_bindings_PresenceController_subscribeBuddy__String_String_Boolean(
+            q, t(accountId), t(str("uri")), r.value("subscribe", true) ? 1 : 0);
+        return true;
+    }
+    throw std::runtime_error("unknown command: " + cmd);
+}
+
+} // namespace
+
+int main() {
+    // Standard output becomes the protocol's alone; anything else printed there goes to the log.
+    int out = dup(1);
+    dup2(2, 1);
+    protocol = fdopen(out, "w");
+    if (!protocol)
+        return 2;
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<json> requests;
+    bool inputEnded = false;
+    std::thread reader([&] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.empty())
+                continue;
+            json r = json::parse(line, nullptr, false);
+            if (r.is_discarded()) {
+                writeLine({{"reply", nullptr}, {"error", "not JSON: " + line}});
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            requests.push_back(std::move(r));
+        }
+        std::lock_guard lock(mutex);
+        inputEnded = true;
+        arrived.notify_all();
+    });
+
+    std::unique_ptr<EngineClient> client;
+    bool quit = false;
+    while (!quit) {
+        std::deque<json> batch;
+        {
+            std::unique_lock lock(mutex);
+            if (!client)
+                arrived.wait_for(lock, std::chrono::milliseconds(20), [&] { return !requests.empty() || inputEnded; });
+            batch.swap(requests);
+            if (batch.empty() && inputEnded)
+                break;
+        }
+        for (const auto& r : batch) {
+            json reply = {{"reply", r.value("req", json())}};
+            try {
+                reply["result"] = run(client, r, quit);
+            } catch (const std::exception& e) {
+                reply["error"] = e.what();
+            }
+            writeLine(reply);
+            if (quit)
+                break;
+        }
+        if (client && !quit) {
+            // the wait returns at the latest after the time-out set at start
+            if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
+                client->lib.parlokit_library_execute_callbacks(client->queue);
+        }
+    }
+    client.reset();
+    writeLine({{"event", "exited"}, {"listener", "peer"}, {"args", json::array()}});
+    std::fclose(protocol);
+    // the reader may still block on standard input
+    reader.detach();
+    std::_Exit(0);
+}
