@@ -73,6 +73,19 @@ QCoro::Task<std::vector<pbxrest::AddressGroup>> addressBook(nlohmann::ordered_js
     co_return decoded<pbxrest::AddressGroup>(list);
 }
 
+talvano::ContactTabs* tabsOf(talvano::Home* home) {
+    return home->listPane()->findChild<talvano::ContactTabs*>();
+}
+
+// Lets queued work and the search worker finish (bounded).
+void settleUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 // The home screen of the demo's user with the contacts in its list pane.
 talvano::Home* contactsHome(ScreenContext& context, Books books, const QString& query = {}) {
     pbxrest::User settings;
@@ -101,26 +114,22 @@ talvano::Home* contactsHome(ScreenContext& context, Books books, const QString& 
     session->domainName = QString::fromLatin1(fakepbx::DemoDomain::domainName);
     container->notifier(talvano::authorizationDataProvider).setState(session);
     (void)container->read(talvano::appStateControllerProvider);
-    container->notifier(talvano::searchQueryProvider).setState(query);
+    auto& searchText = container->notifier(talvano::searchQueryProvider);
     auto* layout = new QVBoxLayout(context.window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* home = new talvano::Home(*container, {}, context.window);
     layout->addWidget(home);
     new WindowContainerHolder(std::move(container), context.window);
-    return home;
-}
-
-talvano::ContactTabs* tabsOf(talvano::Home* home) {
-    return home->listPane()->findChild<talvano::ContactTabs*>();
-}
-
-// Lets queued work and the search worker finish (bounded).
-void settleUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!query.isEmpty()) {
+        // A search reads the books once per text, as a user types it after they have arrived.
+        settleUntil([home] {
+            auto* tabs = tabsOf(home);
+            auto* view = tabs ? qobject_cast<talvano::ContactGroupsByType*>(tabs->view(0)) : nullptr;
+            return !view || view->shows() == talvano::ContactGroupsByType::Shows::book;
+        });
+        searchText.setState(query);
     }
+    return home;
 }
 
 void bookTab(ScreenContext& context, int tab, bool expandAll) {
