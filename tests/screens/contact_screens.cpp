@@ -150,6 +150,10 @@ void bookTab(ScreenContext& context, int tab, bool expandAll) {
 
 } // namespace
 
+platform::Override demoUsersBook() {
+    return talvano::domainUserContactGroupsProvider.overrideWith([](platform::Ref&) { return usersBook(false); });
+}
+
 void contactsUsersScreen(ScreenContext& context) {
     bookTab(context, 0, false);
 }

@@ -2,6 +2,8 @@
 
 #include "screen_registry.h"
 
+#include "platform/state/state.h"
+
 namespace screens {
 
 // The contacts page of the home screen: each tab with the demo's books, a book that is still
@@ -21,5 +23,8 @@ void contactsSearchDigitsScreen(ScreenContext& context);
 void contactsSearchNameScreen(ScreenContext& context);
 void contactsSearchOnlineScreen(ScreenContext& context);
 void contactsRowMenuScreen(ScreenContext& context);
+
+// The demo domain's users book, as the PBX delivers it, for other screens that list its users.
+platform::Override demoUsersBook();
 
 } // namespace screens

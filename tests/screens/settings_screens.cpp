@@ -3,6 +3,7 @@
 
 #include "settings_screens.h"
 
+#include "contact_screens.h"
 #include "screen_engine.h"
 
 #include "platform/router/router.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
 namespace screens {
 
@@ -52,7 +54,7 @@ public:
     std::unique_ptr<platform::Router> router;
 };
 
-SettingsHolder* signedIn(ScreenContext& context) {
+SettingsHolder* signedIn(ScreenContext& context, std::vector<platform::Override> overrides = {}) {
     auto* holder = new SettingsHolder(context.window);
     holder->store = platform::Store::open(holder->folder.path() + QStringLiteral("/persist"), holder->log);
     holder->store->registerAdapter(std::make_unique<talvano::AppCodecAdapter>());
@@ -62,7 +64,6 @@ SettingsHolder* signedIn(ScreenContext& context) {
     auto instance = std::make_shared<talvano::EngineInstance>();
     instance->packageInfo = talvano::PackageInfo{QStringLiteral("1.4.0")};
     instance->appStorage.appData = QStringLiteral("/home/maria/.local/share/talvano");
-    std::vector<platform::Override> overrides;
     overrides.push_back(talvano::langCodeProvider.overrideWithValue(std::optional<QString>(context.lang)));
     overrides.push_back(talvano::settingsBoxProvider.overrideWithValue(&settings));
     overrides.push_back(
@@ -128,7 +129,9 @@ void settingsCodecsScreen(ScreenContext& context) {
 }
 
 void settingsNotificationsScreen(ScreenContext& context) {
-    auto* holder = signedIn(context);
+    std::vector<platform::Override> users;
+    users.push_back(demoUsersBook());
+    auto* holder = signedIn(context, std::move(users));
     auto& buddies =
         holder->container->notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::presence));
     for (const char* who : {"ivanova", "petrov", "jmiller", "tbrown", "kwong"}) {
