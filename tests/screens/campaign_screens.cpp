@@ -2,6 +2,8 @@
 #include "platform/json/ordered_json.h"
 
 #include "campaign_screens.h"
+
+#include "contact_screens.h"
 #include "main_window_container.h"
 
 #include "talvano/main/main_home_pane_slots.h"
@@ -56,6 +58,7 @@ std::unique_ptr<platform::ProviderContainer> campaignContainer(ScreenContext& co
     overrides.push_back(
         talvano::userSettingsProvider.overrideWithValue(std::optional<pbxrest::User>(settings)));
     overrides.push_back(talvano::homePaneSlotsProvider.overrideWithValue(talvano::mainHomePaneSlots()));
+    overrides.push_back(demoUsersBook());
     overrides.push_back(talvano::appStateControllerProvider.overrideWith(
         [state](platform::Ref& ref) { return std::make_unique<CampaignAppState>(ref, state); }));
     overrides.push_back(talvano::campaignProvider(shown.campaign()).overrideWith([shown](platform::Ref& ref) {

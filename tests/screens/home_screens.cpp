@@ -2,6 +2,8 @@
 #include "platform/json/ordered_json.h"
 
 #include "home_screens.h"
+
+#include "contact_screens.h"
 #include "main_window_container.h"
 
 #include "parlokit/providers/video_providers.h"
@@ -97,6 +99,8 @@ signedInContainer(ScreenContext& context, const Shown& shown,
     overrides.push_back(talvano::homePaneSlotsProvider.overrideWithValue(paneSlots));
     overrides.push_back(talvano::appStateControllerProvider.overrideWith(
         [state](platform::Ref& ref) { return std::make_unique<ShownAppState>(ref, state); }));
+    // the contacts pane shows the users book, not a load that never ends
+    overrides.push_back(demoUsersBook());
     auto container = mainWindowContainer(context, overrides);
     auto session = std::make_shared<talvano::AuthorizationData>();
     session->userName = QStringLiteral("maria.ivanova");

@@ -4,8 +4,10 @@
 #include "shell_screens.h"
 
 #include "platform/state/state.h"
+#include "talvano/models/engine_instance.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/routes/route_pages.h"
+#include "talvano/state/engine_instance_provider.h"
 #include "talvano/state/interface_state_holders.h"
 
 #include <QObject>
@@ -33,6 +35,10 @@ std::unique_ptr<platform::ProviderContainer> signedOutContainer(ScreenContext& c
     static platform::NullLogger log;
     std::vector<platform::Override> overrides;
     overrides.push_back(talvano::langCodeProvider.overrideWithValue(std::optional<QString>(context.lang)));
+    // the version in the title bar, as the started application knows it
+    auto instance = std::make_shared<talvano::EngineInstance>();
+    instance->packageInfo = talvano::PackageInfo{QStringLiteral("1.0.0")};
+    overrides.push_back(talvano::engineInstanceProvider.overrideWithValue(instance));
     return std::make_unique<platform::ProviderContainer>(log, context.timers, overrides);
 }
 
