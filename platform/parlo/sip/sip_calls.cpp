@@ -35,9 +35,10 @@ std::optional<json> SipEngine::callRoadOp(const std::string& op, const json& a) 
     auto str = [&](const char* key) { return a.value(key, std::string()); };
     if (op == "CallController.transfer")
         return transfer(str("callId"), str("target"));
-    if (op == "CallController.toggleRecording")
+    // these two also take a conference's id: what is not a call is left to the conference road
+    if (op == "CallController.toggleRecording" && callById(str("id")))
         return toggleRecording(str("id"));
-    if (op == "CallController.requestMediaChange")
+    if (op == "CallController.requestMediaChange" && callById(str("id")))
         return requestMediaChange(str("id"), a.value("media", json::array()));
     return std::nullopt;
 }
@@ -81,8 +82,8 @@ void SipEngine::callRoadState(Call& c, LinphoneCallState state) {
     switch (state) {
     case LinphoneCallIncomingReceived:
     case LinphoneCallOutgoingInit: {
-        // The stack records only into a file named before the call starts: each call gets its path now,
-        // and the file is kept only if the call was recorded.
+        // The stack records only into a file named before the call starts: each call gets its path now
+        // (the stack makes the file only when the recording starts).
         const LinphoneAddress* remote = linphone_call_get_remote_address(c.call);
         char* uri = remote ? linphone_address_as_string_uri_only(remote) : nullptr;
         c.recordPath = CallRecorder::pathFor(recordsFolder(), c.id, text(uri));
@@ -103,13 +104,6 @@ void SipEngine::callRoadState(Call& c, LinphoneCallState state) {
             c.recording = false;
             linphone_call_stop_recording(c.call);
             _host.emit("call", "recordingStateChanged", {c.id, 0});
-        }
-        break;
-    case LinphoneCallReleased:
-        // the stack closed the file with the call; one nobody recorded into goes
-        if (!c.recordPath.empty() && !c.recorded) {
-            std::error_code ec;
-            std::filesystem::remove(c.recordPath, ec);
         }
         break;
     default:
@@ -197,7 +191,6 @@ json SipEngine::toggleRecording(const std::string& callId) {
             return false;
         }
         c->recording = true;
-        c->recorded = true;
         _host.emit("call", "recordingStateChanged", {c->id, 1});
         _host.emit("call", "recordPlaybackFilepath", {c->id, c->recordPath});
     } else {

@@ -51,7 +51,6 @@ private:
         // transfer and recording (sip_calls.cpp)
         bool transferring = false;
         bool recording = false;
-        bool recorded = false;
         std::string recordPath;
     };
 

@@ -20,6 +20,13 @@ using json = nlohmann::json;
 const std::string alicePassword = "alice-Secret-1";
 const std::string bobPassword = "bob-Secret-2";
 
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class SipCallsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -397,18 +404,36 @@ TEST_F(SipCallsTest, RecordingWritesTheCallIntoTheRecordsFolder) {
     EXPECT_EQ(file.extension(), ".wav");
     EXPECT_EQ(client->callDetails(id)["IS_RECORDING"], "true");
 
-    // some talk, then the recording stops and the call ends
+    // a second of talk, a pause, a fifth of a second more, then the call ends
     auto received = [&] { return std::stoll("0" + client->callDetails(id)["AUDIO_PACKETS_RECEIVED"]); };
     long long before = received();
-    ASSERT_TRUE(pump([&] { return received() > before + 25; }));
+    ASSERT_TRUE(pump([&] { return received() > before + 50; }));
     ASSERT_TRUE(operation("toggleRecording", id));
     ASSERT_TRUE(pump([&] { return client->eventsOf("recordingStateChanged").size() == 2; }));
     EXPECT_EQ(client->eventsOf("recordingStateChanged")[1].args, (json{id, 0}));
     EXPECT_EQ(client->callDetails(id)["IS_RECORDING"], "false");
+    ASSERT_TRUE(operation("toggleRecording", id));
+    ASSERT_TRUE(pump([&] { return client->eventsOf("recordPlaybackFilepath").size() == 2; }));
+    EXPECT_EQ(client->eventsOf("recordPlaybackFilepath")[1].args[1], file.string()) << "one file per call";
+    before = received();
+    ASSERT_TRUE(pump([&] { return received() > before + 10; }));
     EXPECT_TRUE(client->hangUp(id));
     ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+    ASSERT_EQ(client->eventsOf("recordingStateChanged").back().args, (json{id, 0})) << "the end stops the recording";
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_GT(std::filesystem::file_size(file), 44u + 8000u) << "a WAV header and half a second of sound";
+    // both parts are in the file: its length (data bytes over bytes per second) covers the first second
+    std::string wav = fileText(file);
+    ASSERT_GE(wav.size(), 44u);
+    auto le32 = [&](std::size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(wav[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    ASSERT_GT(le32(28), 0u);
+    double seconds = static_cast<double>(wav.size() - 44) / le32(28);
+    EXPECT_GT(seconds, 1.0) << "the second part replaced the first";
 
     // a call nobody recorded leaves nothing behind
     ASSERT_TRUE(peer.waitForState(bobs, "OVER"));
