@@ -228,6 +228,23 @@ TEST_F(SipCallsTest, TwoEnginesCallHoldAndHangUpThroughTheRegistrar) {
     EXPECT_EQ(peer.statesOf(bobs), (std::vector<std::string>{"INCOMING", "CONNECTING", "CURRENT", "HANGUP", "OVER"}));
 }
 
+TEST_F(SipCallsTest, ACallTheOtherEngineDeclinesEndsOnBothSides) {
+    startEngine();
+    signInAlice();
+    startBob();
+    std::string id = client->place("sip:bob@talvano.test");
+    std::string bobs = bobsIncomingCall();
+    ASSERT_FALSE(bobs.empty()) << peer.log();
+    ASSERT_TRUE(peer.waitForState(bobs, "INCOMING"));
+    ASSERT_TRUE(pump([&] { return callReached(id, "RINGING"); }));
+    ASSERT_EQ(peer.request({{"cmd", "hangUp"}, {"call", bobs}}), true) << peer.lastError();
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+    EXPECT_EQ(client->statesOf(id), (std::vector<std::string>{"CONNECTING", "RINGING", "HANGUP", "OVER"}));
+    EXPECT_EQ(client->eventsOf("callStateChanged").back().args[3], 603);
+    ASSERT_TRUE(peer.waitForState(bobs, "OVER"));
+    EXPECT_EQ(peer.statesOf(bobs), (std::vector<std::string>{"INCOMING", "HANGUP", "OVER"}));
+}
+
 TEST_F(SipCallsTest, TwoEnginesExchangeTextMessages) {
     startEngine();
     signInAlice();
