@@ -124,6 +124,9 @@ protected:
         std::vector<std::string> argv{"sipp", "-sf", file, "-i",
                                       "127.0.0.1", "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20",
                                       "-timeout_error", "-nostdin"};
+        // SIPp's fixed default media port would clash with any other SIPp on the host
+        if (std::find(extra.begin(), extra.end(), "-mp") == extra.end())
+            extra.insert(extra.end(), {"-mp", std::to_string(freeUdpPort())});
         argv.insert(argv.end(), extra.begin(), extra.end());
         return farEnd.start(argv, folder + "/sipp.log") && waitUntilBound(uasPort, 5000);
     }
@@ -370,6 +373,7 @@ TEST_F(SipCallsTest, BlindTransferHandsTheFarEndToAThirdPartyAndEndsOurCall) {
     auto [id, bobs] = aliceCallsBob();
     ASSERT_FALSE(id.empty()) << peer.log();
 
+    ASSERT_TRUE(rtpFlowsBothWays(id)) << "a talking call is transferred";
     EXPECT_FALSE(transfer("no-such-call", "sip:uas@talvano.test"));
     ASSERT_TRUE(transfer(id, "sip:uas@talvano.test"));
     EXPECT_EQ(client->callDetails(id)["TRANSFERRING"], "true");
@@ -502,7 +506,8 @@ TEST_F(SipCallsTest, AnsweringASecondCallHoldsTheCurrentOne) {
     int port = freeUdpPort();
     ASSERT_TRUE(farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/uac_call.xml",
                               "127.0.0.1:" + std::to_string(registrar.port), "-s", "alice", "-i", "127.0.0.1", "-p",
-                              std::to_string(port), "-m", "1", "-timeout", "20", "-timeout_error", "-nostdin"},
+                              std::to_string(port), "-mp", std::to_string(freeUdpPort()), "-m", "1", "-timeout",
+                              "20", "-timeout_error", "-nostdin"},
                              folder + "/sipp.log"));
     ASSERT_TRUE(pump([&] { return client->seen("incomingCallWithMedia"); })) << registrar.process.log();
     std::string second = client->eventsOf("incomingCallWithMedia")[0].args[1];
