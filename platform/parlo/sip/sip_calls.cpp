@@ -1,5 +1,5 @@
 // Call roads beyond placing, answering, holding and ending: blind transfer, recording into the records
-// folder, the microphone's mute, the ringtone, and the call's RTP counts.
+// folder, the microphone's mute, the call's RTP counts, and the silence calls send without a sound card.
 #include "platform/parlo/call_recorder.h"
 #include "platform/parlo/sip/sip_engine.h"
 
