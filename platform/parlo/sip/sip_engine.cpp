@@ -226,21 +226,25 @@ bool SipEngine::createCore() {
     LinphoneCoreCbs* cbs = linphone_factory_create_core_cbs(factory);
     linphone_core_cbs_set_call_state_changed(cbs, &SipEngine::onCallState);
     linphone_core_cbs_set_message_received(cbs, &SipEngine::onMessage);
+    linphone_core_cbs_set_transfer_state_changed(cbs, &SipEngine::onTransferState);
     linphone_core_add_callbacks(_core, cbs);
     linphone_core_cbs_unref(cbs);
 
     linphone_core_set_user_agent(_core, "Talvano", "1");
+    // a port of its own for every call's audio: the stack's fixed default clashes with any other engine here
+    linphone_core_set_audio_port(_core, -1);
     linphone_core_enable_ipv6(_core, FALSE);
     linphone_core_enable_video_capture(_core, FALSE);
     linphone_core_enable_video_display(_core, FALSE);
     linphone_core_set_use_rfc2833_for_dtmf(_core, TRUE);
     linphone_core_set_use_info_for_dtmf(_core, FALSE);
-    linphone_core_set_ring(_core, nullptr);
+    // incoming calls ring on the ringing device with the stack's own ring
+    linphone_core_set_ring(_core, (text(linphone_factory_get_ring_resources_dir(factory)) + "/oldphone-mono.wav").c_str());
     linphone_core_set_ringback(_core, nullptr);
     if (_settings.audioFiles) {
         // no sound card: the far end hears silence, what it sends goes nowhere
         linphone_core_set_use_files(_core, TRUE);
-        linphone_core_set_play_file(_core, nullptr);
+        linphone_core_set_play_file(_core, silenceFile(dir).c_str());
         linphone_core_set_record_file(_core, nullptr);
     }
     linphone_core_add_content_type_support(_core, "text/plain");
@@ -424,6 +428,8 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
             linphone_call_send_dtmfs(current, str("keys").c_str());
         return nullptr;
     }
+    if (auto answer = callRoadOp(op, a))
+        return *answer;
     // Not served by this engine yet: the zero answer.
     return nullptr;
 }
@@ -696,7 +702,7 @@ json SipEngine::callDetails(const Call& c) const {
             codec = text(linphone_payload_type_get_mime_type(type));
     }
     auto flag = [](bool b) { return b ? "true" : "false"; };
-    return {{"CALL_ID", c.id},
+    json details = {{"CALL_ID", c.id},
             {"CALL_STATE", c.state},
             {"CALL_TYPE", linphone_call_get_dir(c.call) == LinphoneCallIncoming ? "0" : "1"},
             {"PEER_NUMBER", peer},
@@ -713,6 +719,8 @@ json SipEngine::callDetails(const Call& c) const {
             {"IS_VIDEO_RECEIVING", "false"},
             {"DESKTOP_SHARING", "none"},
             {"IS_RECORDING", "false"}};
+    addCallRoadDetails(c, details);
+    return details;
 }
 
 void SipEngine::setState(Call& c, const std::string& state, int code) {
@@ -731,6 +739,7 @@ void SipEngine::onCallState(LinphoneCore* core, LinphoneCall* call, LinphoneCall
             return;
         c = &self->adopt(call);
     }
+    self->callRoadState(*c, state);
     switch (state) {
     case LinphoneCallIncomingReceived: {
         std::string from = uriOf(linphone_call_get_remote_address(call));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,10 @@ private:
         std::string state;
         bool ended = false;
         bool held = false;
+        // transfer and recording (sip_calls.cpp)
+        bool transferring = false;
+        bool recording = false;
+        std::string recordPath;
     };
 
     void run();
@@ -75,6 +80,17 @@ private:
     static void onCallState(LinphoneCore* core, LinphoneCall* call, LinphoneCallState state, const char* message);
     static void onMessage(LinphoneCore* core, LinphoneChatRoom* room, LinphoneChatMessage* message);
     static SipEngine* of(LinphoneCore* core);
+
+    // Call roads beyond the basics (sip_calls.cpp).
+    std::optional<json> callRoadOp(const std::string& op, const json& args);
+    void callRoadState(Call& call, LinphoneCallState state);
+    void addCallRoadDetails(const Call& call, json& details) const;
+    json transfer(const std::string& callId, const std::string& target);
+    json toggleRecording(const std::string& callId);
+    json requestMediaChange(const std::string& callId, const json& media);
+    std::string recordsFolder() const;
+    std::string silenceFile(const std::string& folder) const;
+    static void onTransferState(LinphoneCore* core, LinphoneCall* call, LinphoneCallState state);
 
     SipHost& _host;
     SipSettings _settings;

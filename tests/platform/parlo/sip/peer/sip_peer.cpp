@@ -1,7 +1,8 @@
 // A second SIP engine in a process of its own, for the tests: the same libparlo_bindings through the
 // same dlopen path as the application, driven by one JSON object per line on standard input.
 //
-// Requests: {"req": <number>, "cmd": <name>, ...arguments}; every request is answered by
+// Requests: {"req": <number>, "cmd": <name>, ...arguments} (the names: see run() below; the account is
+// always the application's "talvano"); every request is answered by
 // {"reply": <number>, "result": <value>} (or "error": <text>). Every listener event is written as
 // {"event": <slot>, "listener": <name>, "args": [...]}. The engine's own log goes to standard error.
 #include "../../engine_client.h"
@@ -179,6 +180,20 @@ json run(std::unique_ptr<EngineClient>& client, const json& r, bool& quit) {
         lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(media);
         return ok;
     }
+    if (cmd == "join")
+        return lib.parlokit_bindings_CallController_joinParticipant__String_String_String_String_Boolean_Boolean(
+                   q, t(accountId), t(str("call")), t(accountId), t(str("call2")), 1, r.value("audioOnly", true) ? 1 : 0) !=
+               0;
+    if (cmd == "addParticipant")
+        return lib.parlokit_bindings_CallController_addParticipant__String_String_String_String(
+                   q, t(accountId), t(str("call")), t(accountId), t(str("conf"))) != 0;
+    if (cmd == "conferences")
+        return client->stringList(lib.parlokit_bindings_CallController_getConferenceList__String(q, t(accountId)));
+    if (cmd == "conferenceDetails")
+        return client->stringMap(
+            lib.parlokit_bindings_CallController_getConferenceDetails__String_String(q, t(accountId), t(str("conf"))));
+    if (cmd == "accountDetails")
+        return client->stringMap(lib.parlokit_bindings_ConfigurationController_getAccountDetails__String(q, t(accountId)));
     if (cmd == "dtmf") {
         lib.parlokit_bindings_CallController_playDTMF__String(q, t(str("keys")));
         return true;
