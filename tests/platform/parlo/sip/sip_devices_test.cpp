@@ -48,8 +48,14 @@ protected:
         folder = pattern;
         std::ofstream(folder + "/asound.conf") << "pcm.!default { type null }\n";
         setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + folder + "/asound.conf").c_str(), 1);
-        // the stack's cards, not its files: no call is made here
-        client = std::make_unique<EngineClient>("sip:\n  port: 0\n");
+        startEngine("sip:\n  port: 0\n"); // the stack's cards, not its files: no call is made here
+    }
+    void startEngine(const std::string& yaml) {
+        if (client) {
+            client.reset();
+            ParloLibrary::get().parlosim_reset();
+        }
+        client = std::make_unique<EngineClient>(yaml);
         ASSERT_TRUE(client->started);
         client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
     }
@@ -121,6 +127,9 @@ TEST_F(SipDevices, TheListsAreTheStacksCardsByDirectionWithTheirIndexes) {
 }
 
 TEST_F(SipDevices, SettersTakeTheIndexesOfTheListsAndNothingElse) {
+    // with files for sound the stack starts with no card in use: each setter's effect shows
+    startEngine("sip:\n  port: 0\n  audioFiles: true\n");
+    EXPECT_EQ(current(), (std::vector<int32_t>{-1, -1, -1}));
     const auto in = inputs();
     const auto out = outputs();
     ASSERT_FALSE(in.empty());

@@ -75,11 +75,18 @@ TEST_F(SipPresence, ABuddysPublishedStateAndNoteReachTheSubscription) {
     ASSERT_TRUE(pump([&] { return !subscriptionStates("bob@talvano.test").empty(); })) << registrar.process.log();
     EXPECT_EQ(subscriptionStates("bob@talvano.test"), (std::vector<int>{1}));
 
-    ASSERT_TRUE(startSipp("presence_publisher.xml", "bob"));
+    // each change once the last one arrived: the server notifies the state it holds when it sends
+    ASSERT_TRUE(startSipp("presence_publish.xml", "bob"));
+    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 1; })) << logs();
+    ASSERT_EQ(sippExit(), 0) << logs();
+    std::string etag = sippActions();
+    etag.erase(etag.find_last_not_of(" \r\n") + 1);
+    ASSERT_FALSE(etag.empty()) << logs();
+    ASSERT_TRUE(startSipp("presence_republish.xml", "bob", {"-set", "etag", etag}));
     ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 2; })) << logs();
+    EXPECT_EQ(sippExit(), 0) << logs();
     EXPECT_EQ(notes("bob@talvano.test"),
               (std::vector<std::pair<int, std::string>>{{1, "busy"}, {0, "Out for lunch"}}));
-    EXPECT_EQ(sippExit(), 0) << logs();
 
     subscribe("bob@talvano.test", false);
     ASSERT_TRUE(pump([&] { return subscriptionStates("bob@talvano.test").size() == 2; }));

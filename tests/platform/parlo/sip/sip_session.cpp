@@ -96,11 +96,18 @@ std::string SipSession::sippLog() const {
     return farEnd.log() + fileText(folder + "/sipp-errors.log") + fileText(folder + "/sipp-messages.log");
 }
 
-bool SipSession::startSipp(const std::string& scenario, const std::string& service) {
+std::string SipSession::sippActions() const {
+    return fileText(folder + "/sipp-actions.log");
+}
+
+bool SipSession::startSipp(const std::string& scenario, const std::string& service,
+                           const std::vector<std::string>& extra) {
     std::vector<std::string> argv{"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario, "-i",
                                   "127.0.0.1", "-m", "1", "-timeout", "30", "-timeout_error", "-nostdin",
                                   "-trace_err", "-error_file", folder + "/sipp-errors.log", "-trace_msg",
-                                  "-message_file", folder + "/sipp-messages.log"};
+                                  "-message_file", folder + "/sipp-messages.log", "-trace_logs", "-log_file",
+                                  folder + "/sipp-actions.log"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
     if (service.empty()) {
         argv.insert(argv.end(), {"-p", std::to_string(uasPort)});
         return farEnd.start(argv, folder + "/sipp.log") && waitUntilBound(uasPort, 5000);

@@ -28,7 +28,10 @@ protected:
 
     // SIPp with a scenario of tests/fixtures/sipp as a client of the registrar (service: the user it
     // addresses) or, without a service, as the far end "uas" behind it.
-    bool startSipp(const std::string& scenario, const std::string& service);
+    // Its log actions go to sippActions().
+    bool startSipp(const std::string& scenario, const std::string& service,
+                   const std::vector<std::string>& extra = {});
+    std::string sippActions() const;
     int sippExit() { return farEnd.waitExit(30000); }
     // Its output, errors and messages, for a failure's report.
     std::string sippLog() const;
