@@ -185,7 +185,6 @@ bool SipEngine::sendPublication(bool open, const std::string& note) {
         }
         event = linphone_core_create_publish(_core, identity, "presence", publishExpires);
         if (event) {
-            linphone_event_ref(event);
             linphone_event_set_user_data(event, &*_publication);
             sent = linphone_event_send_publish(event, body) == 0;
         }
@@ -221,7 +220,6 @@ void SipEngine::subscribeBuddy(const std::string& accountId, const std::string& 
         _host.emit("presence", "subscriptionStateChanged", {accountId, uri, subscriptionEnded});
         return;
     }
-    linphone_event_ref(event);
     Watch& watch = _watches[uri];
     watch = Watch{accountId, uri, event};
     linphone_event_set_user_data(event, &watch);
