@@ -227,6 +227,9 @@ bool SipEngine::createCore() {
     linphone_core_cbs_set_call_state_changed(cbs, &SipEngine::onCallState);
     linphone_core_cbs_set_message_received(cbs, &SipEngine::onMessage);
     linphone_core_cbs_set_transfer_state_changed(cbs, &SipEngine::onTransferState);
+    linphone_core_cbs_set_notify_received(cbs, &SipEngine::onNotify);
+    linphone_core_cbs_set_subscription_state_changed(cbs, &SipEngine::onSubscriptionState);
+    linphone_core_cbs_set_publish_state_changed(cbs, &SipEngine::onPublishState);
     linphone_core_add_callbacks(_core, cbs);
     linphone_core_cbs_unref(cbs);
 
@@ -278,6 +281,7 @@ bool SipEngine::createCore() {
 void SipEngine::destroyCore() {
     if (!_core)
         return;
+    endPresence("");
     // Ends the calls and unregisters; the callbacks meanwhile still find their records.
     linphone_core_stop(_core);
     for (auto& [id, call] : _calls)
@@ -311,6 +315,10 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
     if (!_core)
         return nullptr;
     auto str = [&](const char* key) { return a.value(key, std::string()); };
+    if (auto r = presenceOp(op, a))
+        return *r;
+    if (auto r = deviceOp(op, a))
+        return *r;
     if (op == "ConfigurationController.getAccountTemplate") {
         if (str("type") != "SIP")
             return json::object();
@@ -325,9 +333,9 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
                 {"Account.hash", ""},
                 {"Account.localPort", "5060"},
                 {"Account.upnpEnabled", "false"},
-                {"Account.presencePublishSupported", "false"},
-                {"Account.presenceSubscribeSupported", "false"},
-                {"Account.presenceEnabled", "false"},
+                {"Account.presencePublishSupported", "true"},
+                {"Account.presenceSubscribeSupported", "true"},
+                {"Account.presenceEnabled", "true"},
                 {"Account.allowIPAutoRewrite", "true"},
                 {"Account.keepAliveEnabled", "true"},
                 {"Account.keepAliveInterval", "30"},
@@ -377,8 +385,6 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
     }
     if (op == "ConfigurationController.sendTextMessage")
         return sendMessage(str("to"), a.value("content", std::map<std::string, std::string>()));
-    if (op == "ConfigurationController.getCurrentAudioDevicesIndex")
-        return json::array({0, 0, 0});
 
     if (op == "CallController.placeCallWithMedia")
         return placeCall(str("accountId"), str("uri"));
@@ -537,6 +543,7 @@ void SipEngine::removeAccount(const std::string& id) {
     auto it = _accounts.find(id);
     if (it == _accounts.end())
         return;
+    endPresence(id);
     Account& account = it->second;
     linphone_account_set_user_data(account.account, nullptr);
     linphone_core_remove_account(_core, account.account);
@@ -556,6 +563,8 @@ void SipEngine::setRegistering(const std::string& id, bool enabled) {
         _host.emit("configuration", "registrationStateChanged", {id, "ERROR_GENERIC", 404, "no such account"});
         return;
     }
+    if (!enabled)
+        endPresence(id, true);
     LinphoneAccountParams* params = linphone_account_params_clone(linphone_account_get_params(it->second.account));
     linphone_account_params_set_register_enabled(params, enabled ? TRUE : FALSE);
     linphone_account_set_params(it->second.account, params);

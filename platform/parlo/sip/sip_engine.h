@@ -111,6 +111,34 @@ private:
     uint64_t _nextCall = 0;
     uint64_t _nextMessage = 0;
     std::chrono::steady_clock::time_point _busyUntil{};
+
+    // Presence and sound devices (sip_presence.cpp, sip_devices.cpp), on the stack's thread.
+    struct Watch {
+        std::string accountId;
+        std::string uri; // as the application names the buddy
+        LinphoneEvent* event = nullptr;
+    };
+    struct Publication {
+        std::string accountId;
+        LinphoneEvent* event = nullptr;
+        std::optional<std::pair<bool, std::string>> waiting; // sent once the one under way is answered
+        bool withdrawing = false;
+    };
+    std::optional<json> presenceOp(const std::string& op, const json& args);
+    void publish(const std::string& accountId, bool open, const std::string& note);
+    bool sendPublication(bool open, const std::string& note);
+    void subscribeBuddy(const std::string& accountId, const std::string& uri, bool subscribe);
+    void dropWatch(const std::string& uri, bool report);
+    // "": every account, unreported. Gracefully: watchers are told "closed" before the withdrawal.
+    void endPresence(const std::string& accountId, bool gracefully = false);
+    void withdrawPublication(bool gracefully);
+    std::optional<json> deviceOp(const std::string& op, const json& args);
+    void setVolume(const std::string& device, double level);
+    static void onNotify(LinphoneCore* core, LinphoneEvent* event, const char* name, const LinphoneContent* body);
+    static void onSubscriptionState(LinphoneCore* core, LinphoneEvent* event, LinphoneSubscriptionState state);
+    static void onPublishState(LinphoneCore* core, LinphoneEvent* event, LinphonePublishState state);
+    std::map<std::string, Watch> _watches; // by buddy URI
+    std::optional<Publication> _publication;
 };
 
 } // namespace platform::parlo::sip

@@ -1,0 +1,120 @@
+#include "sip_session.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace parlotest {
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+void SipSession::SetUp() {
+    ParloLibrary::get().parlosim_reset();
+    char pattern[] = "/tmp/parlo-sip-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    uasPort = freeUdpPort();
+    ASSERT_TRUE(registrar.start(folder, uasPort)) << registrar.process.log();
+}
+
+void SipSession::TearDown() {
+    client.reset();
+    farEnd.stop();
+    registrar.process.stop();
+    ParloLibrary::get().parlosim_reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+void SipSession::startEngine(const std::string& yaml) {
+    client = std::make_unique<EngineClient>(yaml);
+    ASSERT_TRUE(client->started);
+    // the SIP engine's wait has no time-out of its own; the tests' pump needs one
+    client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
+}
+
+bool SipSession::pump(const std::function<bool()>& done, int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
+            client->lib.parlokit_library_execute_callbacks(client->queue);
+    }
+    return true;
+}
+
+bool SipSession::signIn(const std::string& user, const std::string& password) {
+    auto& lib = client->lib;
+    auto* type = lib.text("SIP");
+    auto details =
+        client->stringMap(lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client->queue, type));
+    lib.parlokit_std_string_release_handle(type);
+    details["Account.type"] = "SIP";
+    details["Account.username"] = user;
+    details["Account.hostname"] = "talvano.test";
+    details["Account.password"] = password;
+    details["Account.localPort"] = "51111";
+    details["Account.keepAliveEnabled"] = "false";
+    details["Account.routeset"] = "sip:127.0.0.1:" + std::to_string(registrar.port);
+    auto* map = client->toNative(details);
+    auto* id = lib.text("talvano");
+    lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
+        client->queue, map, id));
+    lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
+    lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
+    lib.parlokit_std_string_release_handle(id);
+    std::string last;
+    pump([&] {
+        auto events = client->eventsOf("registrationStateChanged");
+        last = events.empty() ? "" : events.back().args[1].get<std::string>();
+        return last == "REGISTERED" || last.rfind("ERROR_", 0) == 0;
+    });
+    return last == "REGISTERED";
+}
+
+void SipSession::setAccountActive(bool active) {
+    auto* id = client->lib.text("talvano");
+    client->lib.parlokit_bindings_ConfigurationController_setAccountActive__String_Boolean(client->queue, id,
+                                                                                        active ? 1 : 0);
+    client->lib.parlokit_std_string_release_handle(id);
+}
+
+std::string SipSession::sippLog() const {
+    return farEnd.log() + fileText(folder + "/sipp-errors.log") + fileText(folder + "/sipp-messages.log");
+}
+
+std::string SipSession::sippActions() const {
+    return fileText(folder + "/sipp-actions.log");
+}
+
+bool SipSession::startSipp(const std::string& scenario, const std::string& service,
+                           const std::vector<std::string>& extra) {
+    std::vector<std::string> argv{"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario, "-i",
+                                  "127.0.0.1", "-m", "1", "-timeout", "30", "-timeout_error", "-nostdin",
+                                  "-trace_err", "-error_file", folder + "/sipp-errors.log", "-trace_msg",
+                                  "-message_file", folder + "/sipp-messages.log", "-trace_logs", "-log_file",
+                                  folder + "/sipp-actions.log"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (service.empty()) {
+        argv.insert(argv.end(), {"-p", std::to_string(uasPort)});
+        return farEnd.start(argv, folder + "/sipp.log") && waitUntilBound(uasPort, 5000);
+    }
+    argv.insert(argv.end(), {"127.0.0.1:" + std::to_string(registrar.port), "-s", service, "-p",
+                             std::to_string(freeUdpPort())});
+    return farEnd.start(argv, folder + "/sipp.log");
+}
+
+} // namespace parlotest
