@@ -1,6 +1,7 @@
 #include "platform/parlo/sip/sip_engine.h"
 
 #include "platform/parlo/sip/sip_log.h"
+#include "platform/parlo/sip/sip_silence.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -240,7 +241,8 @@ bool SipEngine::createCore() {
     if (_settings.audioFiles) {
         // no sound card: the far end hears silence, what it sends goes nowhere
         linphone_core_set_use_files(_core, TRUE);
-        linphone_core_set_play_file(_core, nullptr);
+        const std::string silence = silenceFile(dir);
+        linphone_core_set_play_file(_core, silence.empty() ? nullptr : silence.c_str());
         linphone_core_set_record_file(_core, nullptr);
     }
     linphone_core_add_content_type_support(_core, "text/plain");
