@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +135,55 @@ void BM_TalvanoCallSetUp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TalvanoCallSetUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The wake-ups (context switches of every thread) and CPU of this process.
+struct Usage {
+    long long switches = 0;
+    double cpuSeconds = 0;
+};
+Usage usage() {
+    Usage u;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                u.switches += std::atoll(line.c_str() + line.find(':') + 1);
+        }
+    }
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    u.cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
+    return u;
+}
+
+// Registered and idle, the queue pumped as the application pumps it: wake-ups per second and CPU.
+void BM_TalvanoRegisteredIdle(benchmark::State& state) {
+    if (!loopback().ready) {
+        state.SkipWithError("Kamailio or SIPp did not start");
+        return;
+    }
+    parlotest::EngineClient client("sip:\n  port: 0\n  audioFiles: true\n  logLevel: error\n");
+    if (!client.started || !signIn(client)) {
+        state.SkipWithError("the SIP engine did not register");
+        return;
+    }
+    // past the stack's busy time after the last operation
+    pump(client, [] { return false; }, 4000);
+    constexpr double seconds = 10;
+    for (auto _ : state) {
+        const Usage before = usage();
+        const auto start = std::chrono::steady_clock::now();
+        pump(client, [] { return false; }, static_cast<int>(seconds * 1000));
+        const Usage after = usage();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        state.counters["wakeups_per_s"] = static_cast<double>(after.switches - before.switches) / elapsed;
+        state.counters["cpu_percent"] = 100 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
+    }
+}
+BENCHMARK(BM_TalvanoRegisteredIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // SIPp's response time 1 of one call, from its -trace_rtt file in the working folder.
 double sippSetUpSeconds() {
