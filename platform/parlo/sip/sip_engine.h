@@ -95,6 +95,11 @@ private:
     uint64_t _nextCall = 0;
     uint64_t _nextMessage = 0;
     std::chrono::steady_clock::time_point _busyUntil{};
+
+    // Tones of the current call waiting for the one before them to have gone out.
+    void sendDueTone();
+    std::string _tonesPending;
+    std::chrono::steady_clock::time_point _toneFree{};
 };
 
 } // namespace platform::parlo::sip

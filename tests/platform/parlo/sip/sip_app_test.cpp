@@ -67,6 +67,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,7 +111,8 @@ public:
         auto it = _counts.find(payloadType);
         return it == _counts.end() ? 0 : it->second;
     }
-    std::set<int> events() const {
+    // The events in the order they came, one for each (all packets of an event share its timestamp).
+    std::vector<int> events() const {
         std::lock_guard lock(_mutex);
         return _events;
     }
@@ -129,8 +131,10 @@ private:
             int type = packet[1] & 0x7f;
             std::lock_guard lock(_mutex);
             ++_counts[type];
-            if (type == 101 && n >= 16)
-                _events.insert(packet[12]);
+            const uint32_t stamp = (uint32_t{packet[4]} << 24) | (uint32_t{packet[5]} << 16) |
+                                   (uint32_t{packet[6]} << 8) | uint32_t{packet[7]};
+            if (type == 101 && n >= 16 && _eventStamps.insert(stamp).second)
+                _events.push_back(packet[12]);
             else if (type != 101)
                 sendto(_fd, packet, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), len);
         }
@@ -141,7 +145,8 @@ private:
     std::thread _reader;
     mutable std::mutex _mutex;
     std::map<int, int> _counts;
-    std::set<int> _events;
+    std::vector<int> _events;
+    std::set<uint32_t> _eventStamps;
 };
 
 std::string mappedObjects() {
@@ -389,13 +394,11 @@ TEST_F(SipAppTest, ACallIsAnsweredTalksHoldsSendsTonesAndIsHungUp) {
 
     // Audio goes to the far end and comes back; the dial pad's keys go out as RFC 4733 events.
     ASSERT_TRUE(waitUntil([&] { return media.packets(0) >= 10; })) << "audio packets " << media.packets(0);
-    std::set<int> sent;
-    for (auto [key, event] : {std::pair{1, 1}, std::pair{5, 5}, std::pair{12, 11}}) {
-        // at a person's pace: each tone has gone out before the next key
+    // Keys in quick succession, one twice: each tone goes out, in order.
+    for (int key : {1, 5, 5, 12})
         QTest::mouseClick(dialer->key(key), Qt::LeftButton);
-        sent.insert(event);
-        EXPECT_TRUE(waitUntil([&] { return media.events() == sent; })) << "key " << key;
-    }
+    EXPECT_TRUE(waitUntil([&] { return media.events() == std::vector<int>{1, 5, 5, 11}; }))
+        << "telephone-event packets " << media.packets(101);
 
     // Hold and resume with the call screen's button: re-INVITEs the far end answers.
     auto* menu = find<talvano::Menu>();
