@@ -17,6 +17,7 @@
 #include "support/shell_sign_in.h"
 #include "support/run_task.h"
 #include "support/test_env.h"
+#include "talvano/l10n/talvano_localizations.h"
 #include "talvano/main/app_instance.h"
 #include "talvano/main/chat_window_start.h"
 #include "talvano/pages/active_calls/active_call_tile.h"
@@ -179,6 +180,8 @@ protected:
                 } else if (user.login == "ivanov") {
                     user.login = "bob";
                     user.displayName = "Bob Brown";
+                } else if (user.login == "sidorov") {
+                    user.login = "closed"; // the registrar refuses this one with 503
                 }
             }
         });
@@ -212,12 +215,15 @@ protected:
 
     // The sign-in form as a user fills it: the PBX's domain, the user, the password and the
     // registrar as the proxy; then the home screen once the account has registered.
-    void signIn(const std::string& user, const std::string& password) {
+    void submit(const std::string& user, const std::string& password) {
         testsupport::typeInto(login()->domainField(), qs(sipDomain));
         testsupport::typeInto(login()->usernameField(), qs(user));
         testsupport::typeInto(login()->passwordField(), qs(password));
         testsupport::typeInto(login()->proxyField(), qs("sip:127.0.0.1:" + std::to_string(registrar.port)));
         QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
+    }
+    void signIn(const std::string& user, const std::string& password) {
+        submit(user, password);
         ASSERT_TRUE(waitUntil([this] { return registration() == QLatin1String("REGISTERED") && home(); }, 20000))
             << "registration " << registration().toStdString() << "\n"
             << registrar.process.log();
@@ -459,6 +465,33 @@ TEST_F(SipAppTest, AChatMessageGoesToAColleaguesPhoneAndItsAnswerShowsInTheChat)
     EXPECT_TRUE(shows(QStringLiteral("Hello from Alice")));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Hello from Bob")); }, 15000)) << phone->log();
     EXPECT_EQ(phone->waitExit(10000), 0) << "the phone took the chat's text: " << phone->log();
+}
+
+// What the registrar answers reaches the user as the sign-in's alert; the form stays for another try.
+TEST_F(SipAppTest, ARegistrationTheServerRefusesIsSaidInAnAlertAndTheFormStays) {
+    const struct {
+        const char* user;
+        const char* why;
+        QString (talvano::TalvanoLocalizations::*alert)() const;
+    } cases[] = {
+        // the PBX's web password is alice's, bob's SIP password is another
+        {"bob", "the SIP password differs", &talvano::TalvanoLocalizations::sipRegisterErrorAuth},
+        {"closed", "the server is unavailable", &talvano::TalvanoLocalizations::sipRegisterServiceUnavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        hub.reset();
+        testsupport::drainEvents();
+        testsupport::resetEngineStandIn();
+        ASSERT_NO_FATAL_FAILURE(start(testEngine));
+        submit(c.user, alicePassword);
+        const QString alert = (root()->localizations().*c.alert)();
+        EXPECT_TRUE(waitUntil([&] { return testsupport::openAlertTexts(window()).contains(alert); }, 20000))
+            << testsupport::openAlertTexts(window()).join(u'|').toStdString() << " registration "
+            << registration().toStdString();
+        EXPECT_FALSE(home());
+        EXPECT_TRUE(login() && login()->isVisible());
+    }
 }
 
 // Alone in its process (see CMakeLists.txt): a profile without an engine file runs the SIP engine,
