@@ -467,6 +467,26 @@ TEST_F(SipAppTest, AChatMessageGoesToAColleaguesPhoneAndItsAnswerShowsInTheChat)
     EXPECT_EQ(phone->waitExit(10000), 0) << "the phone took the chat's text: " << phone->log();
 }
 
+TEST_F(SipAppTest, AnIncomingCallRingsIsAnsweredFromItsRowAndEndsWhenTheCallerHangsUp) {
+    ASSERT_NO_FATAL_FAILURE(start(testEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+    ChildProcess* caller = sipp("uac_call.xml", 0, {"-s", "alice"});
+    ASSERT_NE(caller, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; }, 15000)) << caller->log();
+    const QString id = activeCalls().front();
+    talvano::ActiveCallTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = find<talvano::ActiveCallTile>();
+        return tile && tile->actions()->answerButton()->isVisible();
+    }));
+    EXPECT_EQ(call(id).callState, parlokit::CallState::incoming);
+    QTest::mouseClick(tile->actions()->answerButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call(id).callState == parlokit::CallState::current; })) << caller->log();
+    // the caller hangs up after a second
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().isEmpty(); }, 15000));
+    EXPECT_EQ(caller->waitExit(10000), 0) << caller->log();
+}
+
 // What the registrar answers reaches the user as the sign-in's alert; the form stays for another try.
 TEST_F(SipAppTest, ARegistrationTheServerRefusesIsSaidInAnAlertAndTheFormStays) {
     const struct {
