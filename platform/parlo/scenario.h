@@ -59,8 +59,8 @@ struct BuddySpec {
     std::string note = "Online";
 };
 
-// The engine's configuration file ("sip.yaml"). A missing file gives the
-// defaults: registration succeeds and a demo far end answers and echoes.
+// The stand-in's scenario in the engine's configuration file ("sip.yaml"). An empty scenario ("{}") gives
+// the defaults: registration succeeds and a demo far end answers and echoes.
 struct Scenario {
     std::string homePath;
     // Where recordings go; empty: homePath + "/Music/vpbx-records", the application's default.

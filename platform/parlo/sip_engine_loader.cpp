@@ -82,8 +82,9 @@ std::optional<EngineKind> selectEngine(const std::string& configPath, SipSetting
     std::error_code ec;
     auto path = std::filesystem::path(configPath);
     settings->profileDir = path.parent_path().string();
+    // An ordinary profile has no file: its defaults are the SIP engine's.
     if (!std::filesystem::exists(path, ec))
-        return EngineKind::StandIn;
+        return EngineKind::Sip;
     try {
         YAML::Node root = YAML::LoadFile(configPath);
         if (!root.IsMap() || !root["sip"])

@@ -15,8 +15,8 @@ class Engine;
 
 enum class EngineKind { StandIn, Sip };
 
-// Which inner working the configuration file asks for: a file with only a "sip" section runs the SIP
-// engine (with *settings filled); no file or a stand-in scenario runs the stand-in.
+// Which inner working the configuration file asks for: no file, or one with only a "sip" section, runs
+// the SIP engine (with *settings filled); a stand-in scenario (also an empty one, "{}") runs the stand-in.
 // nullopt with *error set when the file cannot be read or its "sip" section is wrong.
 std::optional<EngineKind> selectEngine(const std::string& configPath, SipSettings* settings,
                                        std::string* error);

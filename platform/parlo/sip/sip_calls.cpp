@@ -48,36 +48,6 @@ std::string SipEngine::recordsFolder() const {
     return _settings.homePath + "/Music/vpbx-records";
 }
 
-// Without a sound card the stack plays a file into the call; without one it sends no RTP at all. One
-// second of silence (16-bit mono, 8 kHz), played in a loop.
-std::string SipEngine::silenceFile(const std::string& folder) const {
-    const std::string path = folder + "/silence.wav";
-    constexpr uint32_t rate = 8000;
-    constexpr uint32_t bytes = rate * 2;
-    std::string wav = "RIFF";
-    auto put = [&](uint32_t v, int size) {
-        for (int i = 0; i < size; ++i)
-            wav.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    put(36 + bytes, 4);
-    wav += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2); // PCM
-    put(1, 2); // mono
-    put(rate, 4);
-    put(rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    wav += "data";
-    put(bytes, 4);
-    wav.append(bytes, '\0');
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(wav.data(), static_cast<std::streamsize>(wav.size()));
-    if (!out)
-        _host.log("the silence for calls without a sound card cannot be written to " + path);
-    return path;
-}
-
 void SipEngine::callRoadState(Call& c, LinphoneCallState state) {
     switch (state) {
     case LinphoneCallIncomingReceived:

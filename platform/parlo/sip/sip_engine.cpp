@@ -1,6 +1,7 @@
 #include "platform/parlo/sip/sip_engine.h"
 
 #include "platform/parlo/sip/sip_log.h"
+#include "platform/parlo/sip/sip_silence.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -21,6 +22,7 @@ constexpr auto idlePeriod = std::chrono::milliseconds(500);
 // While calls run or an exchange is under way, as often as the stack's media and ICE expect.
 constexpr auto busyPeriod = std::chrono::milliseconds(20);
 constexpr auto busyAfterActivity = std::chrono::seconds(3);
+constexpr auto toneSpacing = std::chrono::milliseconds(200);
 constexpr const char* hidden = "********";
 
 std::string text(const char* s) {
@@ -186,6 +188,7 @@ void SipEngine::run() {
         if (_core) {
             lock.unlock();
             linphone_core_iterate(_core);
+            sendDueTone();
             lock.lock();
         }
         if (!_tasks.empty() || _quit)
@@ -247,7 +250,8 @@ bool SipEngine::createCore() {
     if (_settings.audioFiles) {
         // no sound card: the far end hears silence, what it sends goes nowhere
         linphone_core_set_use_files(_core, TRUE);
-        linphone_core_set_play_file(_core, silenceFile(dir).c_str());
+        const std::string silence = silenceFile(dir);
+        linphone_core_set_play_file(_core, silence.empty() ? nullptr : silence.c_str());
         linphone_core_set_record_file(_core, nullptr);
     }
     linphone_core_add_content_type_support(_core, "text/plain");
@@ -429,9 +433,11 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
         return (op == "CallController.hold" ? linphone_call_pause(c->call) : linphone_call_resume(c->call)) == 0;
     }
     if (op == "CallController.playDTMF") {
-        LinphoneCall* current = linphone_core_get_current_call(_core);
-        if (current)
-            linphone_call_send_dtmfs(current, str("keys").c_str());
+        // A new sequence of the stack cancels the one still going out: keys pressed in quick
+        // succession would be lost, so they go one by one from our own queue.
+        if (linphone_core_get_current_call(_core))
+            _tonesPending += str("keys");
+        sendDueTone();
         return nullptr;
     }
     if (auto answer = callRoadOp(op, a))
@@ -852,6 +858,23 @@ uint64_t SipEngine::sendMessage(const std::string& to, const std::map<std::strin
     linphone_chat_message_send(message);
     linphone_chat_message_unref(message);
     return ++_nextMessage;
+}
+
+void SipEngine::sendDueTone() {
+    if (_tonesPending.empty())
+        return;
+    LinphoneCall* current = _core ? linphone_core_get_current_call(_core) : nullptr;
+    if (!current) {
+        _tonesPending.clear();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < _toneFree)
+        return;
+    linphone_call_send_dtmf(current, _tonesPending.front());
+    _tonesPending.erase(0, 1);
+    // the event's packets and its end, and a gap the far end can tell
+    _toneFree = now + toneSpacing;
 }
 
 void SipEngine::onMessage(LinphoneCore* core, LinphoneChatRoom*, LinphoneChatMessage* message) {

@@ -89,7 +89,6 @@ private:
     json toggleRecording(const std::string& callId);
     json requestMediaChange(const std::string& callId, const json& media);
     std::string recordsFolder() const;
-    std::string silenceFile(const std::string& folder) const;
     static void onTransferState(LinphoneCore* core, LinphoneCall* call, LinphoneCallState state);
 
     SipHost& _host;
@@ -139,6 +138,10 @@ private:
     static void onPublishState(LinphoneCore* core, LinphoneEvent* event, LinphonePublishState state);
     std::map<std::string, Watch> _watches; // by buddy URI
     std::optional<Publication> _publication;
+    // Tones of the current call waiting for the one before them to have gone out.
+    void sendDueTone();
+    std::string _tonesPending;
+    std::chrono::steady_clock::time_point _toneFree{};
 };
 
 } // namespace platform::parlo::sip

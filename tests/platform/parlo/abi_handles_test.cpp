@@ -82,7 +82,7 @@ TEST_F(HandleTest, AnInternalFailureNeverLeavesAnEntryPoint) {
 }
 
 TEST_F(HandleTest, ContainersKeepTheLastValueOfARepeatedKeyAndReleaseTheirIterator) {
-    EngineClient probe("");
+    EngineClient probe("{}");
     auto* map = lib().parlokit_bindings_MapOf_String_to_String_create_handle();
     for (auto [k, v] : {std::pair{"a", "1"}, std::pair{"b", "2"}, std::pair{"a", "3"}}) {
         auto* key = lib().text(k);

@@ -76,8 +76,9 @@ std::string nested(int levels) {
 }
 } // namespace
 
-TEST_F(ParloTest, WithoutAScenarioTheDemoEngineRegistersAndAnswers) {
-    EngineClient engine("");
+TEST_F(ParloTest, AnEmptyScenarioGivesTheDemoEngineThatRegistersAndAnswers) {
+    // without any file the SIP engine runs instead
+    EngineClient engine("{}");
     ASSERT_TRUE(engine.started);
     engine.registerAccount();
     lib().parlosim_set_manual_clock(1);

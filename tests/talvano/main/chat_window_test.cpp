@@ -118,11 +118,11 @@ struct ChatProcess {
                 return new QWidget(context.window);
             };
         }
+        // Before the start: the main window's first frame may start the engine already.
+        EXPECT_TRUE(testsupport::writeEngineScenario(support, scenario));
         hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
         drainEvents();
-        EXPECT_TRUE(testsupport::writeEngineScenario(instances.at(0)->engineInstance()->appStorage.appData,
-                                                     scenario));
         signInAndRegister();
         container()
             .notifier(talvano::persistentContactsCacheProvider)

@@ -83,6 +83,8 @@ struct Side {
     Side(QString userLogin, QString displayName, const talvano::Contact& peer, const QString& relay)
         : login(std::move(userLogin)), name(std::move(displayName)) {
         QDir().mkpath(downloads);
+        // The stand-in's defaults: its far ends answer and its registration succeeds.
+        EXPECT_TRUE(testsupport::writeEngineScenario(support, "{}\n"));
         auto hooks = std::make_shared<talvano::AppHooks>();
         hooks->applicationSupport = support;
         hooks->version = QStringLiteral("1.0.0");

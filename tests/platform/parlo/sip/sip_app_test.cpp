@@ -1,0 +1,528 @@
+// The application on the SIP engine: the main window's instance as the program composes it, signed in
+// through the sign-in page against the fake PBX whose domain Kamailio serves, the engine through its
+// real loading path and SIPp as the far ends, all on 127.0.0.1 and started here.
+
+// First: the QString conversion of JSON must be seen before any use of the logger.
+#include "platform/json/ordered_json.h"
+
+#include "far_ends.h"
+#include "fixtures/fake_pbx/fake_pbx_server.h"
+#include "parlokit/models/fixed_account.h"
+#include "parlokit/providers/account_providers.h"
+#include "parlokit/providers/call_providers.h"
+#include "platform/windows/window_hub.h"
+#include "support/app_hub.h"
+#include "support/chat_messages.h"
+#include "support/engine_stand_in.h"
+#include "support/shell_sign_in.h"
+#include "support/run_task.h"
+#include "support/test_env.h"
+#include "talvano/l10n/talvano_localizations.h"
+#include "talvano/main/app_instance.h"
+#include "talvano/main/chat_window_start.h"
+#include "talvano/pages/active_calls/active_call_tile.h"
+#include "talvano/pages/app_bar/glyph_button.h"
+#include "talvano/pages/call_buttons/call_batch_control_button.h"
+#include "talvano/pages/call_buttons/single_call_control_button.h"
+#include "talvano/pages/chat/chat_page.h"
+#include "talvano/pages/contacts/contact_groups.h"
+#include "talvano/pages/contacts/contact_tabs.h"
+#include "talvano/pages/dialer/dial_number_input.h"
+#include "talvano/pages/dialer/dialer.h"
+#include "talvano/pages/dialer/number_button.h"
+#include "talvano/pages/login/login.h"
+#include "talvano/pages/menu/menu.h"
+#include "talvano/pages/menu/menu_icon.h"
+#include "talvano/pages/root/communicator_app.h"
+#include "talvano/state/app_state_notifier.h"
+#include "talvano/state/interface_state_holders.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using parlotest::ChildProcess;
+using parlotest::freeUdpPort;
+using parlotest::Registrar;
+using parlotest::waitUntilBound;
+
+// The users of the registrar's database (tests/fixtures/kamailio/db).
+const std::string alicePassword = "alice-Secret-1";
+const std::string bobPassword = "bob-Secret-2";
+const char* const sipDomain = "talvano.test";
+
+// The far end's RTP address as the test reads it: packets counted by payload type, the RFC 4733
+// events seen, and every audio packet sent back to where it came from.
+class RtpFarEnd {
+public:
+    RtpFarEnd() {
+        _fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (_fd < 0 || bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            return;
+        socklen_t len = sizeof addr;
+        getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        timeval wake{0, 200 * 1000}; // so that the reader sees the stop flag
+        setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
+        _reader = std::thread([this] { read(); });
+    }
+    ~RtpFarEnd() {
+        _stop = true;
+        if (_reader.joinable())
+            _reader.join();
+        if (_fd >= 0)
+            close(_fd);
+    }
+    int packets(int payloadType) const {
+        std::lock_guard lock(_mutex);
+        auto it = _counts.find(payloadType);
+        return it == _counts.end() ? 0 : it->second;
+    }
+    // The events in the order they came, one for each (all packets of an event share its timestamp).
+    std::vector<int> events() const {
+        std::lock_guard lock(_mutex);
+        return _events;
+    }
+
+    int port = 0;
+
+private:
+    void read() {
+        unsigned char packet[2048];
+        while (!_stop) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(_fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 12 || (packet[0] >> 6) != 2)
+                continue;
+            int type = packet[1] & 0x7f;
+            std::lock_guard lock(_mutex);
+            ++_counts[type];
+            const uint32_t stamp = (uint32_t{packet[4]} << 24) | (uint32_t{packet[5]} << 16) |
+                                   (uint32_t{packet[6]} << 8) | uint32_t{packet[7]};
+            if (type == 101 && n >= 16 && _eventStamps.insert(stamp).second)
+                _events.push_back(packet[12]);
+            else if (type != 101)
+                sendto(_fd, packet, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    }
+
+    int _fd = -1;
+    std::atomic<bool> _stop{false};
+    std::thread _reader;
+    mutable std::mutex _mutex;
+    std::map<int, int> _counts;
+    std::vector<int> _events;
+    std::set<uint32_t> _eventStamps;
+};
+
+std::string mappedObjects() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream s;
+    s << maps.rdbuf();
+    return s.str();
+}
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+class SipAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::resetEngineStandIn();
+        kamailioFolder = testsupport::freshDir(QStringLiteral("kamailio")).toStdString();
+        uasPort = freeUdpPort();
+        ASSERT_TRUE(registrar.start(kamailioFolder, uasPort)) << registrar.process.log();
+        // The PBX's domain is the registrar's; its users are the registrar's too, and a user's web
+        // password is their SIP password.
+        server.editData([](fakepbx::FakePbxData& d) {
+            d.domainName = sipDomain;
+            for (auto& user : d.users) {
+                user.email = user.login + "@" + sipDomain;
+                if (user.login == "demo") {
+                    user.login = "alice";
+                    user.displayName = "Alice Adams";
+                } else if (user.login == "ivanov") {
+                    user.login = "bob";
+                    user.displayName = "Bob Brown";
+                } else if (user.login == "sidorov") {
+                    user.login = "closed"; // the registrar refuses this one with 503
+                }
+            }
+        });
+    }
+
+    void TearDown() override {
+        hub.reset();
+        testsupport::drainEvents();
+        farEnds.clear();
+        registrar.process.stop();
+        testsupport::resetEngineStandIn();
+    }
+
+    // A new process on a fresh profile in English; its engine file holds `engineFile`, or there is
+    // none at all when it is null, as in every ordinary profile.
+    void start(const char* engineFile) {
+        support = testsupport::freshDir(QStringLiteral("support"));
+        ASSERT_TRUE(testsupport::prepareProfile(support, engineFile ? engineFile : "", QStringLiteral("en")));
+        if (!engineFile) {
+            ASSERT_TRUE(QFile::remove(support + QStringLiteral("/sip.yaml")));
+        }
+        auto hooks = testsupport::fakePbxHooks(support, server);
+        hooks->exit = [](int) {};
+        hooks->subWindows.emplace(talvano::WindowType::chat, talvano::prepareChatWindow);
+        testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
+        hub = testsupport::appHub(hooks, instances);
+        hub->startMain({QStringLiteral("talvano")});
+        ASSERT_TRUE(waitUntil([this] { return login() && login()->isVisible(); }));
+        ASSERT_TRUE(testsupport::dismissNotificationServiceAlert(window(), container()));
+    }
+
+    // The sign-in form as a user fills it: the PBX's domain, the user, the password and the
+    // registrar as the proxy; then the home screen once the account has registered.
+    void submit(const std::string& user, const std::string& password) {
+        testsupport::typeInto(login()->domainField(), qs(sipDomain));
+        testsupport::typeInto(login()->usernameField(), qs(user));
+        testsupport::typeInto(login()->passwordField(), qs(password));
+        testsupport::typeInto(login()->proxyField(), qs("sip:127.0.0.1:" + std::to_string(registrar.port)));
+        QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
+    }
+    void signIn(const std::string& user, const std::string& password) {
+        submit(user, password);
+        ASSERT_TRUE(waitUntil([this] { return registration() == QLatin1String("REGISTERED") && home(); }, 20000))
+            << "registration " << registration().toStdString() << "\n"
+            << registrar.process.log();
+        root()->router()->setAnimationsEnabled(false);
+    }
+
+    QString registration() const {
+        if (!parlokit::AppClientController::hasClient())
+            return {};
+        return container().read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId()).state;
+    }
+
+    // A far end of SIPp; `serverPort` > 0 makes it wait for requests on that port, else it sends
+    // to the registrar.
+    ChildProcess* sipp(const std::string& scenario, int serverPort, std::vector<std::string> extra) {
+        auto& process = farEnds.emplace_back(std::make_unique<ChildProcess>());
+        const int port = serverPort > 0 ? serverPort : freeUdpPort();
+        std::vector<std::string> argv{"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario};
+        if (serverPort <= 0)
+            argv.push_back("127.0.0.1:" + std::to_string(registrar.port));
+        for (const char* a : {"-i", "127.0.0.1", "-m", "1", "-timeout", "60", "-timeout_error", "-nostdin"})
+            argv.emplace_back(a);
+        argv.insert(argv.end(), {"-p", std::to_string(port)});
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        const std::string log = kamailioFolder + "/sipp-" + std::to_string(farEnds.size()) + ".log";
+        if (!process->start(argv, log))
+            return nullptr;
+        if (serverPort > 0 && !waitUntilBound(serverPort, 5000))
+            return nullptr;
+        return process.get();
+    }
+
+    bool waitUntil(const std::function<bool()>& done, int maxMs = 10000) { return QTest::qWaitFor(done, maxMs); }
+    void idle(int ms = 60) { QTest::qWait(ms); }
+
+    QWidget* window() const { return hub->window(platform::mainWindowId); }
+    platform::ProviderContainer& container() const { return *instances.at(platform::mainWindowId)->container(); }
+    talvano::AppStateNotifier& app() const { return container().notifier(talvano::appStateControllerProvider); }
+    talvano::CommunicatorApp* root() const { return window() ? window()->findChild<talvano::CommunicatorApp*>() : nullptr; }
+    talvano::Login* login() const { return window() ? window()->findChild<talvano::Login*>() : nullptr; }
+    bool home() const { return root() && root()->router() && root()->router()->location() == QStringLiteral("/"); }
+    // Views without a meta-object of their own: findChild cannot tell them.
+    template <class T> T* find(QWidget* in = nullptr) const {
+        for (QWidget* w : (in ? in : window())->findChildren<QWidget*>()) {
+            if (auto* found = dynamic_cast<T*>(w); found && found->isVisible())
+                return found;
+        }
+        return nullptr;
+    }
+    template <class T> T* findButton(const std::function<bool(T*)>& which) const {
+        for (QWidget* w : window()->findChildren<QWidget*>()) {
+            if (auto* found = dynamic_cast<T*>(w); found && found->isVisible() && which(found))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QStringList activeCalls() const { return container().read(parlokit::appCallStateProvider).activeCalls; }
+    parlokit::Call call(const QString& id) const { return container().read(parlokit::callControllerProvider, id); }
+
+    // The page of the open chat window, if one is open.
+    talvano::ChatPage* chatPage() const {
+        for (const platform::WindowId id : hub->windowIds()) {
+            QWidget* shown = id == platform::mainWindowId ? nullptr : hub->window(id);
+            if (auto* page = shown ? shown->findChild<talvano::ChatPage*>() : nullptr)
+                return page;
+        }
+        return nullptr;
+    }
+    // Opens the chat with the colleague of that name as a user does: the users' book, every group
+    // open, the row's menu and its chat entry. The chat window's page once it shows.
+    talvano::ChatPage* openChatFromRow(const QString& name) {
+        auto* menu = find<talvano::Menu>();
+        if (!menu)
+            return nullptr;
+        QTest::mouseClick(&menu->contactsIcon(), Qt::LeftButton);
+        talvano::Contacts* contacts = nullptr;
+        waitUntil([&] { return (contacts = find<talvano::Contacts>()) != nullptr; });
+        talvano::ContactTabs* tabs = contacts ? contacts->tabs() : nullptr;
+        auto* book = tabs ? qobject_cast<talvano::ContactGroupsByType*>(tabs->view(0)) : nullptr;
+        if (!book || !waitUntil([&] { return book->shows() == talvano::ContactGroupsByType::Shows::book; }))
+            return nullptr;
+        QTest::mouseClick(tabs->expandAllButton(), Qt::LeftButton);
+        idle();
+        talvano::ContactGroups* list = book->groups();
+        int item = -1;
+        for (int i = 0; i < list->itemCount() && item < 0; ++i) {
+            if (list->tileAt(i) && list->tileAt(i)->contact().displayName == name)
+                item = i;
+        }
+        if (item < 0)
+            return nullptr;
+        list->scrollToItem(item);
+        idle();
+        const QPoint at = list->partRect(item, {talvano::ContactTile::Part::header, -1}).topLeft() + QPoint(2, 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        QMenu* rowMenu = list->openMenu();
+        if (!rowMenu)
+            return nullptr;
+        for (QAction* action : rowMenu->actions()) {
+            if (action->text() == root()->localizations().chat()) {
+                action->trigger();
+                break;
+            }
+        }
+        rowMenu->close();
+        talvano::ChatPage* page = nullptr;
+        waitUntil([&] { return (page = chatPage()) != nullptr && page->isVisible(); });
+        return page;
+    }
+
+    // Files of the profile that hold `secret` as it was typed.
+    QStringList filesHolding(const std::string& secret) const {
+        QStringList found;
+        QDirIterator it(support, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArray::fromStdString(secret)))
+                found << it.filePath();
+        }
+        return found;
+    }
+
+    fakepbx::FakePbxServer server{[] {
+        fakepbx::FakePbxOptions options;
+        options.password = alicePassword;
+        return options;
+    }()};
+    std::string kamailioFolder;
+    int uasPort = 0;
+    Registrar registrar;
+    std::vector<std::unique_ptr<ChildProcess>> farEnds;
+    QString support;
+    std::unique_ptr<platform::WindowHub> hub;
+    std::map<platform::WindowId, talvano::AppInstance*> instances;
+};
+
+// A test profile's engine file: any free SIP port, and no sound card.
+const char* const testEngine = "sip:\n  port: 0\n  audioFiles: true\n";
+
+TEST_F(SipAppTest, ACallIsAnsweredTalksHoldsSendsTonesAndIsHungUp) {
+    RtpFarEnd media;
+    ASSERT_GT(media.port, 0);
+    ChildProcess* farEnd = sipp("uas_app_call.xml", uasPort, {"-key", "rtpport", std::to_string(media.port)});
+    ASSERT_NE(farEnd, nullptr);
+    ASSERT_NO_FATAL_FAILURE(start(testEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+
+    // The far end's name in the dial pad's field and the call button, as a user dials.
+    auto* dialer = find<talvano::Dialer>();
+    ASSERT_NE(dialer, nullptr);
+    dialer->input()->field()->setFocus();
+    QTest::keyClicks(dialer->input()->field(), QStringLiteral("uas"));
+    auto* callButton = findButton<talvano::CallBatchControlButton>(
+        [](auto* b) { return b->type() == talvano::CallBatchControlButtonType::makeCallAudio; });
+    ASSERT_NE(callButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !callButton->isDisabled(); })) << "the button takes the typed number";
+    QTest::mouseClick(callButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; })) << "no call was placed";
+    const QString id = activeCalls().front();
+    ASSERT_TRUE(waitUntil([&] { return call(id).callState == parlokit::CallState::current; }, 15000))
+        << farEnd->log();
+
+    // The talk clock of the call's row runs.
+    talvano::ActiveCallTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = find<talvano::ActiveCallTile>();
+        return tile && !tile->actions()->talkTime().isEmpty();
+    }));
+    const QString first = tile->actions()->talkTime();
+    ASSERT_TRUE(waitUntil([&] { return tile->actions()->talkTime() != first; }, 5000)) << first.toStdString();
+    EXPECT_GE(call(id).talkSecs, 1);
+
+    // Audio goes to the far end and comes back; the dial pad's keys go out as RFC 4733 events.
+    ASSERT_TRUE(waitUntil([&] { return media.packets(0) >= 10; })) << "audio packets " << media.packets(0);
+    // Keys in quick succession, one twice: each tone goes out, in order.
+    for (int key : {1, 5, 5, 12})
+        QTest::mouseClick(dialer->key(key), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return media.events() == std::vector<int>{1, 5, 5, 11}; }))
+        << "telephone-event packets " << media.packets(101);
+
+    // Hold and resume with the call screen's button: re-INVITEs the far end answers.
+    auto* menu = find<talvano::Menu>();
+    ASSERT_NE(menu, nullptr);
+    if (container().read(talvano::isDetailsPanelHidden))
+        QTest::mouseClick(&menu->paneToggle(), Qt::LeftButton);
+    const auto holdButton = [&] {
+        return findButton<talvano::SingleCallControlButton>([](auto* b) {
+            return b->args().action == talvano::ActionType::hold && !b->args().performingAction;
+        });
+    };
+    talvano::SingleCallControlButton* hold = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (hold = holdButton()) != nullptr; }));
+    QTest::mouseClick(hold, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call(id).callState == parlokit::CallState::hold; })) << farEnd->log();
+    ASSERT_TRUE(waitUntil([&] { return (hold = holdButton()) != nullptr && hold->args().isActivated; }));
+    QTest::mouseClick(hold, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call(id).callState == parlokit::CallState::current; })) << farEnd->log();
+
+    // The row's hang-up ends it: the far end takes the BYE and is done.
+    ASSERT_TRUE(waitUntil([&] { return (tile = find<talvano::ActiveCallTile>()) != nullptr; }));
+    QTest::mouseClick(tile->actions()->hangupButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().isEmpty(); }));
+    EXPECT_EQ(farEnd->waitExit(10000), 0) << farEnd->log();
+
+    EXPECT_TRUE(filesHolding(alicePassword).isEmpty()) << filesHolding(alicePassword).join(u' ').toStdString();
+}
+
+TEST_F(SipAppTest, AChatMessageGoesToAColleaguesPhoneAndItsAnswerShowsInTheChat) {
+    // Bob's phone: a far end that his registration points at.
+    const int bobPort = freeUdpPort();
+    ChildProcess* phone = sipp("chat_colleague.xml", bobPort,
+                               {"-s", "bob", "-au", "bob", "-ap", bobPassword, "-key", "peer", "alice", "-key",
+                                "reply", "Hello from Bob"});
+    ASSERT_NE(phone, nullptr);
+    ChildProcess* registration = sipp("register_contact.xml", 0,
+                                      {"-s", "bob", "-au", "bob", "-ap", bobPassword, "-key", "contactport",
+                                       std::to_string(bobPort)});
+    ASSERT_NE(registration, nullptr);
+    ASSERT_EQ(registration->waitExit(10000), 0) << registration->log();
+
+    ASSERT_NO_FATAL_FAILURE(start(testEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+    talvano::ChatPage* page = openChatFromRow(QStringLiteral("Bob Brown"));
+    ASSERT_NE(page, nullptr);
+    page->input()->setFocus();
+    QTest::keyClicks(page->input(), QStringLiteral("Hello from Alice"));
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+
+    const auto shows = [&](const QString& text) {
+        for (const auto& message : page->messages()) {
+            // SIPp ends the body it sends with a line break
+            if (talvano::chatMessageFields(message).messageForUI.text.trimmed() == text)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows(QStringLiteral("Hello from Alice")));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Hello from Bob")); }, 15000)) << phone->log();
+    EXPECT_EQ(phone->waitExit(10000), 0) << "the phone took the chat's text: " << phone->log();
+}
+
+TEST_F(SipAppTest, AnIncomingCallRingsIsAnsweredFromItsRowAndEndsWhenTheCallerHangsUp) {
+    ASSERT_NO_FATAL_FAILURE(start(testEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+    ChildProcess* caller = sipp("uac_call.xml", 0, {"-s", "alice"});
+    ASSERT_NE(caller, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; }, 15000)) << caller->log();
+    const QString id = activeCalls().front();
+    talvano::ActiveCallTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = find<talvano::ActiveCallTile>();
+        return tile && tile->actions()->answerButton()->isVisible();
+    }));
+    EXPECT_EQ(call(id).callState, parlokit::CallState::incoming);
+    QTest::mouseClick(tile->actions()->answerButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return call(id).callState == parlokit::CallState::current; })) << caller->log();
+    // the caller hangs up after a second
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().isEmpty(); }, 15000));
+    EXPECT_EQ(caller->waitExit(10000), 0) << caller->log();
+}
+
+// What the registrar answers reaches the user as the sign-in's alert; the form stays for another try.
+TEST_F(SipAppTest, ARegistrationTheServerRefusesIsSaidInAnAlertAndTheFormStays) {
+    const struct {
+        const char* user;
+        const char* why;
+        QString (talvano::TalvanoLocalizations::*alert)() const;
+    } cases[] = {
+        // the PBX's web password is alice's, bob's SIP password is another
+        {"bob", "the SIP password differs", &talvano::TalvanoLocalizations::sipRegisterErrorAuth},
+        {"closed", "the server is unavailable", &talvano::TalvanoLocalizations::sipRegisterServiceUnavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        hub.reset();
+        testsupport::drainEvents();
+        testsupport::resetEngineStandIn();
+        ASSERT_NO_FATAL_FAILURE(start(testEngine));
+        submit(c.user, alicePassword);
+        const QString alert = (root()->localizations().*c.alert)();
+        EXPECT_TRUE(waitUntil([&] { return testsupport::openAlertTexts(window()).contains(alert); }, 20000))
+            << testsupport::openAlertTexts(window()).join(u'|').toStdString() << " registration "
+            << registration().toStdString();
+        EXPECT_FALSE(home());
+        EXPECT_TRUE(login() && login()->isVisible());
+    }
+}
+
+// Alone in its process (see CMakeLists.txt): a profile without an engine file runs the SIP engine,
+// which maps the stack only once the sign-in needs it.
+TEST_F(SipAppTest, AProfileWithoutAnEngineFileSignsInOnTheSipStack) {
+    ASSERT_EQ(mappedObjects().find("liblinphone"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(start(nullptr));
+    EXPECT_EQ(mappedObjects().find("liblinphone"), std::string::npos) << "a signed-out start mapped the stack";
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+    EXPECT_NE(mappedObjects().find("liblinphone"), std::string::npos);
+    EXPECT_TRUE(QDir(support + QStringLiteral("/sip-stack")).exists());
+}
+
+} // namespace
