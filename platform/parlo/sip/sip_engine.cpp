@@ -99,14 +99,6 @@ bool resolves(const std::string& host) {
     return result.get();
 }
 
-json audioMedia() {
-    return json::array({{{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"},
-                         {"ENABLED", "true"},
-                         {"MUTED", "false"},
-                         {"SOURCE", ""},
-                         {"LABEL", "audio_0"}}});
-}
-
 // The registration outcome in the texts the application knows.
 std::pair<std::string, int> failureText(const LinphoneErrorInfo* info) {
     int code = info ? linphone_error_info_get_protocol_code(info) : 0;
@@ -261,6 +253,7 @@ bool SipEngine::createCore() {
         return false;
     }
     linphone_core_set_network_reachable(_core, TRUE);
+    setUpVideo();
 
     bctbx_list_t* types = linphone_core_get_audio_payload_types(_core);
     for (bctbx_list_t* it = types; it; it = bctbx_list_next(it)) {
@@ -307,6 +300,8 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
     if (!_core)
         return nullptr;
     auto str = [&](const char* key) { return a.value(key, std::string()); };
+    if (auto r = videoOp(op, a))
+        return *r;
     if (op == "ConfigurationController.getAccountTemplate") {
         if (str("type") != "SIP")
             return json::object();
@@ -377,7 +372,7 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
         return json::array({0, 0, 0});
 
     if (op == "CallController.placeCallWithMedia")
-        return placeCall(str("accountId"), str("uri"));
+        return placeCall(str("accountId"), str("uri"), a.value("media", json::array()));
     if (op == "CallController.getCallList") {
         json ids = json::array();
         for (const auto& id : _callOrder) {
@@ -392,14 +387,14 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
     }
     if (op == "CallController.currentMediaList") {
         Call* c = callById(str("callId"));
-        return c ? audioMedia() : json::array();
+        return c ? mediaList(*c) : json::array();
     }
     if (op == "CallController.acceptWithMedia") {
         Call* c = callById(str("callId"));
         if (!c || c->ended || linphone_call_get_dir(c->call) != LinphoneCallIncoming)
             return false;
         LinphoneCallParams* params = linphone_core_create_call_params(_core, c->call);
-        linphone_call_params_enable_video(params, FALSE);
+        setVideoParams(params, a.value("media", json::array()));
         bool ok = linphone_call_accept_with_params(c->call, params) == 0;
         linphone_call_params_unref(params);
         return ok;
@@ -662,7 +657,7 @@ SipEngine::Call& SipEngine::adopt(LinphoneCall* call) {
     return c;
 }
 
-json SipEngine::placeCall(const std::string& accountId, const std::string& uri) {
+json SipEngine::placeCall(const std::string& accountId, const std::string& uri, const json& media) {
     auto account = _accounts.find(accountId);
     if (account == _accounts.end())
         return "";
@@ -672,7 +667,7 @@ json SipEngine::placeCall(const std::string& accountId, const std::string& uri) 
         return "";
     }
     LinphoneCallParams* params = linphone_core_create_call_params(_core, nullptr);
-    linphone_call_params_enable_video(params, FALSE);
+    setVideoParams(params, media);
     LinphoneCall* call = linphone_core_invite_address_with_params(_core, to, params);
     linphone_call_params_unref(params);
     linphone_address_unref(to);
@@ -696,7 +691,7 @@ json SipEngine::callDetails(const Call& c) const {
             codec = text(linphone_payload_type_get_mime_type(type));
     }
     auto flag = [](bool b) { return b ? "true" : "false"; };
-    return {{"CALL_ID", c.id},
+    json details = {{"CALL_ID", c.id},
             {"CALL_STATE", c.state},
             {"CALL_TYPE", linphone_call_get_dir(c.call) == LinphoneCallIncoming ? "0" : "1"},
             {"PEER_NUMBER", peer},
@@ -713,6 +708,8 @@ json SipEngine::callDetails(const Call& c) const {
             {"IS_VIDEO_RECEIVING", "false"},
             {"DESKTOP_SHARING", "none"},
             {"IS_RECORDING", "false"}};
+    addVideoDetails(c, details);
+    return details;
 }
 
 void SipEngine::setState(Call& c, const std::string& state, int code) {
@@ -731,11 +728,12 @@ void SipEngine::onCallState(LinphoneCore* core, LinphoneCall* call, LinphoneCall
             return;
         c = &self->adopt(call);
     }
+    self->videoCallState(*c, state);
     switch (state) {
     case LinphoneCallIncomingReceived: {
         std::string from = uriOf(linphone_call_get_remote_address(call));
         self->_host.emit("call", "incomingCall", {c->accountId, c->id, from});
-        self->_host.emit("call", "incomingCallWithMedia", {c->accountId, c->id, from, audioMedia()});
+        self->_host.emit("call", "incomingCallWithMedia", {c->accountId, c->id, from, self->mediaList(*c)});
         self->setState(*c, "INCOMING", 0);
         break;
     }
