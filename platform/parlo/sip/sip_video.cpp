@@ -389,6 +389,7 @@ struct SipEngine::VideoState {
     std::string camera;
     std::shared_ptr<FrameTarget> preview;
     std::map<std::string, std::shared_ptr<FrameTarget>> callTargets;
+    std::map<std::string, uintptr_t> callTokens;
     struct CallVideo {
         bool enabled = false;
         bool sending = false;
@@ -523,10 +524,14 @@ void SipEngine::videoCallState(Call& c, LinphoneCallState state) {
         if (!_video->callTargets.count(c.id)) {
             uintptr_t token = 0;
             _video->callTargets[c.id] = makeTarget(&_host, c.id, false, &token);
+            _video->callTokens[c.id] = token;
             linphone_call_set_native_video_window_id(c.call, reinterpret_cast<void*>(token));
         }
         break;
     case LinphoneCallStreamsRunning: {
+        // a video stream added later (an upgrade) has its display only now
+        if (auto token = _video->callTokens.find(c.id); token != _video->callTokens.end())
+            linphone_call_set_native_video_window_id(c.call, reinterpret_cast<void*>(token->second));
         auto [enabled, sending] = videoOf(c);
         bool changed = !v.known || enabled != v.enabled || sending != v.sending;
         if (v.changing || (v.known && changed))
@@ -548,6 +553,7 @@ void SipEngine::videoCallState(Call& c, LinphoneCallState state) {
     case LinphoneCallReleased:
         _video->calls.erase(c.id);
         _video->callTargets.erase(c.id);
+        _video->callTokens.erase(c.id);
         break;
     default:
         break;
