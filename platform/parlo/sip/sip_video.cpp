@@ -302,7 +302,10 @@ int patternGetPixFmt(MSFilter*, void* arg) {
 
 MSFilterMethod patternMethods[] = {{MS_FILTER_SET_VIDEO_SIZE, patternSetSize}, {MS_FILTER_GET_VIDEO_SIZE, patternGetSize},
                                    {MS_FILTER_SET_FPS, patternSetFps},         {MS_FILTER_GET_FPS, patternGetFps},
-                                   {MS_FILTER_GET_PIX_FMT, patternGetPixFmt},  {0, nullptr}};
+                                   {MS_FILTER_GET_PIX_FMT, patternGetPixFmt},
+                                   // the stack offers every camera a preview window; ours has none
+                                   {MS_VIDEO_DISPLAY_SET_NATIVE_WINDOW_ID, accepted},
+                                   {0, nullptr}};
 
 MSFilterDesc patternDesc = {MS_FILTER_PLUGIN_ID,
                             patternFilterName,

@@ -19,9 +19,9 @@ namespace parlotest {
 namespace {
 
 const std::string camera = "TestPattern: Moving bars";
-// Small enough for two engines encoding and decoding on a loaded two-core machine.
-constexpr int width = 320, height = 240;
-const std::string captureSize = "320x240";
+// The engine's default capture size, set again by the tests for both ends.
+constexpr int width = 640, height = 480;
+const std::string captureSize = "640x480";
 
 // Frames that reached one renderer's callback: their count, arrival times and the last picture.
 struct Frames {
@@ -264,12 +264,12 @@ TEST_F(SipVideoTest, TheTestPatternIsTheCameraAndItsSettingsAreKept) {
     auto settings = client->stringMap(lib.parlokit_bindings_VideoController_getSettings__String(client->queue, device));
     EXPECT_EQ(settings["name"], camera);
     EXPECT_EQ(settings["size"], captureSize);
-    settings["size"] = "640x480";
+    settings["size"] = "320x240";
     auto* native = client->toNative(settings);
     lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device, native);
     lib.parlokit_bindings_MapOf_String_to_String_release_handle(native);
     EXPECT_EQ(client->stringMap(lib.parlokit_bindings_VideoController_getSettings__String(client->queue, device))["size"],
-              "640x480");
+              "320x240");
     lib.parlokit_std_string_release_handle(device);
 }
 
