@@ -19,9 +19,9 @@ namespace parlotest {
 namespace {
 
 const std::string camera = "TestPattern: Moving bars";
-// The engine's default capture size, set again by the tests for both ends.
-constexpr int width = 640, height = 480;
-const std::string captureSize = "640x480";
+// Small enough for two engines encoding and decoding while the rest of the suite runs beside them.
+constexpr int width = 320, height = 240;
+const std::string captureSize = "320x240";
 
 // Frames that reached one renderer's callback: their count, arrival times and the last picture.
 struct Frames {
@@ -264,12 +264,12 @@ TEST_F(SipVideoTest, TheTestPatternIsTheCameraAndItsSettingsAreKept) {
     auto settings = client->stringMap(lib.parlokit_bindings_VideoController_getSettings__String(client->queue, device));
     EXPECT_EQ(settings["name"], camera);
     EXPECT_EQ(settings["size"], captureSize);
-    settings["size"] = "320x240";
+    settings["size"] = "640x480";
     auto* native = client->toNative(settings);
     lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device, native);
     lib.parlokit_bindings_MapOf_String_to_String_release_handle(native);
     EXPECT_EQ(client->stringMap(lib.parlokit_bindings_VideoController_getSettings__String(client->queue, device))["size"],
-              "320x240");
+              "640x480");
     lib.parlokit_std_string_release_handle(device);
 }
 
