@@ -47,14 +47,13 @@ struct Frames {
         std::lock_guard lock(mutex);
         return at.size();
     }
-    // Frames in the last second of arrivals.
-    double rate() {
+    // Frames a second from arrival `from` to the last one.
+    double rateSince(std::size_t from) {
         std::lock_guard lock(mutex);
-        if (at.size() < 2)
+        if (at.size() < from + 2)
             return 0;
-        auto end = at.back();
-        auto n = std::count_if(at.begin(), at.end(), [&](auto t) { return end - t <= std::chrono::seconds(1); });
-        return static_cast<double>(n - 1);
+        double seconds = std::chrono::duration<double>(at.back() - at[from]).count();
+        return seconds > 0 ? static_cast<double>(at.size() - 1 - from) / seconds : 0;
     }
     std::vector<uint8_t> picture() {
         std::lock_guard lock(mutex);
@@ -232,13 +231,14 @@ protected:
     void expectMovingFrames(const std::string& renderer, int w, int h, double fps = 15) {
         ASSERT_TRUE(pump([&] { return sinks.count(renderer) > 0; })) << renderer << " never decoded";
         Frames& frames = *sinks[renderer];
-        std::size_t start = frames.count();
-        ASSERT_TRUE(pump([&] { return frames.count() >= start + 40; })) << renderer << " frames: " << frames.count();
-        EXPECT_GE(frames.rate(), fps) << renderer;
+        // after the first pictures (the key frame and the encoder's start), over 45 frames
+        std::size_t start = frames.count() + 10;
+        ASSERT_TRUE(pump([&] { return frames.count() >= start + 45; })) << renderer << " frames: " << frames.count();
+        EXPECT_GE(frames.rateSince(start), fps) << renderer;
         EXPECT_EQ(frames.width, w);
         EXPECT_EQ(frames.height, h);
         auto first = frames.picture();
-        ASSERT_TRUE(pump([&] { return frames.count() >= start + 50; }));
+        ASSERT_TRUE(pump([&] { return frames.count() >= start + 55; }));
         auto later = frames.picture();
         ASSERT_EQ(first.size(), static_cast<std::size_t>(w) * h * 4);
         EXPECT_NE(first, later) << "the picture moves";
