@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace platform::parlo::sip {
 
@@ -411,9 +410,9 @@ struct SipEngine::VideoState {
 void SipEngine::setUpVideo() {
     _video = std::make_shared<VideoState>();
     MSFactory* factory = linphone_core_get_ms_factory(_core);
-    // the codecs take a thread per core they are told of, and their threads wait for each other by spinning:
-    // on a busy machine that costs more than it gains at call sizes
-    ms_factory_set_cpu_count(factory, std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
+    // the codecs take a thread per core they are told of, and those threads wait for each other by spinning:
+    // at call sizes one thread does the work with a tenth of the processor time, and keeps up on a busy machine
+    ms_factory_set_cpu_count(factory, 1u);
     if (!ms_factory_lookup_filter_by_name(factory, displayFilterName))
         ms_factory_register_filter(factory, &displayDesc);
     if (_settings.videoTestPattern) {
