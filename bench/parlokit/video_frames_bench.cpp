@@ -1,7 +1,9 @@
 // Frames of 1280 x 720 from an engine-like producer thread through the texture's slot into a
-// painted view, next to a bare memcpy of the same frames.
+// painted view, next to a bare memcpy of the same frames; and the SIP engine's decoded pictures
+// (4:2:0), converted into BGRA on the producer thread as its display does, the same way.
 #include "host/plugins/parlokit/parlokit_plugin.h"
 #include "parlokit/views/video_surface.h"
+#include "platform/parlo/sip/sip_video_frames.h"
 
 #include "support/ratio_reporter.h"
 
@@ -43,6 +45,26 @@ struct EngineFrames {
 
 const EngineFrames& engineFrames() {
     static const EngineFrames frames;
+    return frames;
+}
+
+// Two decoded pictures as the stack's decoder leaves them: the moving test pattern in three planes.
+struct DecodedFrames {
+    DecodedFrames() {
+        for (int f = 0; f < 2; ++f) {
+            planes[f][0].resize(static_cast<std::size_t>(width) * height);
+            planes[f][1].resize(static_cast<std::size_t>(width / 2) * (height / 2));
+            planes[f][2].resize(static_cast<std::size_t>(width / 2) * (height / 2));
+            platform::parlo::sip::paintTestPattern(planes[f][0].data(), width, planes[f][1].data(), width / 2,
+                                                   planes[f][2].data(), width / 2, width, height,
+                                                   static_cast<uint64_t>(f * 7));
+        }
+    }
+    std::vector<uint8_t> planes[2][3];
+};
+
+const DecodedFrames& decodedFrames() {
+    static const DecodedFrames frames;
     return frames;
 }
 
@@ -110,6 +132,52 @@ void BM_FrameIntoPaintedView(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameIntoPaintedView)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// A decoded picture converted once into BGRA on the producer thread, then as above.
+void BM_DecodedFrameIntoPaintedView(benchmark::State& state) {
+    PaintedView view;
+    std::binary_semaphore go(0);
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        platform::parlo::sip::BgraConverter converter;
+        std::vector<uint8_t> bgra(frameBytes);
+        const int strides[3] = {width, width / 2, width / 2};
+        int n = 0;
+        while (true) {
+            go.acquire();
+            if (stop) {
+                return;
+            }
+            auto& frame = decodedFrames().planes[n % 2];
+            uint8_t* planes[3] = {const_cast<uint8_t*>(frame[0].data()), const_cast<uint8_t*>(frame[1].data()),
+                                  const_cast<uint8_t*>(frame[2].data())};
+            converter.convert(planes, strides, width, height, bgra.data());
+            view.texture->onFrame(bgra.data(), n, width, height);
+            ++n;
+        }
+    });
+    QEventLoop loop;
+    const uint64_t listener = view.registrar.textures()->addFrameListener(view.texture->textureId(), [&] {
+        view.surface->repaint();
+        loop.quit();
+    });
+    const uint64_t before = view.surface->framesPainted();
+    for (auto _ : state) {
+        go.release();
+        loop.exec();
+    }
+    view.registrar.textures()->removeFrameListener(listener);
+    stop = true;
+    go.release();
+    producer.join();
+    if (view.surface->framesPainted() - before != static_cast<uint64_t>(state.iterations())) {
+        state.SkipWithError("a frame was not painted");
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameBytes));
+}
+BENCHMARK(BM_DecodedFrameIntoPaintedView)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 // The bare copy of the same frames.
 void BM_BareMemcpy(benchmark::State& state) {
     std::vector<uint8_t> dest(frameBytes);
@@ -168,6 +236,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     (void)engineFrames();
+    (void)decodedFrames();
     return benchsupport::runWithRatios(
-        argc, argv, {{"painted frame / bare memcpy", "BM_FrameIntoPaintedView", "BM_BareMemcpy"}});
+        argc, argv,
+        {{"painted frame / bare memcpy", "BM_FrameIntoPaintedView", "BM_BareMemcpy"},
+         {"decoded frame painted / bare memcpy", "BM_DecodedFrameIntoPaintedView", "BM_BareMemcpy"}});
 }

@@ -4,6 +4,7 @@
 #include "platform/parlo/native_values.h"
 #include "platform/parlo/parlo_abi.h"
 #include "platform/parlo/sip_engine_loader.h"
+#include "platform/parlo/video_model.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,10 @@ template <class R> R answerAs(const nlohmann::json& a) {
         return NativeValues::mapList(a.is_array() ? a.get<MapList>() : MapList());
     } else if constexpr (std::is_same_v<R, parlo_MapOf_String_to_bindingsMapOf_String_to_bindingsListOf_String*>) {
         return NativeValues::capabilities(a.is_object() ? a.get<CapabilityMap>() : CapabilityMap());
+    } else if constexpr (std::is_same_v<R, VideoModel::Conf>) {
+        if (!a.is_object())
+            return R{};
+        return R{a.value("width", 0), a.value("height", 0), a.value("fps", 0)};
     } else {
         return R{};
     }

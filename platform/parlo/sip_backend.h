@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/parlo/frame_sink.h"
+
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::parlo {
 
@@ -16,7 +20,15 @@ struct SipSettings {
     std::string applicationProxy;     // answered by applicationProxy when the registrar names none
     std::string homePath;
     bool audioFiles = false; // no sound card: calls send silence and play into nothing
+    bool videoTestPattern = false; // a moving test pattern listed (first) among the cameras
 };
+
+// The camera the test pattern is listed as.
+inline constexpr const char* testPatternCamera = "TestPattern: Moving bars";
+
+// The cameras as the stack will name them, found without opening it: the test pattern when the
+// settings ask for it, then the video capture devices of V4L2.
+std::vector<std::string> camerasWithoutStack(const SipSettings& settings);
 
 // The engine's side that the SIP stack calls back into. Thread-safe.
 class SipHost {
@@ -26,6 +38,8 @@ public:
     virtual void emit(const char* listener, const char* slot, const nlohmann::json& args) = 0;
     // One line of the stack's log, secrets already masked.
     virtual void log(const std::string& line) = 0;
+    // The frame callback the texture plug-in set for a renderer, if any; called for every frame.
+    virtual std::shared_ptr<FrameSink> frameSink(const std::string& rendererId) = 0;
 };
 
 // The SIP engine in libparlo_sip: every operation by the name the journal gives it and its decoded

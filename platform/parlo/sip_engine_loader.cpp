@@ -2,6 +2,7 @@
 
 #include "platform/parlo/engine.h"
 #include "platform/parlo/slot_table.h"
+#include "platform/parlo/video_model.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -17,7 +18,8 @@ namespace platform::parlo {
 
 namespace {
 
-const std::set<std::string> sipKeys = {"transport", "port", "logLevel", "applicationProxy", "homePath", "audioFiles"};
+const std::set<std::string> sipKeys = {"transport", "port", "logLevel", "applicationProxy", "homePath", "audioFiles",
+                                     "videoTestPattern"};
 
 bool readSipSection(const YAML::Node& node, SipSettings* settings, std::string* error) {
     if (node.IsNull())
@@ -63,6 +65,8 @@ bool readSipSection(const YAML::Node& node, SipSettings* settings, std::string* 
         settings->applicationProxy = node["applicationProxy"].as<std::string>();
     if (node["audioFiles"])
         settings->audioFiles = node["audioFiles"].as<bool>();
+    if (node["videoTestPattern"])
+        settings->videoTestPattern = node["videoTestPattern"].as<bool>();
     if (node["homePath"])
         settings->homePath = node["homePath"].as<std::string>();
     return true;
@@ -121,15 +125,15 @@ SipEngineLoader::~SipEngineLoader() {
 std::optional<nlohmann::json> SipEngineLoader::answerWithoutStack(const std::string& operation) const {
     if (operation == "ConfigurationController.getHomePath")
         return nlohmann::json(_settings.homePath);
-    // No video on this engine yet: no cameras, and no reason to open the stack for them.
-    if (operation == "VideoController.getDeviceList")
-        return nlohmann::json::array();
-    if (operation == "VideoController.getDefaultDevice")
-        return nlohmann::json("");
-    if (operation.rfind("VideoController.", 0) == 0)
-        return nlohmann::json::object();
     if (_backend)
         return std::nullopt;
+    // The application asks for the cameras at its start, signed out: no reason to open the stack.
+    if (operation == "VideoController.getDeviceList")
+        return nlohmann::json(camerasWithoutStack(_settings));
+    if (operation == "VideoController.getDefaultDevice") {
+        auto cameras = camerasWithoutStack(_settings);
+        return nlohmann::json(cameras.empty() ? std::string() : cameras.front());
+    }
     // Before the first account operation there is nothing the stack would add.
     if (operation == "ConfigurationController.getAccountList" || operation == "Client.renderers" ||
         operation == "CallController.getCallList" || operation == "CallController.getConferenceList")
@@ -194,6 +198,10 @@ void SipEngineLoader::emit(const char* listener, const char* slot, const nlohman
         return;
     }
     _engine.locked([&] { _engine.emitSlot(*kind, *index, std::move(*values)); });
+}
+
+std::shared_ptr<FrameSink> SipEngineLoader::frameSink(const std::string& rendererId) {
+    return _engine.locked([&] { return _engine.video().sink(rendererId); });
 }
 
 void SipEngineLoader::log(const std::string& line) {

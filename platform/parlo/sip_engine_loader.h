@@ -37,6 +37,7 @@ public:
 
     void emit(const char* listener, const char* slot, const nlohmann::json& args) override;
     void log(const std::string& line) override;
+    std::shared_ptr<FrameSink> frameSink(const std::string& rendererId) override;
 
 private:
     SipBackend* backend(); // opens the library on first use; null when it cannot

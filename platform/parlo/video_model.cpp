@@ -189,6 +189,11 @@ bool VideoModel::resetSink(const std::string& id, void* owner) {
     return true;
 }
 
+std::shared_ptr<FrameSink> VideoModel::sink(const std::string& id) const {
+    auto it = _sinks.find(id);
+    return it == _sinks.end() ? nullptr : it->second;
+}
+
 void VideoModel::dropAllSinks() {
     for (auto& [id, sink] : _sinks)
         _garbage.push_back(std::move(sink));

@@ -56,6 +56,7 @@ public:
     // Only the owner that set the callback can remove it.
     bool resetSink(const std::string& id, void* owner);
     bool pushFrame(const std::string& id);
+    std::shared_ptr<FrameSink> sink(const std::string& id) const;
     void dropAllSinks();
     std::vector<std::shared_ptr<FrameSink>> takeGarbage();
 

@@ -11,16 +11,6 @@ namespace platform::parlo::sip {
 
 namespace {
 
-bool isAudio(const json& entry) {
-    return entry.value("MEDIA_TYPE", std::string()) == "MEDIA_TYPE_AUDIO" ||
-           entry.value("LABEL", std::string()) == "audio_0";
-}
-
-bool flagOf(const json& entry, const char* key) {
-    std::string v = entry.value(key, std::string());
-    return v == "true" || v == "1";
-}
-
 const char* flag(bool b) {
     return b ? "true" : "false";
 }
@@ -38,8 +28,6 @@ std::optional<json> SipEngine::callRoadOp(const std::string& op, const json& a) 
     // these two also take a conference's id: what is not a call is left to the conference road
     if (op == "CallController.toggleRecording" && callById(str("id")))
         return toggleRecording(str("id"));
-    if (op == "CallController.requestMediaChange" && callById(str("id")))
-        return requestMediaChange(str("id"), a.value("media", json::array()));
     return std::nullopt;
 }
 
@@ -168,29 +156,6 @@ json SipEngine::toggleRecording(const std::string& callId) {
         c->recording = false;
         _host.emit("call", "recordingStateChanged", {c->id, 0});
     }
-    return true;
-}
-
-json SipEngine::requestMediaChange(const std::string& callId, const json& media) {
-    Call* c = callById(callId);
-    if (!c || c->ended || !media.is_array())
-        return false;
-    bool was = linphone_call_get_microphone_muted(c->call) != 0;
-    bool muted = was;
-    json negotiated = json::array();
-    for (const auto& entry : media) {
-        if (!entry.is_object())
-            return false;
-        if (isAudio(entry))
-            muted = flagOf(entry, "MUTED");
-        negotiated.push_back(entry);
-    }
-    if (muted != was)
-        linphone_call_set_microphone_muted(c->call, muted ? TRUE : FALSE);
-    // audio only on this engine: the mute is local, no re-INVITE needed
-    _host.emit("call", "mediaNegotiationStatus", {c->id, "NEGOTIATED", negotiated});
-    if (muted != was)
-        _host.emit("call", "audioMuted", {c->id, muted});
     return true;
 }
 

@@ -101,14 +101,6 @@ bool resolves(const std::string& host) {
     return result.get();
 }
 
-json audioMedia() {
-    return json::array({{{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"},
-                         {"ENABLED", "true"},
-                         {"MUTED", "false"},
-                         {"SOURCE", ""},
-                         {"LABEL", "audio_0"}}});
-}
-
 // The registration outcome in the texts the application knows.
 std::pair<std::string, int> failureText(const LinphoneErrorInfo* info) {
     int code = info ? linphone_error_info_get_protocol_code(info) : 0;
@@ -272,6 +264,7 @@ bool SipEngine::createCore() {
         return false;
     }
     linphone_core_set_network_reachable(_core, TRUE);
+    setUpVideo();
 
     bctbx_list_t* types = linphone_core_get_audio_payload_types(_core);
     for (bctbx_list_t* it = types; it; it = bctbx_list_next(it)) {
@@ -322,6 +315,8 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
     if (auto r = presenceOp(op, a))
         return *r;
     if (auto r = deviceOp(op, a))
+        return *r;
+    if (auto r = videoOp(op, a))
         return *r;
     if (op == "ConfigurationController.getAccountTemplate") {
         if (str("type") != "SIP")
@@ -391,7 +386,7 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
         return sendMessage(str("to"), a.value("content", std::map<std::string, std::string>()));
 
     if (op == "CallController.placeCallWithMedia")
-        return placeCall(str("accountId"), str("uri"));
+        return placeCall(str("accountId"), str("uri"), a.value("media", json::array()));
     if (op == "CallController.getCallList") {
         json ids = json::array();
         for (const auto& id : _callOrder) {
@@ -406,14 +401,14 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
     }
     if (op == "CallController.currentMediaList") {
         Call* c = callById(str("callId"));
-        return c ? audioMedia() : json::array();
+        return c ? mediaList(*c) : json::array();
     }
     if (op == "CallController.acceptWithMedia") {
         Call* c = callById(str("callId"));
         if (!c || c->ended || linphone_call_get_dir(c->call) != LinphoneCallIncoming)
             return false;
         LinphoneCallParams* params = linphone_core_create_call_params(_core, c->call);
-        linphone_call_params_enable_video(params, FALSE);
+        setVideoParams(params, a.value("media", json::array()));
         bool ok = linphone_call_accept_with_params(c->call, params) == 0;
         linphone_call_params_unref(params);
         return ok;
@@ -683,7 +678,7 @@ SipEngine::Call& SipEngine::adopt(LinphoneCall* call) {
     return c;
 }
 
-json SipEngine::placeCall(const std::string& accountId, const std::string& uri) {
+json SipEngine::placeCall(const std::string& accountId, const std::string& uri, const json& media) {
     auto account = _accounts.find(accountId);
     if (account == _accounts.end())
         return "";
@@ -693,7 +688,7 @@ json SipEngine::placeCall(const std::string& accountId, const std::string& uri) 
         return "";
     }
     LinphoneCallParams* params = linphone_core_create_call_params(_core, nullptr);
-    linphone_call_params_enable_video(params, FALSE);
+    setVideoParams(params, media);
     LinphoneCall* call = linphone_core_invite_address_with_params(_core, to, params);
     linphone_call_params_unref(params);
     linphone_address_unref(to);
@@ -735,6 +730,7 @@ json SipEngine::callDetails(const Call& c) const {
             {"DESKTOP_SHARING", "none"},
             {"IS_RECORDING", "false"}};
     addCallRoadDetails(c, details);
+    addVideoDetails(c, details);
     return details;
 }
 
@@ -755,11 +751,12 @@ void SipEngine::onCallState(LinphoneCore* core, LinphoneCall* call, LinphoneCall
         c = &self->adopt(call);
     }
     self->callRoadState(*c, state);
+    self->videoCallState(*c, state);
     switch (state) {
     case LinphoneCallIncomingReceived: {
         std::string from = uriOf(linphone_call_get_remote_address(call));
         self->_host.emit("call", "incomingCall", {c->accountId, c->id, from});
-        self->_host.emit("call", "incomingCallWithMedia", {c->accountId, c->id, from, audioMedia()});
+        self->_host.emit("call", "incomingCallWithMedia", {c->accountId, c->id, from, self->mediaList(*c)});
         self->setState(*c, "INCOMING", 0);
         break;
     }

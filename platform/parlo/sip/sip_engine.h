@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,7 +67,7 @@ private:
     void setRegistering(const std::string& id, bool enabled);
     json codecDetails(uint32_t id) const;
     void setActiveCodecs(const std::vector<uint32_t>& ids);
-    json placeCall(const std::string& accountId, const std::string& uri);
+    json placeCall(const std::string& accountId, const std::string& uri, const json& media);
     Call* callById(const std::string& id);
     Call* callOf(LinphoneCall* call);
     Call& adopt(LinphoneCall* call);
@@ -87,7 +88,6 @@ private:
     void addCallRoadDetails(const Call& call, json& details) const;
     json transfer(const std::string& callId, const std::string& target);
     json toggleRecording(const std::string& callId);
-    json requestMediaChange(const std::string& callId, const json& media);
     std::string recordsFolder() const;
     static void onTransferState(LinphoneCore* core, LinphoneCall* call, LinphoneCallState state);
 
@@ -142,6 +142,17 @@ private:
     void sendDueTone();
     std::string _tonesPending;
     std::chrono::steady_clock::time_point _toneFree{};
+    // Video (sip_video.cpp), on the stack's thread.
+    struct VideoState;
+    std::shared_ptr<VideoState> _video;
+    void setUpVideo();
+    std::optional<json> videoOp(const std::string& op, const json& args);
+    void setVideoParams(LinphoneCallParams* params, const json& media) const;
+    std::pair<bool, bool> videoOf(const Call& call) const;
+    json mediaList(const Call& call) const;
+    void addVideoDetails(const Call& call, json& details) const;
+    void videoCallState(Call& call, LinphoneCallState state);
+    bool updateVideo(Call& call, bool enabled, bool sending);
 };
 
 } // namespace platform::parlo::sip

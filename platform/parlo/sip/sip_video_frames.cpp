@@ -1,0 +1,58 @@
+#include "platform/parlo/sip/sip_video_frames.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace platform::parlo::sip {
+
+namespace {
+
+// White, yellow, cyan, green, magenta, red, blue, black as Y, U, V.
+const uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+                            {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+
+} // namespace
+
+BgraConverter::~BgraConverter() {
+    sws_freeContext(_context);
+}
+
+bool BgraConverter::convert(uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* bgra) {
+    _context = sws_getCachedContext(_context, width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
+                                    SWS_POINT, nullptr, nullptr, nullptr);
+    if (!_context)
+        return false;
+    uint8_t* out[4] = {bgra, nullptr, nullptr, nullptr};
+    int outStrides[4] = {width * 4, 0, 0, 0};
+    const uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
+    int inStrides[4] = {strides[0], strides[1], strides[2], 0};
+    return sws_scale(_context, in, inStrides, 0, height, out, outStrides) == height;
+}
+
+void paintTestPattern(uint8_t* y, int yStride, uint8_t* u, int uStride, uint8_t* v, int vStride, int width,
+                      int height, uint64_t frame) {
+    if (width <= 0 || height <= 0)
+        return;
+    const int barWidth = std::max(2, width / 8) & ~1;
+    const int shift = static_cast<int>((frame * 4) % static_cast<uint64_t>(width));
+    auto bar = [&](int x) { return bars[((x + shift) % width / barWidth) % 8]; };
+    for (int x = 0; x < width; ++x)
+        y[x] = bar(x)[0];
+    for (int row = 1; row < height; ++row)
+        std::memcpy(y + static_cast<std::ptrdiff_t>(row) * yStride, y, static_cast<std::size_t>(width));
+    const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+    for (int x = 0; x < cw; ++x) {
+        u[x] = bar(2 * x)[1];
+        v[x] = bar(2 * x)[2];
+    }
+    for (int row = 1; row < ch; ++row) {
+        std::memcpy(u + static_cast<std::ptrdiff_t>(row) * uStride, u, static_cast<std::size_t>(cw));
+        std::memcpy(v + static_cast<std::ptrdiff_t>(row) * vStride, v, static_cast<std::size_t>(cw));
+    }
+}
+
+} // namespace platform::parlo::sip

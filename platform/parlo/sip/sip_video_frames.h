@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+struct SwsContext;
+
+namespace platform::parlo::sip {
+
+// Decoded pictures (planar 4:2:0) into BGRA rows, packed, in one pass; keeps its set-up while the size stays.
+class BgraConverter {
+public:
+    BgraConverter() = default;
+    ~BgraConverter();
+    BgraConverter(const BgraConverter&) = delete;
+    BgraConverter& operator=(const BgraConverter&) = delete;
+    // bgra holds width x height x 4 bytes; false when the picture cannot be converted.
+    bool convert(uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* bgra);
+
+private:
+    ::SwsContext* _context = nullptr;
+};
+
+// Colour bars that move by four pixels a frame, as a 4:2:0 picture.
+void paintTestPattern(uint8_t* y, int yStride, uint8_t* u, int uStride, uint8_t* v, int vStride, int width,
+                      int height, uint64_t frame);
+
+} // namespace platform::parlo::sip

@@ -1,0 +1,379 @@
+// Video calls between two SIP engines through Kamailio: this process and a peer program, both on the
+// moving test pattern, all on 127.0.0.1 and started by the tests.
+#include "../engine_client.h"
+#include "far_ends.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace parlotest {
+
+namespace {
+
+const std::string camera = "TestPattern: Moving bars";
+// Small enough for two engines encoding and decoding while the rest of the suite runs beside them.
+constexpr int width = 320, height = 240;
+const std::string captureSize = "320x240";
+
+// Frames that reached one renderer's callback: their count, arrival times and the last picture.
+struct Frames {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> at;
+    int width = 0, height = 0;
+    bool sizeMismatch = false; // a frame whose byte count did not follow its size
+    std::vector<uint8_t> last;
+
+    static uint8_t take(void* context, const uint8_t* data, int64_t, int32_t width, int32_t height) {
+        auto* f = static_cast<Frames*>(context);
+        std::lock_guard lock(f->mutex);
+        f->at.push_back(std::chrono::steady_clock::now());
+        f->width = width;
+        f->height = height;
+        f->last.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        return 1;
+    }
+    static void release(void* context) { static_cast<Frames*>(context)->released = true; }
+    std::atomic<bool> released{false};
+
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return at.size();
+    }
+    // Frames a second from arrival `from` to the last one.
+    double rateSince(std::size_t from) {
+        std::lock_guard lock(mutex);
+        if (at.size() < from + 2)
+            return 0;
+        double seconds = std::chrono::duration<double>(at.back() - at[from]).count();
+        return seconds > 0 ? static_cast<double>(at.size() - 1 - from) / seconds : 0;
+    }
+    std::vector<uint8_t> picture() {
+        std::lock_guard lock(mutex);
+        return last;
+    }
+};
+
+class SipVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ParloLibrary::get().parlosim_reset();
+        char pattern[] = "/tmp/parlo-video-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_TRUE(registrar.start(folder, freeUdpPort())) << registrar.process.log();
+        ASSERT_TRUE(peer.start({TALVANO_VIDEO_PEER, route(), "bob", "bob-Secret-2", "90", captureSize}, folder + "/peer.log"));
+        client = std::make_unique<EngineClient>("sip:\n  port: 0\n  audioFiles: true\n  videoTestPattern: true\n");
+        ASSERT_TRUE(client->started);
+        client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
+        signIn();
+        applySize(captureSize);
+        ASSERT_TRUE(waitPeer("registered", 10000)) << peer.log();
+    }
+    void TearDown() override {
+        if (client) {
+            for (auto& [id, frames] : sinks)
+                client->lib.reset_renderer_frame_callback(id.c_str(), frames.get());
+        }
+        client.reset();
+        peer.stop();
+        registrar.process.stop();
+        ParloLibrary::get().parlosim_reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    void applySize(const std::string& size) {
+        auto& lib = client->lib;
+        auto* device = lib.text(camera);
+        auto* settings = client->toNative(std::map<std::string, std::string>{{"size", size}});
+        lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device,
+                                                                                          settings);
+        lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
+        lib.parlokit_std_string_release_handle(device);
+    }
+
+    std::string route() const { return "sip:127.0.0.1:" + std::to_string(registrar.port); }
+
+    void signIn() {
+        auto& lib = client->lib;
+        auto* type = lib.text("SIP");
+        auto details = client->stringMap(
+            lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client->queue, type));
+        lib.parlokit_std_string_release_handle(type);
+        details["Account.username"] = "alice";
+        details["Account.hostname"] = "talvano.test";
+        details["Account.password"] = "alice-Secret-1";
+        details["Account.routeset"] = route();
+        details["Account.keepAliveEnabled"] = "false";
+        auto* map = client->toNative(details);
+        auto* id = lib.text("talvano");
+        lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
+            client->queue, map, id));
+        lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
+        lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
+        lib.parlokit_std_string_release_handle(id);
+        ASSERT_TRUE(pump([&] {
+            for (const auto& e : client->eventsOf("registrationStateChanged"))
+                if (e.args[1] == "REGISTERED")
+                    return true;
+            return false;
+        }));
+    }
+
+    // Runs the engine's callbacks until done() holds; the frame callbacks set for new renderers go in here,
+    // as the texture plug-in sets them when a view shows the renderer.
+    bool pump(const std::function<bool()>& done, int timeoutMs = 15000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
+                client->lib.parlokit_library_execute_callbacks(client->queue);
+            for (const auto& e : client->eventsOf("decodingStarted")) {
+                std::string id = e.args[0];
+                if (!sinks.count(id)) {
+                    auto& frames = sinks[id];
+                    frames = std::make_unique<Frames>();
+                    client->lib.set_renderer_frame_callback(&Frames::take, frames.get(), &Frames::release, id.c_str());
+                }
+            }
+        }
+        return true;
+    }
+
+    // Lines of the peer's report that start with `prefix`.
+    std::vector<std::string> peerLines(const std::string& prefix) const {
+        std::vector<std::string> lines;
+        std::istringstream in(peer.log());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+    bool waitPeer(const std::string& prefix, int timeoutMs, std::size_t count = 1) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (peerLines(prefix).size() < count) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            pump([] { return true; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // The peer's frame rate of its call's renderer reached at least `fps` at least once after `after` reports.
+    bool peerReceives(int fps, std::size_t after, int timeoutMs = 15000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < until) {
+            auto lines = peerLines("fps call ");
+            for (std::size_t i = after; i < lines.size(); ++i) {
+                if (std::stoi(lines[i].substr(9)) >= fps)
+                    return true;
+            }
+            pump([] { return true; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    bool seenWith(const std::string& slot, const std::function<bool(const nlohmann::json&)>& match) const {
+        for (const auto& e : client->eventsOf(slot)) {
+            if (match(e.args))
+                return true;
+        }
+        return false;
+    }
+    bool callReached(const std::string& id, const std::string& state) const {
+        auto states = client->statesOf(id);
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
+    std::size_t count(const std::string& slot, const std::string& first) const {
+        std::size_t n = 0;
+        for (const auto& e : client->eventsOf(slot))
+            n += e.args[0] == first ? 1 : 0;
+        return n;
+    }
+
+    bool requestMediaChange(const std::string& id, bool video, bool muted) {
+        auto media = audioMedia(video);
+        if (video)
+            media[1]["MUTED"] = muted ? "true" : "false";
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* call = lib.text(id);
+        auto* list = client->toNative(media);
+        bool ok = lib.parlokit_bindings_CallController_requestMediaChange__String_String_ListOf_bindingsMapOf_String_to_String(
+                      client->queue, account, call, list) != 0;
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(call);
+        lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(list);
+        return ok;
+    }
+    void attachLocalVideo(const std::string& id, bool attach) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* call = lib.text(id);
+        lib.parlokit_bindings_CallController_attachLocalVideo__String_String_Boolean(client->queue, account, call,
+                                                                                     attach ? 1 : 0);
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(call);
+    }
+
+    // Frames keep reaching the renderer at `fps` or more, with the size decodingStarted gave.
+    void expectMovingFrames(const std::string& renderer, int w, int h, double fps = 15) {
+        ASSERT_TRUE(pump([&] { return sinks.count(renderer) > 0; })) << renderer << " never decoded";
+        Frames& frames = *sinks[renderer];
+        // after the first pictures (the key frame and the encoder's start), over 45 frames
+        std::size_t start = frames.count() + 10;
+        ASSERT_TRUE(pump([&] { return frames.count() >= start + 45; })) << renderer << " frames: " << frames.count();
+        EXPECT_GE(frames.rateSince(start), fps) << renderer;
+        EXPECT_EQ(frames.width, w);
+        EXPECT_EQ(frames.height, h);
+        auto first = frames.picture();
+        ASSERT_TRUE(pump([&] { return frames.count() >= start + 55; }));
+        auto later = frames.picture();
+        ASSERT_EQ(first.size(), static_cast<std::size_t>(w) * h * 4);
+        EXPECT_NE(first, later) << "the picture moves";
+        // colour bars: more than one colour across a row, opaque
+        EXPECT_NE(std::vector<uint8_t>(first.begin(), first.begin() + 4),
+                  std::vector<uint8_t>(first.begin() + w * 2, first.begin() + w * 2 + 4));
+        EXPECT_EQ(first[3], 255);
+    }
+
+    std::string folder;
+    Registrar registrar;
+    ChildProcess peer;
+    std::unique_ptr<EngineClient> client;
+    std::map<std::string, std::unique_ptr<Frames>> sinks;
+};
+
+TEST_F(SipVideoTest, TheTestPatternIsTheCameraAndItsSettingsAreKept) {
+    auto& lib = client->lib;
+    EXPECT_EQ(client->stringList(lib.parlokit_bindings_VideoController_getDeviceList(client->queue)),
+              std::vector<std::string>{camera});
+    EXPECT_EQ(lib.takeText(lib.parlokit_bindings_VideoController_getDefaultDevice(client->queue)), camera);
+    auto* device = lib.text(camera);
+    auto settings = client->stringMap(lib.parlokit_bindings_VideoController_getSettings__String(client->queue, device));
+    EXPECT_EQ(settings["name"], camera);
+    EXPECT_EQ(settings["size"], captureSize);
+    settings["size"] = "640x480";
+    auto* native = client->toNative(settings);
+    lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device, native);
+    lib.parlokit_bindings_MapOf_String_to_String_release_handle(native);
+    EXPECT_EQ(client->stringMap(lib.parlokit_bindings_VideoController_getSettings__String(client->queue, device))["size"],
+              "640x480");
+    lib.parlokit_std_string_release_handle(device);
+}
+
+TEST_F(SipVideoTest, AVideoCallShowsEachSidesMovingPictureAtTheNegotiatedSize) {
+    std::string id = client->place("sip:bob@talvano.test", true);
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); })) << peer.log();
+    ASSERT_TRUE(pump([&] { return count("decodingStarted", id) > 0; })) << peer.log();
+    auto started = client->eventsOf("decodingStarted");
+    auto it = std::find_if(started.begin(), started.end(), [&](const Event& e) { return e.args[0] == id; });
+    EXPECT_EQ((*it).args[2], width);
+    EXPECT_EQ((*it).args[3], height);
+    expectMovingFrames(id, width, height);
+
+    // the camera's preview is a renderer of its own, started with the capture
+    EXPECT_TRUE(seenWith("startCapture", [](const auto& a) { return a[0] == camera; }));
+    ASSERT_TRUE(pump([&] { return count("decodingStarted", "camera://" + camera) > 0; }));
+    expectMovingFrames("camera://" + camera, width, height);
+
+    auto details = client->callDetails(id);
+    EXPECT_EQ(details["AUDIO_ONLY"], "false");
+    EXPECT_EQ(details["VIDEO_MUTED"], "false");
+    EXPECT_EQ(details["IS_VIDEO_RECEIVING"], "true");
+    EXPECT_EQ(details["VIDEO_SOURCE"], "camera://" + camera);
+    auto media = client->mediaList(id);
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]["MEDIA_TYPE"], "MEDIA_TYPE_VIDEO");
+    EXPECT_EQ(media[1]["ENABLED"], "true");
+
+    EXPECT_TRUE(peerReceives(15, 0)) << peer.log();
+    EXPECT_NE(peer.log().find("decodingStarted call " + std::to_string(width) + " " + std::to_string(height)), std::string::npos) << peer.log();
+
+    EXPECT_TRUE(client->hangUp(id));
+    ASSERT_TRUE(pump([&] { return count("decodingStopped", id) > 0 && callReached(id, "OVER"); }));
+    ASSERT_TRUE(pump([&] { return seenWith("stopCapture", [](const auto& a) { return a[0] == camera; }); }));
+}
+
+TEST_F(SipVideoTest, TheCameraGoesOffAndOnAgainDuringACall) {
+    struct Case {
+        const char* name;
+        bool byMediaChange; // else by attachLocalVideo
+    } cases[] = {{"media change", true}, {"local video", false}};
+    std::string id = client->place("sip:bob@talvano.test", true);
+    ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT") && count("decodingStarted", id) > 0; })) << peer.log();
+    ASSERT_TRUE(peerReceives(15, 0)) << peer.log();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t muted = client->eventsOf("videoMuted").size();
+        std::size_t stops = peerLines("decodingStopped call").size();
+        if (c.byMediaChange)
+            EXPECT_TRUE(requestMediaChange(id, true, true));
+        else
+            attachLocalVideo(id, false);
+        ASSERT_TRUE(pump([&] { return client->eventsOf("videoMuted").size() > muted; }));
+        EXPECT_EQ(client->eventsOf("videoMuted").back().args, nlohmann::json::array({id, true}));
+        EXPECT_EQ(client->callDetails(id)["VIDEO_MUTED"], "true");
+        ASSERT_TRUE(waitPeer("decodingStopped call", 10000, stops + 1)) << peer.log();
+        ASSERT_TRUE(pump([&] { return seenWith("stopCapture", [](const auto& a) { return a[0] == camera; }); }));
+        // we still see the far end
+        expectMovingFrames(id, width, height);
+
+        std::size_t reports = peerLines("fps call ").size();
+        if (c.byMediaChange)
+            EXPECT_TRUE(requestMediaChange(id, true, false));
+        else
+            attachLocalVideo(id, true);
+        ASSERT_TRUE(pump([&] { return client->eventsOf("videoMuted").size() > muted + 1; }));
+        EXPECT_EQ(client->eventsOf("videoMuted").back().args, nlohmann::json::array({id, false}));
+        EXPECT_EQ(client->callDetails(id)["VIDEO_MUTED"], "false");
+        EXPECT_TRUE(peerReceives(15, reports)) << peer.log();
+    }
+    EXPECT_TRUE(client->hangUp(id));
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+}
+
+TEST_F(SipVideoTest, AnAudioCallIsUpgradedToVideoAndBack) {
+    std::string id = client->place("sip:bob@talvano.test", false);
+    ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); })) << peer.log();
+    EXPECT_EQ(client->mediaList(id).size(), 1u);
+    EXPECT_EQ(client->callDetails(id)["AUDIO_ONLY"], "true");
+
+    EXPECT_TRUE(requestMediaChange(id, true, false));
+    ASSERT_TRUE(pump([&] { return count("mediaNegotiationStatus", id) > 0; }));
+    auto status = client->eventsOf("mediaNegotiationStatus").back().args;
+    EXPECT_EQ(status[1], "NEGOTIATED");
+    ASSERT_EQ(status[2].size(), 2u) << status.dump();
+    EXPECT_EQ(status[2][1]["MEDIA_TYPE"], "MEDIA_TYPE_VIDEO");
+    EXPECT_EQ(status[2][1]["ENABLED"], "true");
+    ASSERT_TRUE(pump([&] { return count("decodingStarted", id) > 0; })) << peer.log();
+    expectMovingFrames(id, width, height);
+    EXPECT_TRUE(peerReceives(15, 0)) << peer.log();
+    EXPECT_EQ(client->callDetails(id)["AUDIO_ONLY"], "false");
+
+    EXPECT_TRUE(requestMediaChange(id, false, false));
+    ASSERT_TRUE(pump([&] { return count("mediaNegotiationStatus", id) > 1; }));
+    EXPECT_EQ(client->eventsOf("mediaNegotiationStatus").back().args[2].size(), 1u);
+    ASSERT_TRUE(pump([&] { return count("decodingStopped", id) > 0; }));
+    EXPECT_EQ(client->callDetails(id)["AUDIO_ONLY"], "true");
+    EXPECT_TRUE(callReached(id, "CURRENT"));
+    EXPECT_FALSE(callReached(id, "OVER"));
+    EXPECT_TRUE(client->hangUp(id));
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+}
+
+} // namespace
+
+} // namespace parlotest
