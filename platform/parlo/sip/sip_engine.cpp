@@ -236,6 +236,9 @@ bool SipEngine::createCore() {
     linphone_core_set_use_rfc2833_for_dtmf(_core, TRUE);
     linphone_core_set_use_info_for_dtmf(_core, FALSE);
     linphone_core_set_ring(_core, nullptr);
+    // the stack's fixed default port is shared (address reuse) with any other phone on the machine, which
+    // then takes part of our incoming media: a free one per stream
+    linphone_core_set_audio_port(_core, -1);
     linphone_core_set_ringback(_core, nullptr);
     if (_settings.audioFiles) {
         // no sound card: the far end hears silence, what it sends goes nowhere

@@ -352,8 +352,8 @@ TEST_F(SipConferenceTest, TwoCallsMergeIntoAMixedConferenceThatEndsWhenOneFarEnd
     for (const char* key : {"videoMuted", "audioLocalMuted", "audioModeratorMuted"})
         EXPECT_EQ(participants[1][key], key == std::string("videoMuted") ? "true" : "false") << key;
 
-    // the mix reaches both ends: without a sound card the engine sends nothing before the merge
-    EXPECT_TRUE(pump([&] { return first.media.received >= 20 && second.media.received >= 20; }))
+    // the stack mixes: each end hears the other's tone (without a sound card nothing is sent before the merge)
+    EXPECT_TRUE(pump([&] { return first.media.loud >= 10 && second.media.loud >= 10; }))
         << "first end heard " << first.media.loud << " of " << first.media.received << ", second "
         << second.media.loud << " of " << second.media.received;
 
