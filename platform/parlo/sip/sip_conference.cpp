@@ -112,13 +112,17 @@ std::optional<json> SipEngine::conferenceOp(const std::string& op, const json& a
         }
         return ended;
     }
-    if (op == "CallController.hold" || op == "CallController.holdConference" || op == "CallController.unhold" ||
-        op == "CallController.unholdConference") {
+    if (op == "CallController.hold" || op == "CallController.holdConference" ||
+        op == "CallController.unhold" || op == "CallController.unholdConference") {
         bool hold = op == "CallController.hold" || op == "CallController.holdConference";
         if (c->held == hold)
             return false;
         // the far ends keep hearing each other; only we leave the mix
-        if ((hold ? linphone_conference_leave(c->conference) : linphone_conference_enter(c->conference)) != 0)
+        if (hold)
+            linphone_conference_leave(c->conference);
+        else
+            linphone_conference_enter(c->conference);
+        if (static_cast<bool>(linphone_conference_is_in(c->conference)) == hold)
             return false;
         c->held = hold;
         _host.emit("call", "conferenceChanged", {c->accountId, c->id, hold ? "HOLD" : "ACTIVE_ATTACHED"});
@@ -146,7 +150,8 @@ std::optional<json> SipEngine::conferenceOp(const std::string& op, const json& a
     return std::nullopt;
 }
 
-json SipEngine::joinCalls(const std::string& accountId, const std::string& callId, const std::string& callId2) {
+json SipEngine::joinCalls(const std::string& accountId, const std::string& callId,
+                          const std::string& callId2) {
     Call* first = callById(callId);
     Call* second = callById(callId2);
     if (!first || !second || callId == callId2 || first->ended || second->ended || !talking(first->state) ||

@@ -104,7 +104,7 @@ private:
         LinphoneConference* conference = nullptr;
         LinphoneConferenceCbs* cbs = nullptr;
         std::vector<std::string> calls; // member call ids, in joining order
-        bool announced = false;          // conferenceCreated sent
+        bool announced = false;         // conferenceCreated sent
         bool infosPending = false;
         bool held = false;
         bool muted = false;
@@ -123,7 +123,7 @@ private:
     void releaseConferences();
     void dropConferences();
     static void onConferenceState(LinphoneConference* conference, LinphoneConferenceState state);
-    static void onConferenceParticipant(LinphoneConference* conference, const LinphoneParticipant* participant);
+    static void onConferenceParticipant(LinphoneConference* conference, const LinphoneParticipant*);
     std::map<std::string, Conference> _conferences;
     std::vector<std::string> _conferenceOrder;
     std::vector<std::function<void()>> _conferenceReleases;

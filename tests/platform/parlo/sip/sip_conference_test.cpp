@@ -75,7 +75,8 @@ private:
             if (poll(&p, 1, known ? static_cast<int>(std::max<int64_t>(wait, 0)) : 100) > 0) {
                 uint8_t packet[1500];
                 socklen_t len = sizeof engine;
-                ssize_t n = recvfrom(_fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&engine), &len);
+                ssize_t n =
+                    recvfrom(_fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&engine), &len);
                 if (n < 12 || (packet[0] >> 6) != 2)
                     continue;
                 known = true;
@@ -104,7 +105,8 @@ private:
             out[10] = 0x56;
             out[11] = static_cast<uint8_t>(port);
             for (int i = 0; i < 160; ++i)
-                out[12 + i] = ulaw(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 400 * (timestamp + i) / 8000.0)));
+                out[12 + i] =
+                    ulaw(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 400 * (timestamp + i) / 8000.0)));
             ++seq;
             timestamp += 160;
             sendto(_fd, out, sizeof out, 0, reinterpret_cast<sockaddr*>(&engine), sizeof engine);
@@ -125,12 +127,14 @@ std::string fileText(const std::string& path) {
 // The re-INVITEs a SIPp far end received (INVITEs inside the dialog), from its message trace.
 std::vector<std::string> reInvites(const std::string& trace) {
     std::vector<std::string> out;
-    for (auto at = trace.find("\nINVITE sip:"); at != std::string::npos; at = trace.find("\nINVITE sip:", at + 1)) {
+    for (auto at = trace.find("\nINVITE sip:"); at != std::string::npos;
+         at = trace.find("\nINVITE sip:", at + 1)) {
         auto end = trace.find("\r\n\r\n", at);
         std::string message = trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
         std::istringstream lines(message);
         for (std::string line; std::getline(lines, line);) {
-            if ((line.rfind("To:", 0) == 0 || line.rfind("t:", 0) == 0) && line.find(";tag=") != std::string::npos)
+            if ((line.rfind("To:", 0) == 0 || line.rfind("t:", 0) == 0) &&
+                line.find(";tag=") != std::string::npos)
                 out.push_back(message);
         }
     }
@@ -244,8 +248,9 @@ protected:
         auto& lib = client->lib;
         auto* x = lib.text(one);
         auto* y = lib.text(other);
-        bool ok = lib.parlokit_bindings_CallController_joinParticipant__String_String_String_String_Boolean_Boolean(
-                      client->queue, account, x, account, y, 1, 1) != 0;
+        bool ok =
+            lib.parlokit_bindings_CallController_joinParticipant__String_String_String_String_Boolean_Boolean(
+                client->queue, account, x, account, y, 1, 1) != 0;
         lib.parlokit_std_string_release_handle(x);
         lib.parlokit_std_string_release_handle(y);
         return ok;
@@ -266,8 +271,9 @@ protected:
     }
     std::map<std::string, std::string> conferenceDetails(const std::string& conf) {
         auto* id = client->lib.text(conf);
-        auto out = client->stringMap(client->lib.parlokit_bindings_CallController_getConferenceDetails__String_String(
-            client->queue, account, id));
+        auto out = client->stringMap(
+            client->lib.parlokit_bindings_CallController_getConferenceDetails__String_String(client->queue,
+                                                                                             account, id));
         client->lib.parlokit_std_string_release_handle(id);
         return out;
     }
@@ -318,8 +324,9 @@ TEST_F(SipConferenceTest, TwoCallsMergeIntoAMixedConferenceThatEndsWhenOneFarEnd
             order.push_back(e.slot);
     }
     ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
-              (std::vector<std::string>{"conferenceCreated", "conferenceChanged", "onConferenceInfosUpdated"}));
+    EXPECT_EQ(
+        std::vector<std::string>(order.begin(), order.begin() + 3),
+        (std::vector<std::string>{"conferenceCreated", "conferenceChanged", "onConferenceInfosUpdated"}));
     EXPECT_EQ(client->eventsOf("conferenceCreated")[0].args, json({"talvano", conf}));
     EXPECT_EQ(client->eventsOf("conferenceChanged")[0].args, json({"talvano", conf, "ACTIVE_ATTACHED"}));
     EXPECT_NE(conf, a);
@@ -335,9 +342,9 @@ TEST_F(SipConferenceTest, TwoCallsMergeIntoAMixedConferenceThatEndsWhenOneFarEnd
     json participants = lastParticipants(conf);
     ASSERT_EQ(participants.size(), 3u) << participants.dump();
     for (const auto& p : participants) {
-        for (const char* key : {"x", "y", "w", "h", "videoMuted", "recording", "active", "isModerator", "handRaised",
-                                "audioModeratorMuted", "uri", "sinkId", "device", "callId", "voiceActivity",
-                                "audioLocalMuted"}) {
+        for (const char* key : {"x", "y", "w", "h", "videoMuted", "recording", "active", "isModerator",
+                                "handRaised", "audioModeratorMuted", "uri", "sinkId", "device", "callId",
+                                "voiceActivity", "audioLocalMuted"}) {
             ASSERT_TRUE(p.contains(key) && p[key].is_string()) << key << " in " << p.dump();
         }
         EXPECT_NO_THROW((void)std::stoi(p["w"].get<std::string>()));
@@ -352,7 +359,8 @@ TEST_F(SipConferenceTest, TwoCallsMergeIntoAMixedConferenceThatEndsWhenOneFarEnd
     for (const char* key : {"videoMuted", "audioLocalMuted", "audioModeratorMuted"})
         EXPECT_EQ(participants[1][key], key == std::string("videoMuted") ? "true" : "false") << key;
 
-    // the stack mixes: each end hears the other's tone (without a sound card nothing is sent before the merge)
+    // the stack mixes: each end hears the other's tone (without a sound card nothing is sent before the
+    // merge)
     EXPECT_TRUE(pump([&] { return first.media.loud >= 10 && second.media.loud >= 10; }))
         << "first end heard " << first.media.loud << " of " << first.media.received << ", second "
         << second.media.loud << " of " << second.media.received;
@@ -384,7 +392,7 @@ TEST_F(SipConferenceTest, TwoCallsMergeIntoAMixedConferenceThatEndsWhenOneFarEnd
     }
 }
 
-TEST_F(SipConferenceTest, HangingUpTheConferenceEndsEveryCallAndRefusedMergesChangeNothing) {
+TEST_F(SipConferenceTest, TheConferenceIsHeldMutedAndHungUpAsOneAndRefusedMergesChangeNothing) {
     ASSERT_TRUE(startFarEnd(first, "first", "uas_conference.xml"));
     ASSERT_TRUE(startFarEnd(second, "second", "uas_conference.xml"));
     startEngine();
@@ -408,6 +416,50 @@ TEST_F(SipConferenceTest, HangingUpTheConferenceEndsEveryCallAndRefusedMergesCha
     ASSERT_FALSE(conf.empty());
     EXPECT_FALSE(join(a, b)) << "both are in the conference already";
     EXPECT_FALSE(add(a, conf)) << "already a member";
+
+    // hold: we leave the mix, the far ends stay in it; then back
+    struct Step {
+        const char* name;
+        uint8_t (*op)(int32_t, parlo_string*, parlo_string*);
+        std::string state;
+        std::size_t tiles;
+    };
+    auto& lib = client->lib;
+    for (const Step& step :
+         {Step{"hold", lib.parlokit_bindings_CallController_holdConference__String_String, "HOLD", 2},
+          Step{"unhold", lib.parlokit_bindings_CallController_unholdConference__String_String,
+               "ACTIVE_ATTACHED", 3}}) {
+        SCOPED_TRACE(step.name);
+        std::size_t updates = client->eventsOf("onConferenceInfosUpdated").size();
+        auto* id = lib.text(conf);
+        EXPECT_NE(step.op(client->queue, account, id), 0);
+        EXPECT_EQ(step.op(client->queue, account, id), 0) << "already so";
+        lib.parlokit_std_string_release_handle(id);
+        ASSERT_TRUE(pump([&] { return client->eventsOf("onConferenceInfosUpdated").size() > updates; }));
+        EXPECT_EQ(client->eventsOf("conferenceChanged").back().args, json({"talvano", conf, step.state}));
+        EXPECT_EQ(conferenceDetails(conf)["STATE"], step.state);
+        EXPECT_EQ(lastParticipants(conf).size(), step.tiles);
+    }
+
+    // the microphone button: the conference's media with audio muted, answered as for a call
+    auto media = client->mediaList(conf);
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(media[0]["MUTED"], "false");
+    media[0]["MUTED"] = "true";
+    auto* id = lib.text(conf);
+    auto* list = client->toNative(media);
+    EXPECT_NE(
+        lib.parlokit_bindings_CallController_requestMediaChange__String_String_ListOf_bindingsMapOf_String_to_String(
+            client->queue, account, id, list),
+        0);
+    lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(list);
+    lib.parlokit_std_string_release_handle(id);
+    ASSERT_TRUE(pump([&] { return client->seen("audioMuted"); }));
+    EXPECT_EQ(client->eventsOf("audioMuted")[0].args, json({conf, true}));
+    ASSERT_TRUE(client->seen("mediaNegotiationStatus"));
+    EXPECT_EQ(client->eventsOf("mediaNegotiationStatus").back().args[0], conf);
+    EXPECT_EQ(client->mediaList(conf)[0]["MUTED"], "true");
+    ASSERT_TRUE(pump([&] { return lastParticipants(conf)[0]["audioLocalMuted"] == "true"; }));
 
     EXPECT_TRUE(client->hangUp(conf));
     ASSERT_TRUE(pump([&] { return callReached(a, "OVER") && callReached(b, "OVER"); }));
