@@ -281,6 +281,7 @@ void SipEngine::destroyCore() {
     endPresence("");
     // Ends the calls and unregisters; the callbacks meanwhile still find their records.
     linphone_core_stop(_core);
+    dropConferences();
     for (auto& [id, call] : _calls)
         linphone_call_unref(call.call);
     _calls.clear();
@@ -311,6 +312,8 @@ SipEngine* SipEngine::of(LinphoneCore* core) {
 json SipEngine::dispatch(const std::string& op, const json& a) {
     if (!_core)
         return nullptr;
+    if (auto answer = conferenceOp(op, a))
+        return *answer;
     auto str = [&](const char* key) { return a.value(key, std::string()); };
     if (auto r = presenceOp(op, a))
         return *r;

@@ -153,6 +153,37 @@ private:
     void addVideoDetails(const Call& call, json& details) const;
     void videoCallState(Call& call, LinphoneCallState state);
     bool updateVideo(Call& call, bool enabled, bool sending);
+    // Conferences mixed here (sip_conference.cpp); stack's thread only.
+    struct Conference {
+        std::string id;
+        std::string accountId;
+        LinphoneConference* conference = nullptr;
+        LinphoneConferenceCbs* cbs = nullptr;
+        std::vector<std::string> calls; // member call ids, in joining order
+        bool announced = false;         // conferenceCreated sent
+        bool infosPending = false;
+        bool held = false;
+        bool muted = false;
+    };
+    std::optional<json> conferenceOp(const std::string& op, const json& args);
+    json joinCalls(const std::string& accountId, const std::string& callId, const std::string& callId2);
+    json addCall(const std::string& callId, const std::string& confId);
+    bool addMember(Conference& conference, Call& call);
+    Conference* conferenceById(const std::string& id);
+    Conference* conferenceOf(const LinphoneConference* conference);
+    std::string conferenceIdOf(const Call& call) const;
+    json participants(const Conference& conference) const;
+    json conferenceMedia(const Conference& conference) const;
+    void publishParticipantsSoon(const std::string& confId);
+    void removeConference(const std::string& id, bool later);
+    void releaseConferences();
+    void dropConferences();
+    static void onConferenceState(LinphoneConference* conference, LinphoneConferenceState state);
+    static void onConferenceParticipant(LinphoneConference* conference, const LinphoneParticipant*);
+    std::map<std::string, Conference> _conferences;
+    std::vector<std::string> _conferenceOrder;
+    std::vector<std::function<void()>> _conferenceReleases;
+    uint64_t _nextConference = 0;
 };
 
 } // namespace platform::parlo::sip
