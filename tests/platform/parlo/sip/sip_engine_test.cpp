@@ -188,6 +188,8 @@ protected:
                waitUntilBound(uasPort, 5000);
     }
 
+    std::string farEndErrors() const { return farEnd.log() + fileText(folder + "/sipp-errors.log"); }
+
     bool startCaller(const std::string& scenario, const std::string& callee) {
         int port = freeUdpPort();
         return farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario,
@@ -299,9 +301,9 @@ TEST_F(SipEngineTest, HoldAndResumeAreReInvitesAndDtmfGoesOut) {
     auto* keys = lib.text("15#");
     lib.parlokit_bindings_CallController_playDTMF__String(client->queue, keys);
     EXPECT_TRUE(lib.parlokit_bindings_CallController_hold__String_String(client->queue, account, call));
-    ASSERT_TRUE(pump([&] { return callReached(id, "HOLD"); }));
+    ASSERT_TRUE(pump([&] { return callReached(id, "HOLD"); })) << farEndErrors();
     EXPECT_TRUE(lib.parlokit_bindings_CallController_unhold__String_String(client->queue, account, call));
-    ASSERT_TRUE(pump([&] { return callReached(id, "UNHOLD"); }));
+    ASSERT_TRUE(pump([&] { return callReached(id, "UNHOLD"); })) << farEndErrors();
     lib.parlokit_std_string_release_handle(account);
     lib.parlokit_std_string_release_handle(call);
     lib.parlokit_std_string_release_handle(keys);
