@@ -111,6 +111,8 @@ bool Engine::startSip(SipSettings settings) {
         std::lock_guard lock(_sipMutex);
         _sip = std::make_shared<SipEngineLoader>(*this, std::move(settings));
     }
+    // Events wake the wait; a time-out would only wake the application's wait worker for nothing.
+    CallbackQueue::instance().setWaitTimeout(std::chrono::hours(1));
     _journal.note("sipEngine", nlohmann::json::object());
     return true;
 }

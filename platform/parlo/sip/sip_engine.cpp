@@ -16,7 +16,7 @@ namespace platform::parlo::sip {
 
 namespace {
 
-// Between events the stack only needs its timers served: SIP's shortest retransmission interval (T1).
+// Until the stack's main loop is found, its timers are served at SIP's shortest retransmission interval (T1).
 constexpr auto idlePeriod = std::chrono::milliseconds(500);
 // While calls run or an exchange is under way, as often as the stack's media and ICE expect.
 constexpr auto busyPeriod = std::chrono::milliseconds(20);
@@ -140,7 +140,7 @@ void SipEngine::stop() {
             return;
         _quit = true;
     }
-    _wake.notify_all();
+    _loop.wake();
     if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id())
         _thread.join();
 }
@@ -161,12 +161,12 @@ json SipEngine::call(const std::string& operation, const json& args) {
             }
         });
     }
-    _wake.notify_all();
+    _loop.wake();
     return answer.get();
 }
 
 bool SipEngine::busy() const {
-    return !_calls.empty() || std::chrono::steady_clock::now() < _busyUntil;
+    return !_calls.empty() || std::chrono::steady_clock::now() < _busyUntil || _loop.recentlyActive();
 }
 
 void SipEngine::run() {
@@ -186,14 +186,26 @@ void SipEngine::run() {
         if (_core) {
             lock.unlock();
             linphone_core_iterate(_core);
+            _loop.attach(_core);
             lock.lock();
         }
         if (!_tasks.empty() || _quit)
             continue;
-        _wake.wait_for(lock, busy() ? busyPeriod : idlePeriod);
+        lock.unlock();
+        _loop.wait(waitLimit());
+        lock.lock();
     }
     lock.unlock();
     destroyCore();
+}
+
+std::optional<std::chrono::milliseconds> SipEngine::waitLimit() const {
+    if (!_core)
+        return std::nullopt; // nothing but tasks to wait for
+    if (busy())
+        return busyPeriod;
+    // The stack's own main loop knows its next timer; until it is found, its timers are served this often.
+    return _loop.attached() ? std::nullopt : std::optional(idlePeriod);
 }
 
 bool SipEngine::createCore() {
@@ -228,6 +240,9 @@ bool SipEngine::createCore() {
     linphone_core_cbs_set_message_received(cbs, &SipEngine::onMessage);
     linphone_core_add_callbacks(_core, cbs);
     linphone_core_cbs_unref(cbs);
+    LinphoneCoreCbs* activity = _loop.activityCallbacks();
+    linphone_core_add_callbacks(_core, activity);
+    linphone_core_cbs_unref(activity);
 
     linphone_core_set_user_agent(_core, "Talvano", "1");
     linphone_core_enable_ipv6(_core, FALSE);
@@ -274,6 +289,7 @@ bool SipEngine::createCore() {
 void SipEngine::destroyCore() {
     if (!_core)
         return;
+    _loop.detach();
     // Ends the calls and unregisters; the callbacks meanwhile still find their records.
     linphone_core_stop(_core);
     for (auto& [id, call] : _calls)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/parlo/sip/sip_loop.h"
 #include "platform/parlo/sip_backend.h"
 
 #include <nlohmann/json.hpp>
@@ -7,11 +8,11 @@
 #include <linphone/core.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,6 +52,7 @@ private:
 
     void run();
     bool busy() const;
+    std::optional<std::chrono::milliseconds> waitLimit() const;
 
     // On the stack's thread.
     bool createCore();
@@ -80,7 +82,7 @@ private:
     SipSettings _settings;
 
     std::mutex _mutex;
-    std::condition_variable _wake;
+    StackLoop _loop; // wakes the stack's thread for tasks
     std::deque<std::function<void()>> _tasks;
     bool _quit = false;
     std::thread _thread;

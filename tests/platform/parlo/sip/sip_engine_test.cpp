@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace parlotest {
 
@@ -24,6 +25,24 @@ std::string mappedObjects() {
     std::stringstream s;
     s << maps.rdbuf();
     return s.str();
+}
+
+// How often the threads of this process other than the calling one went to sleep so far.
+long sleepsOfOtherThreads() {
+    long total = 0;
+    std::string self = std::to_string(gettid());
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
 }
 
 std::string sipYaml(const std::string& extra = "") {
@@ -223,6 +242,29 @@ TEST_F(SipEngineTest, RegistersWithDigestAuthenticationAndUnregistersWhenInactiv
     client->lib.parlokit_bindings_ConfigurationController_setAccountActive__String_Boolean(client->queue, id, 0);
     client->lib.parlokit_std_string_release_handle(id);
     ASSERT_TRUE(pump([&] { return registrationStates().back() == "UNREGISTERED"; }));
+}
+
+// Registered and idle, nothing in the process wakes: the stack's thread sleeps until its sockets, its
+// timers or a task need it, and the event wait has no period of its own.
+TEST_F(SipEngineTest, RegisteredAndIdleNothingWakesTheProcess) {
+    startEngine();
+    signInAlice();
+    // the stack is busy for a few seconds after the registration; then a quiet stretch of 3 s must come
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<long> perSecond;
+    bool quiet = false;
+    while (!quiet && std::chrono::steady_clock::now() < until) {
+        long before = sleepsOfOtherThreads();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        perSecond.push_back(sleepsOfOtherThreads() - before);
+        quiet = perSecond.size() >= 3 && perSecond[perSecond.size() - 1] + perSecond[perSecond.size() - 2] +
+                                                 perSecond[perSecond.size() - 3] <= 1;
+    }
+    std::string seen;
+    for (long n : perSecond)
+        seen += std::to_string(n) + " ";
+    EXPECT_TRUE(quiet) << "wake-ups per second: " << seen;
+    EXPECT_EQ(registrationStates().back(), "REGISTERED");
 }
 
 TEST_F(SipEngineTest, RegistrationFailuresReportTheTextsTheApplicationKnows) {
