@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace platform::parlo {
@@ -18,6 +19,8 @@ struct SipSettings {
     bool audioFiles = false; // no sound card: calls send silence and play into nothing
 };
 
+enum class SipLogLevel : int32_t { debug = 0, info = 1, warning = 2, error = 3 };
+
 // The engine's side that the SIP stack calls back into. Thread-safe.
 class SipHost {
 public:
@@ -25,7 +28,7 @@ public:
     // Queues one listener event ("call", "configuration", "presence", "video"), arguments as the slot lists them.
     virtual void emit(const char* listener, const char* slot, const nlohmann::json& args) = 0;
     // One line of the stack's log, secrets already masked.
-    virtual void log(const std::string& line) = 0;
+    virtual void log(const std::string& line, SipLogLevel level = SipLogLevel::info) = 0;
 };
 
 // The SIP engine in libparlo_sip: every operation by the name the journal gives it and its decoded

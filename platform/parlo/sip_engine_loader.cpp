@@ -1,6 +1,7 @@
 #include "platform/parlo/sip_engine_loader.h"
 
 #include "platform/parlo/engine.h"
+#include "platform/parlo/parlo_log_sink.h"
 #include "platform/parlo/slot_table.h"
 
 #include <yaml-cpp/yaml.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 namespace platform::parlo {
@@ -195,8 +197,37 @@ void SipEngineLoader::emit(const char* listener, const char* slot, const nlohman
     _engine.locked([&] { _engine.emitSlot(*kind, *index, std::move(*values)); });
 }
 
-void SipEngineLoader::log(const std::string& line) {
-    std::fprintf(stderr, "parlo-sip: %s\n", line.c_str());
+namespace {
+std::mutex sinkMutex;
+parlo_log_sink_fn sink = nullptr;
+void* sinkContext = nullptr;
+
+const char* levelName(SipLogLevel level) {
+    switch (level) {
+    case SipLogLevel::debug:
+        return "debug";
+    case SipLogLevel::info:
+        return "info";
+    case SipLogLevel::warning:
+        return "warning";
+    case SipLogLevel::error:
+        break;
+    }
+    return "error";
+}
+} // namespace
+
+void SipEngineLoader::log(const std::string& line, SipLogLevel level) {
+    std::fprintf(stderr, "parlo-sip: [%s] %s\n", levelName(level), line.c_str());
+    std::lock_guard lock(sinkMutex);
+    if (sink)
+        sink(sinkContext, static_cast<int32_t>(level), line.c_str());
 }
 
 } // namespace platform::parlo
+
+PARLO_EXPORT void parlo_set_log_sink(parlo_log_sink_fn sink, void* context) {
+    std::lock_guard lock(platform::parlo::sinkMutex);
+    platform::parlo::sink = sink;
+    platform::parlo::sinkContext = context;
+}

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 
 namespace platform::parlo::sip {
@@ -125,11 +126,39 @@ std::pair<std::string, int> failureText(const LinphoneErrorInfo* info) {
 
 } // namespace
 
+namespace {
+
+// The engine whose core is up, for a program that ends without the exit call.
+std::mutex liveMutex;
+SipEngine* liveEngine = nullptr;
+
+void stopAtExit() {
+    SipEngine* engine = nullptr;
+    {
+        std::lock_guard lock(liveMutex);
+        engine = liveEngine;
+    }
+    if (engine)
+        engine->stopForExit();
+}
+
+} // namespace
+
 SipEngine::SipEngine(SipHost& host, SipSettings settings) : _host(host), _settings(std::move(settings)) {
     _thread = std::thread([this] { run(); });
 }
 
 SipEngine::~SipEngine() {
+    {
+        std::lock_guard lock(liveMutex);
+        if (liveEngine == this)
+            liveEngine = nullptr;
+    }
+    stop();
+}
+
+void SipEngine::stopForExit() {
+    _host.close();
     stop();
 }
 
@@ -170,7 +199,17 @@ bool SipEngine::busy() const {
 }
 
 void SipEngine::run() {
-    createCore();
+    if (createCore()) {
+        // Registered once the stack's own exit steps are: so this one runs before them, while the stack
+        // can still end its calls and registrations.
+        static bool hooked = false;
+        std::lock_guard lock(liveMutex);
+        liveEngine = this;
+        if (!hooked) {
+            hooked = true;
+            std::atexit(stopAtExit);
+        }
+    }
     std::unique_lock lock(_mutex);
     while (true) {
         while (!_tasks.empty()) {

@@ -32,6 +32,8 @@ public:
 
     json call(const std::string& operation, const json& args) override;
     void stop() override;
+    // The program ends without the exit call: the stack ends what it has, and no event is queued any more.
+    void stopForExit();
 
 private:
     struct Account {
@@ -78,7 +80,7 @@ private:
     static void onMessage(LinphoneCore* core, LinphoneChatRoom* room, LinphoneChatMessage* message);
     static SipEngine* of(LinphoneCore* core);
 
-    SipHost& _host;
+    mutable HostGate _host; // const operations log too
     SipSettings _settings;
 
     std::mutex _mutex;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/parlo/sip_backend.h"
+
 #include <linphone/core.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -46,6 +49,24 @@ private:
     belle_sip_main_loop* _loop = nullptr;
     belle_sip_source* _source = nullptr;
     std::chrono::steady_clock::time_point _activeUntil{};
+};
+
+// The host as the stack's thread sees it. When the program ends without the exit call the stack still
+// ends its calls and registrations, but their events go nowhere: the tables and queues behind the host
+// may already be gone by then.
+class HostGate : public SipHost {
+public:
+    explicit HostGate(SipHost& host) : _host(host) {}
+    void emit(const char* listener, const char* slot, const nlohmann::json& args) override {
+        if (!_closed)
+            _host.emit(listener, slot, args);
+    }
+    void log(const std::string& line, SipLogLevel level = SipLogLevel::info) override { _host.log(line, level); }
+    void close() { _closed = true; }
+
+private:
+    SipHost& _host;
+    std::atomic<bool> _closed{false};
 };
 
 } // namespace platform::parlo::sip

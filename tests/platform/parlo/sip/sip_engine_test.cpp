@@ -2,15 +2,20 @@
 // and SIPp as far end, all on 127.0.0.1 and started by the tests.
 #include "../engine_client.h"
 #include "far_ends.h"
+#include "platform/parlo/parlo_log_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -292,17 +297,49 @@ TEST_F(SipEngineTest, RegistrationFailuresReportTheTextsTheApplicationKnows) {
     }
 }
 
-TEST_F(SipEngineTest, ThePasswordReachesNeitherTheLogNorTheDisk) {
+// The lines the application's log receives through the engine's log sink.
+struct SinkLines {
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, std::string>> lines;
+    static void take(void* self, int32_t level, const char* line) {
+        auto* s = static_cast<SinkLines*>(self);
+        std::lock_guard lock(s->mutex);
+        s->lines.emplace_back(level, line);
+    }
+    std::string text(int32_t level = -1) {
+        std::lock_guard lock(mutex);
+        std::string out;
+        for (const auto& [l, line] : lines) {
+            if (level < 0 || l == level)
+                out += line + "\n";
+        }
+        return out;
+    }
+};
+
+TEST_F(SipEngineTest, ThePasswordReachesNeitherTheLogsNorTheDisk) {
+    auto setSink = reinterpret_cast<parlo_set_log_sink_fn>(dlsym(ParloLibrary::get().handle, "parlo_set_log_sink"));
+    ASSERT_NE(setSink, nullptr);
+    SinkLines sink;
+    setSink(&SinkLines::take, &sink);
     StderrCapture captured(folder + "/stderr.log");
     startEngine(sipYaml("  logLevel: debug\n"));
     signInAlice();
     std::string profile = client->folder;
     client.reset();
-    std::string log = captured.text();
-    EXPECT_NE(log.find("REGISTER sip:talvano.test"), std::string::npos) << "the stack's SIP log reached ours";
-    EXPECT_NE(log.find("Authorization: ********"), std::string::npos);
-    EXPECT_EQ(log.find(alicePassword), std::string::npos);
-    EXPECT_EQ(log.find("response=\""), std::string::npos) << "a digest answer went unmasked";
+    setSink(nullptr, nullptr);
+    std::string stderrText = captured.text();
+    std::string sinkText = sink.text();
+    for (const auto* log : {&stderrText, &sinkText}) {
+        EXPECT_NE(log->find("REGISTER sip:talvano.test"), std::string::npos) << "the stack's SIP log reached ours";
+        EXPECT_NE(log->find("Authorization: ********"), std::string::npos);
+        EXPECT_EQ(log->find(alicePassword), std::string::npos);
+        EXPECT_EQ(log->find("response=\""), std::string::npos) << "a digest answer went unmasked";
+    }
+    // the stack's levels arrive mapped: its SIP messages are info lines, its warnings warnings
+    EXPECT_NE(sink.text(1).find("REGISTER sip:talvano.test"), std::string::npos);
+    EXPECT_EQ(sink.text(2).find("REGISTER sip:talvano.test"), std::string::npos);
+    EXPECT_NE(sink.text(2).find("liblinphone: "), std::string::npos) << sink.text(2);
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile, ec)) {
         if (entry.is_regular_file()) {
@@ -397,6 +434,57 @@ TEST_F(SipEngineTest, TextMessagesGoBothWaysAsSipMessages) {
     EXPECT_EQ(message.args[3].value("text/plain", std::string()).rfind("hello from the far end", 0), 0u)
         << message.args[3].dump();
     EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
+}
+
+// The program ends with std::exit in the middle of a call, without the engine's exit call, while a wait
+// worker like the application's blocks in the engine's wait and is joined by an exit step of its own.
+// Started by EndingWithoutTheExitCallNeitherHangsNorCrashes in a process of its own.
+class SipExitChild : public SipEngineTest {
+protected:
+    void SetUp() override {
+        ParloLibrary::get().parlosim_reset();
+        folder = std::getenv("TALVANO_TEST_FOLDER") ? std::getenv("TALVANO_TEST_FOLDER") : "";
+        registrar.port = std::atoi(std::getenv("TALVANO_TEST_REGISTRAR") ? std::getenv("TALVANO_TEST_REGISTRAR") : "0");
+        ASSERT_NE(registrar.port, 0);
+    }
+};
+
+std::atomic<bool> workerStop{false};
+std::thread* worker = nullptr;
+
+TEST_F(SipExitChild, DISABLED_EndsWithoutTheExitCall) {
+    auto& lib = ParloLibrary::get();
+    ASSERT_EQ(lib.parlokit_vm_dl_initialize(nullptr), 1);
+    int32_t workerQueue = lib.parlokit_library_callbacks_queue_init(1);
+    worker = new std::thread([&lib, workerQueue] {
+        while (!workerStop && lib.parlokit_library_wait_for_callbacks(workerQueue) != 0) {
+        }
+    });
+    std::atexit([] {
+        workerStop = true;
+        worker->join();
+    });
+    client = std::make_unique<EngineClient>(sipYaml());
+    ASSERT_TRUE(client->started);
+    client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
+    signInAlice();
+    std::string id = client->place("sip:uas@talvano.test");
+    ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); }));
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+TEST_F(SipEngineTest, EndingWithoutTheExitCallNeitherHangsNorCrashes) {
+    ASSERT_TRUE(startFarEnd("uas_hold_bye.xml"));
+    setenv("TALVANO_TEST_FOLDER", folder.c_str(), 1);
+    setenv("TALVANO_TEST_REGISTRAR", std::to_string(registrar.port).c_str(), 1);
+    ChildProcess child;
+    ASSERT_TRUE(child.start({std::filesystem::read_symlink("/proc/self/exe").string(),
+                             "--gtest_filter=SipExitChild.DISABLED_EndsWithoutTheExitCall",
+                             "--gtest_also_run_disabled_tests"},
+                            folder + "/child.log"));
+    EXPECT_EQ(child.waitExit(60000), 0) << child.log();
+    EXPECT_EQ(child.log().find("FAILED"), std::string::npos) << child.log();
 }
 
 // Alone in its process (see CMakeLists.txt): the stack is mapped by the first account operation only.
