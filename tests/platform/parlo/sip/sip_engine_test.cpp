@@ -436,6 +436,40 @@ TEST_F(SipEngineTest, TextMessagesGoBothWaysAsSipMessages) {
     EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
 }
 
+// Broken requests and session descriptions from the network (SIPp sends them straight to the engine's
+// port) are refused or dropped; the engine goes on and takes the next proper call.
+TEST_F(SipEngineTest, MalformedMessagesFromTheNetworkLeaveTheEngineWorking) {
+    int sipPort = freeUdpPort();
+    startEngine("sip:\n  port: " + std::to_string(sipPort) + "\n  audioFiles: true\n");
+    signInAlice();
+    ChildProcess fuzzer;
+    ASSERT_TRUE(fuzzer.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/malformed.xml",
+                              "127.0.0.1:" + std::to_string(sipPort), "-i", "127.0.0.1", "-p",
+                              std::to_string(freeUdpPort()), "-m", "1", "-timeout", "20", "-nostdin"},
+                             folder + "/fuzzer.log"));
+    // SIPp ends once it has sent them all; meanwhile the engine's events are taken as they come
+    int status = -1;
+    ASSERT_TRUE(pump([&] { return (status = fuzzer.waitExit(10)) != -1 || !fuzzer.running(); }, 30000))
+        << fuzzer.log();
+    EXPECT_EQ(status, 0) << fuzzer.log();
+    for (const auto& e : client->eventsOf("incomingCallWithMedia"))
+        client->hangUp(e.args[1]);
+
+    ASSERT_TRUE(startCaller("uac_call.xml", "alice"));
+    std::string id;
+    ASSERT_TRUE(pump([&] {
+        for (const auto& e : client->eventsOf("incomingCallWithMedia")) {
+            if (e.args[2] == "sip:caller@example.test")
+                id = e.args[1];
+        }
+        return !id.empty();
+    })) << registrar.process.log();
+    ASSERT_TRUE(pump([&] { return callReached(id, "INCOMING"); }));
+    EXPECT_TRUE(client->accept(id));
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
+    EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
+}
+
 // The program ends with std::exit in the middle of a call, without the engine's exit call, while a wait
 // worker like the application's blocks in the engine's wait and is joined by an exit step of its own.
 // Started by EndingWithoutTheExitCallNeitherHangsNorCrashes in a process of its own.
