@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +34,23 @@ std::string mappedObjects() {
     s << maps.rdbuf();
     return s.str();
 }
+
+// A UDP port of 127.0.0.1 that takes datagrams and never answers.
+struct SilentUdpPort {
+    SilentUdpPort() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+    }
+    ~SilentUdpPort() { close(fd); }
+    int fd = -1;
+    int port = 0;
+};
 
 // How often the threads of this process other than the calling one went to sleep so far.
 long sleepsOfOtherThreads() {
@@ -274,6 +294,7 @@ TEST_F(SipEngineTest, RegisteredAndIdleNothingWakesTheProcess) {
 
 TEST_F(SipEngineTest, RegistrationFailuresReportTheTextsTheApplicationKnows) {
     int closedPort = freeUdpPort();
+    SilentUdpPort silent;
     struct Case {
         const char* name;
         std::string yaml, user, host, password, routeset, expected;
@@ -284,12 +305,15 @@ TEST_F(SipEngineTest, RegistrationFailuresReportTheTextsTheApplicationKnows) {
         {"nobody listening", sipYaml("  transport: tcp\n"), "alice", "talvano.test", alicePassword,
          "sip:127.0.0.1:" + std::to_string(closedPort), "ERROR_NETWORK"},
         {"unknown host", sipYaml(), "alice", "nowhere.invalid", alicePassword, "", "ERROR_HOST"},
+        // over UDP a registrar that never answers is told by the transaction's time-out
+        {"registrar does not answer", sipYaml(), "alice", "talvano.test", alicePassword,
+         "sip:127.0.0.1:" + std::to_string(silent.port), "ERROR_NETWORK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startEngine(c.yaml);
         signIn(c.user, c.host, c.password, c.routeset);
-        EXPECT_TRUE(pump([&] { return lastRegistrationIsError() || registrationReached("REGISTERED"); }, 15000));
+        EXPECT_TRUE(pump([&] { return lastRegistrationIsError() || registrationReached("REGISTERED"); }, 60000));
         ASSERT_FALSE(registrationStates().empty());
         EXPECT_EQ(registrationStates().back(), c.expected);
         client.reset();
@@ -346,6 +370,28 @@ TEST_F(SipEngineTest, ThePasswordReachesNeitherTheLogsNorTheDisk) {
             EXPECT_EQ(fileText(entry.path()).find(alicePassword), std::string::npos) << entry.path();
         }
     }
+}
+
+// The login asks for local port 51111; when something holds it the engine takes a free one and says so.
+TEST_F(SipEngineTest, ATakenLocalPortGivesWayToAFreeOne) {
+    int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(51111);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    // bound here, or held by someone else already: taken either way
+    (void)bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    auto setSink = reinterpret_cast<parlo_set_log_sink_fn>(dlsym(ParloLibrary::get().handle, "parlo_set_log_sink"));
+    ASSERT_NE(setSink, nullptr);
+    SinkLines sink;
+    setSink(&SinkLines::take, &sink);
+    startEngine("sip:\n  audioFiles: true\n");
+    signInAlice();
+    client.reset();
+    setSink(nullptr, nullptr);
+    close(holder);
+    EXPECT_NE(sink.text(1).find("local SIP port 51111 is taken; a free one is used instead"), std::string::npos)
+        << sink.text(1);
 }
 
 TEST_F(SipEngineTest, ACallToAFarEndThatAnswersAndHangsUp) {
