@@ -70,7 +70,9 @@ AppStateNotifier::AppStateNotifier(platform::Ref& ref)
 
 AppStateNotifier::~AppStateNotifier() {
     *_alive = false;
-    parlokit::EngineLog::remove(log());
+    if (_engineLog != nullptr) {
+        parlokit::EngineLog::remove(*_engineLog);
+    }
 }
 
 void AppStateNotifier::onSession(const std::shared_ptr<AuthorizationData>& session) {
@@ -117,7 +119,8 @@ ParloLoadStatus AppStateNotifier::initParlo() {
         started = false;
     }
     if (started) {
-        parlokit::EngineLog::install(log());
+        _engineLog = &log();
+        parlokit::EngineLog::install(*_engineLog);
         _incomingCalls = _ref.notifier(parlokit::appCallStateProvider)
                              .incomingCallStream()
                              .listen([this](const QStringList& event) { onIncomingCall(event); });
