@@ -45,8 +45,10 @@ void onLine(void*, int32_t level, const char* line) {
         return;
     QMetaObject::invokeMethod(
         target->context.get(),
-        [log = target->log, level = levelOf(level), text = QStringLiteral("engine: ") + QString::fromUtf8(line)] {
-            log->log(level, text);
+        [log = target->log, alive = target->log->lifetime(), level = levelOf(level),
+         text = QStringLiteral("engine: ") + QString::fromUtf8(line)] {
+            if (!alive.expired())
+                log->log(level, text);
         },
         Qt::QueuedConnection);
 }
