@@ -13,6 +13,7 @@
 #include "platform/parlo/video_model.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace platform::parlo {
@@ -110,6 +111,15 @@ bool Engine::startSip(SipSettings settings) {
     {
         std::lock_guard lock(_sipMutex);
         _sip = std::make_shared<SipEngineLoader>(*this, std::move(settings));
+    }
+    // Events wake the wait; a time-out would only wake the application's wait worker for nothing.
+    CallbackQueue::instance().setWaitTimeout(std::chrono::hours(1));
+    // A program that ends without the exit call still gets its waits answered: registered after the
+    // bindings' own exit step, this runs before it, and the wait worker that step joins returns at once.
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        std::atexit([] { CallbackQueue::instance().stopAll(); });
     }
     _journal.note("sipEngine", nlohmann::json::object());
     return true;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ inline constexpr const char* testPatternCamera = "TestPattern: Moving bars";
 // settings ask for it, then the video capture devices of V4L2.
 std::vector<std::string> camerasWithoutStack(const SipSettings& settings);
 
+enum class SipLogLevel : int32_t { debug = 0, info = 1, warning = 2, error = 3 };
+
 // The engine's side that the SIP stack calls back into. Thread-safe.
 class SipHost {
 public:
@@ -37,7 +40,7 @@ public:
     // Queues one listener event ("call", "configuration", "presence", "video"), arguments as the slot lists them.
     virtual void emit(const char* listener, const char* slot, const nlohmann::json& args) = 0;
     // One line of the stack's log, secrets already masked.
-    virtual void log(const std::string& line) = 0;
+    virtual void log(const std::string& line, SipLogLevel level = SipLogLevel::info) = 0;
     // The frame callback the texture plug-in set for a renderer, if any; called for every frame.
     virtual std::shared_ptr<FrameSink> frameSink(const std::string& rendererId) = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/parlo/sip_engine_loader.h"
 
 #include "platform/parlo/engine.h"
+#include "platform/parlo/parlo_log_sink.h"
 #include "platform/parlo/slot_table.h"
 #include "platform/parlo/video_model.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 namespace platform::parlo {
@@ -204,8 +206,37 @@ std::shared_ptr<FrameSink> SipEngineLoader::frameSink(const std::string& rendere
     return _engine.locked([&] { return _engine.video().sink(rendererId); });
 }
 
-void SipEngineLoader::log(const std::string& line) {
-    std::fprintf(stderr, "parlo-sip: %s\n", line.c_str());
+namespace {
+std::mutex sinkMutex;
+parlo_log_sink_fn sink = nullptr;
+void* sinkContext = nullptr;
+
+const char* levelName(SipLogLevel level) {
+    switch (level) {
+    case SipLogLevel::debug:
+        return "debug";
+    case SipLogLevel::info:
+        return "info";
+    case SipLogLevel::warning:
+        return "warning";
+    case SipLogLevel::error:
+        break;
+    }
+    return "error";
+}
+} // namespace
+
+void SipEngineLoader::log(const std::string& line, SipLogLevel level) {
+    std::fprintf(stderr, "parlo-sip: [%s] %s\n", levelName(level), line.c_str());
+    std::lock_guard lock(sinkMutex);
+    if (sink)
+        sink(sinkContext, static_cast<int32_t>(level), line.c_str());
 }
 
 } // namespace platform::parlo
+
+PARLO_EXPORT void parlo_set_log_sink(parlo_log_sink_fn sink, void* context) {
+    std::lock_guard lock(platform::parlo::sinkMutex);
+    platform::parlo::sink = sink;
+    platform::parlo::sinkContext = context;
+}

@@ -36,7 +36,7 @@ public:
     bool loaded() const;
 
     void emit(const char* listener, const char* slot, const nlohmann::json& args) override;
-    void log(const std::string& line) override;
+    void log(const std::string& line, SipLogLevel level = SipLogLevel::info) override;
     std::shared_ptr<FrameSink> frameSink(const std::string& rendererId) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "parlokit/bindings/app_client_controller.h"
 #include "parlokit/bindings/call_controller.h"
 #include "parlokit/bindings/configuration_controller.h"
+#include "parlokit/bindings/engine_log.h"
 #include "parlokit/bindings/media_list_entries.h"
 #include "parlokit/bindings/presence_controller.h"
 #include "parlokit/models/fixed_account.h"
@@ -69,6 +70,9 @@ AppStateNotifier::AppStateNotifier(platform::Ref& ref)
 
 AppStateNotifier::~AppStateNotifier() {
     *_alive = false;
+    if (_engineLog != nullptr) {
+        parlokit::EngineLog::remove(*_engineLog);
+    }
 }
 
 void AppStateNotifier::onSession(const std::shared_ptr<AuthorizationData>& session) {
@@ -115,6 +119,8 @@ ParloLoadStatus AppStateNotifier::initParlo() {
         started = false;
     }
     if (started) {
+        _engineLog = &log();
+        parlokit::EngineLog::install(*_engineLog);
         _incomingCalls = _ref.notifier(parlokit::appCallStateProvider)
                              .incomingCallStream()
                              .listen([this](const QStringList& event) { onIncomingCall(event); });

@@ -83,6 +83,8 @@ private:
     platform::Subscription _incomingCalls;
     platform::Subscription _incomingMessages;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // The log the engine's own lines go to, while this instance started the engine.
+    platform::Logger* _engineLog = nullptr;
 };
 
 inline const platform::NotifierProvider<AppStateNotifier> appStateControllerProvider{

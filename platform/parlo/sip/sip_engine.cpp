@@ -11,13 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 
 namespace platform::parlo::sip {
 
 namespace {
 
-// Between events the stack only needs its timers served: SIP's shortest retransmission interval (T1).
+// Until the stack's main loop is found, its timers are served at SIP's shortest retransmission interval (T1).
 constexpr auto idlePeriod = std::chrono::milliseconds(500);
 // While calls run or an exchange is under way, as often as the stack's media and ICE expect.
 constexpr auto busyPeriod = std::chrono::milliseconds(20);
@@ -119,11 +120,39 @@ std::pair<std::string, int> failureText(const LinphoneErrorInfo* info) {
 
 } // namespace
 
+namespace {
+
+// The engine whose core is up, for a program that ends without the exit call.
+std::mutex liveMutex;
+SipEngine* liveEngine = nullptr;
+
+void stopAtExit() {
+    SipEngine* engine = nullptr;
+    {
+        std::lock_guard lock(liveMutex);
+        engine = liveEngine;
+    }
+    if (engine)
+        engine->stopForExit();
+}
+
+} // namespace
+
 SipEngine::SipEngine(SipHost& host, SipSettings settings) : _host(host), _settings(std::move(settings)) {
     _thread = std::thread([this] { run(); });
 }
 
 SipEngine::~SipEngine() {
+    {
+        std::lock_guard lock(liveMutex);
+        if (liveEngine == this)
+            liveEngine = nullptr;
+    }
+    stop();
+}
+
+void SipEngine::stopForExit() {
+    _host.close();
     stop();
 }
 
@@ -134,7 +163,7 @@ void SipEngine::stop() {
             return;
         _quit = true;
     }
-    _wake.notify_all();
+    _loop.wake();
     if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id())
         _thread.join();
 }
@@ -155,16 +184,26 @@ json SipEngine::call(const std::string& operation, const json& args) {
             }
         });
     }
-    _wake.notify_all();
+    _loop.wake();
     return answer.get();
 }
 
 bool SipEngine::busy() const {
-    return !_calls.empty() || std::chrono::steady_clock::now() < _busyUntil;
+    return !_calls.empty() || std::chrono::steady_clock::now() < _busyUntil || _loop.recentlyActive();
 }
 
 void SipEngine::run() {
-    createCore();
+    if (createCore()) {
+        // Registered once the stack's own exit steps are: so this one runs before them, while the stack
+        // can still end its calls and registrations.
+        static bool hooked = false;
+        std::lock_guard lock(liveMutex);
+        liveEngine = this;
+        if (!hooked) {
+            hooked = true;
+            std::atexit(stopAtExit);
+        }
+    }
     std::unique_lock lock(_mutex);
     while (true) {
         while (!_tasks.empty()) {
@@ -181,14 +220,26 @@ void SipEngine::run() {
             lock.unlock();
             linphone_core_iterate(_core);
             sendDueTone();
+            _loop.attach(_core);
             lock.lock();
         }
         if (!_tasks.empty() || _quit)
             continue;
-        _wake.wait_for(lock, busy() ? busyPeriod : idlePeriod);
+        lock.unlock();
+        _loop.wait(waitLimit());
+        lock.lock();
     }
     lock.unlock();
     destroyCore();
+}
+
+std::optional<std::chrono::milliseconds> SipEngine::waitLimit() const {
+    if (!_core)
+        return std::nullopt; // nothing but tasks to wait for
+    if (busy())
+        return busyPeriod;
+    // The stack's own main loop knows its next timer; until it is found, its timers are served this often.
+    return _loop.attached() ? std::nullopt : std::optional(idlePeriod);
 }
 
 bool SipEngine::createCore() {
@@ -227,6 +278,9 @@ bool SipEngine::createCore() {
     linphone_core_cbs_set_publish_state_changed(cbs, &SipEngine::onPublishState);
     linphone_core_add_callbacks(_core, cbs);
     linphone_core_cbs_unref(cbs);
+    LinphoneCoreCbs* activity = _loop.activityCallbacks();
+    linphone_core_add_callbacks(_core, activity);
+    linphone_core_cbs_unref(activity);
 
     linphone_core_set_user_agent(_core, "Talvano", "1");
     // a port of its own for every call's audio: the stack's fixed default clashes with any other engine here
@@ -279,6 +333,7 @@ void SipEngine::destroyCore() {
     if (!_core)
         return;
     endPresence("");
+    _loop.detach();
     // Ends the calls and unregisters; the callbacks meanwhile still find their records.
     linphone_core_stop(_core);
     dropConferences();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/parlo/sip/sip_loop.h"
 #include "platform/parlo/sip_backend.h"
 
 #include <nlohmann/json.hpp>
@@ -7,7 +8,6 @@
 #include <linphone/core.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +33,8 @@ public:
 
     json call(const std::string& operation, const json& args) override;
     void stop() override;
+    // The program ends without the exit call: the stack ends what it has, and no event is queued any more.
+    void stopForExit();
 
 private:
     struct Account {
@@ -57,6 +59,7 @@ private:
 
     void run();
     bool busy() const;
+    std::optional<std::chrono::milliseconds> waitLimit() const;
 
     // On the stack's thread.
     bool createCore();
@@ -91,11 +94,11 @@ private:
     std::string recordsFolder() const;
     static void onTransferState(LinphoneCore* core, LinphoneCall* call, LinphoneCallState state);
 
-    SipHost& _host;
+    mutable HostGate _host; // const operations log too
     SipSettings _settings;
 
     std::mutex _mutex;
-    std::condition_variable _wake;
+    StackLoop _loop; // wakes the stack's thread for tasks
     std::deque<std::function<void()>> _tasks;
     bool _quit = false;
     std::thread _thread;

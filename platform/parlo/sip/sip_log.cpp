@@ -30,11 +30,11 @@ void written(LinphoneLoggingService*, const char* domain, LinphoneLogLevel level
     std::lock_guard lock(logMutex);
     if (!logHost || !message)
         return;
-    const char* name = level == LinphoneLogLevelError || level == LinphoneLogLevelFatal ? "error"
-                       : level == LinphoneLogLevelWarning                              ? "warning"
-                       : level == LinphoneLogLevelMessage                              ? "info"
-                                                                                       : "debug";
-    logHost->log(std::string("[") + name + "] " + (domain ? domain : "sip") + ": " + masked(message));
+    SipLogLevel mapped = level == LinphoneLogLevelError || level == LinphoneLogLevelFatal ? SipLogLevel::error
+                         : level == LinphoneLogLevelWarning                              ? SipLogLevel::warning
+                         : level == LinphoneLogLevelMessage                              ? SipLogLevel::info
+                                                                                         : SipLogLevel::debug;
+    logHost->log(std::string(domain ? domain : "sip") + ": " + masked(message), mapped);
 }
 
 LinphoneLogLevel levelOf(const std::string& level) {
