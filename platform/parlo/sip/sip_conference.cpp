@@ -299,7 +299,7 @@ void SipEngine::publishParticipantsSoon(const std::string& confId) {
                 _host.emit("call", "onConferenceInfosUpdated", {confId, participants(*c)});
         });
     }
-    _wake.notify_all();
+    _loop.wake();
 }
 
 void SipEngine::removeConference(const std::string& id, bool later) {
@@ -330,7 +330,7 @@ void SipEngine::removeConference(const std::string& id, bool later) {
         std::lock_guard lock(_mutex);
         _tasks.push_back([this] { releaseConferences(); });
     }
-    _wake.notify_all();
+    _loop.wake();
 }
 
 void SipEngine::releaseConferences() {
