@@ -6,6 +6,7 @@
 #include "parlokit/bindings/wake_up_port.h"
 
 #include "platform/parlo/parlo_abi.h"
+#include "platform/parlo/parlo_wait_interrupt.h"
 
 #include <chrono>
 #include <exception>
@@ -31,6 +32,9 @@ void WaitWorker::requestStop() {
     {
         std::lock_guard lock(_mutex);
         _stop.store(true);
+        // The engine may wait long for its next event: the wait returns now instead.
+        if (_interrupt)
+            _interrupt(_start.queueId);
     }
     _wake.notify_all();
 }
@@ -60,6 +64,10 @@ void WaitWorker::run() {
         NativeLibrary library = NativeLibrary::open(_start.libraryPath);
         wait = reinterpret_cast<parlokit_library_wait_for_callbacks_fn>(
             catchArgumentError(library, "parlokit_library_wait_for_callbacks"));
+        std::lock_guard lock(_mutex);
+        _interrupt = reinterpret_cast<parlo_interrupt_wait_fn>(library.lookup("parlo_interrupt_wait"));
+        if (_stop.load() && _interrupt)
+            _interrupt(_start.queueId);
     } catch (const std::exception& e) {
         bindingTrace(QStringLiteral("wait worker: ") + QString::fromUtf8(e.what()));
         if (!_stop.load())
@@ -98,6 +106,10 @@ void WaitWorker::run() {
             _start.replyPort->post(0);
             break;
         }
+    }
+    {
+        std::lock_guard lock(_mutex);
+        _interrupt = nullptr;
     }
     _finished.store(true);
 }

@@ -38,6 +38,8 @@ private:
     std::atomic<bool> _finished{false};
     bool _inFlight = false;
     std::mutex _mutex;
+    // The engine's optional interruption of a wait, while the worker's library is open (under _mutex).
+    void (*_interrupt)(int32_t queueId) = nullptr;
     std::condition_variable _wake;
     std::thread _thread;
 };

@@ -1,5 +1,7 @@
 #include "platform/parlo/callback_queue.h"
 
+#include "platform/parlo/parlo_wait_interrupt.h"
+
 #include "platform/parlo/fault_injector.h"
 #include "platform/parlo/slot_table.h"
 
@@ -44,10 +46,12 @@ uint8_t CallbackQueue::wait(int32_t queueId) {
     if (it == _queues.end())
         return 0;
     std::shared_ptr<Queue> queue = it->second;
-    bool woke = _changed.wait_for(lock, _timeout, [&] { return queue->stopped || !queue->items.empty(); });
+    bool woke = _changed.wait_for(
+        lock, _timeout, [&] { return queue->stopped || queue->interrupted || !queue->items.empty(); });
     if (queue->stopped)
         return 0;
-    return woke ? 1 : 2;
+    queue->interrupted = false;
+    return woke && !queue->items.empty() ? 1 : 2;
 }
 
 std::size_t CallbackQueue::execute(int32_t queueId) {
@@ -112,6 +116,17 @@ void CallbackQueue::stopAll() {
     _changed.notify_all();
 }
 
+void CallbackQueue::interrupt(int32_t queueId) {
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _queues.find(queueId);
+        if (it == _queues.end())
+            return;
+        it->second->interrupted = true;
+    }
+    _changed.notify_all();
+}
+
 void CallbackQueue::setWaitTimeout(std::chrono::milliseconds timeout) {
     // Held between 0 and an hour: the wait adds it to the clock.
     std::lock_guard lock(_mutex);
@@ -137,3 +152,7 @@ void CallbackQueue::reset() {
 }
 
 } // namespace platform::parlo
+
+PARLO_EXPORT void parlo_interrupt_wait(int32_t queueId) {
+    platform::parlo::CallbackQueue::instance().interrupt(queueId);
+}

@@ -44,6 +44,8 @@ public:
     std::size_t execute(int32_t queueId);
     std::size_t pending(int32_t queueId) const;
     void stopAll();
+    // The queue's current (or next) wait returns as timed out.
+    void interrupt(int32_t queueId);
     void setWaitTimeout(std::chrono::milliseconds timeout);
     std::vector<CallbackResult> results() const;
     void reset();
@@ -52,6 +54,7 @@ private:
     struct Queue {
         std::deque<QueuedCallback> items;
         bool stopped = false;
+        bool interrupted = false;
         std::thread::id executor;
     };
     CallbackQueue() = default;

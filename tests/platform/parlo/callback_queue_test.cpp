@@ -1,5 +1,9 @@
 #include "parlo_test_support.h"
 
+#include "platform/parlo/parlo_wait_interrupt.h"
+
+#include <dlfcn.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -70,6 +74,30 @@ TEST_F(QueueTest, ExitStopsTheWaitAndTheLastExecuteDrains) {
     lib().parlosim_emit("call", "transferFailed", "[]");
     lib().parlokit_library_execute_callbacks(client->queue);
     EXPECT_EQ(client->eventsOf("transferFailed").size(), 1u);
+}
+
+// A worker told to stop must not sit out a long wait: the interruption answers the wait now, once.
+TEST_F(QueueTest, AnInterruptedWaitReturnsAsTimedOutAtOnce) {
+    lib().command({{"cmd", "waitTimeout"}, {"ms", 3600000}});
+    auto interrupt = reinterpret_cast<parlo_interrupt_wait_fn>(dlsym(lib().handle, "parlo_interrupt_wait"));
+    ASSERT_NE(interrupt, nullptr);
+    std::atomic<int> answer{-1};
+    auto started = std::chrono::steady_clock::now();
+    std::thread waiter([&] { answer = lib().parlokit_library_wait_for_callbacks(client->queue); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it wait first; also covered when it does not
+    interrupt(client->queue);
+    waiter.join();
+    EXPECT_EQ(answer.load(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // consumed: the next wait waits again, until a callback is queued
+    answer = -1;
+    std::thread next([&] { answer = lib().parlokit_library_wait_for_callbacks(client->queue); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(answer.load(), -1);
+    emit("callStateChanged", {"talvano", "1", "RINGING", 180});
+    next.join();
+    EXPECT_EQ(answer.load(), 1);
+    lib().parlokit_library_execute_callbacks(client->queue);
 }
 
 TEST_F(QueueTest, AnUnknownQueueReportsStopped) {
