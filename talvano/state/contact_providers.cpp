@@ -7,6 +7,7 @@
 #include "talvano/state/user_provider.h"
 
 #include "platform/async/on_worker.h"
+#include "platform/json/json_hash.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -98,12 +99,31 @@ QCoro::Task<QList<ContactGroup>> loadContactGroups(platform::Ref& ref, const Con
     return notABook(type);
 }
 
+// What makes two contacts the same (Contact's equality), without copying the contacts.
+struct ContactKey {
+    std::int64_t id;
+    ContactType type;
+    bool operator==(const ContactKey&) const = default;
+};
+
+struct ContactKeyHash {
+    std::size_t operator()(const ContactKey& key) const noexcept {
+        return platform::hashCombine(std::hash<std::int64_t>{}(key.id), static_cast<std::size_t>(key.type));
+    }
+};
+
 QList<Contact> uniqueContacts(const QList<ContactGroup>& groups) {
+    qsizetype members = 0;
+    for (const auto& group : groups) {
+        members += group.contacts.size();
+    }
     QList<Contact> out;
-    std::unordered_set<Contact> seen;
+    out.reserve(members);
+    std::unordered_set<ContactKey, ContactKeyHash> seen;
+    seen.reserve(static_cast<std::size_t>(members));
     for (const auto& group : groups) {
         for (const auto& contact : group.contacts) {
-            if (seen.insert(contact).second) {
+            if (seen.insert(ContactKey{contact.id, contact.contactType}).second) {
                 out.append(contact);
             }
         }
@@ -244,18 +264,37 @@ const platform::ProviderFamily<ContactGroupInfo, ContactType> contactGroupInfoPr
 const platform::StateProviderFamily<pbxrest::UserState, Contact> contactPresenceProvider{
     "contactPresenceProvider", [](platform::Ref&, const Contact&) { return pbxrest::UserState::offline; }};
 
+namespace {
+
+// The domain users at hand, delivered or kept while the book reloads. Equal only to the very same
+// list: a reload's start keeps it, so the online list (a watch of every user's state) is not made
+// again for nothing, while a delivered book, even of equal contacts, is a new list.
+struct UsersAtHand {
+    QList<Contact> contacts;
+    bool operator==(const UsersAtHand& other) const {
+        return contacts.size() == other.contacts.size() && contacts.constData() == other.contacts.constData();
+    }
+};
+
+const platform::Provider<UsersAtHand> usersAtHandProvider{
+    "usersAtHandProvider", [](platform::Ref& ref) {
+        const auto users = ref.watch(contactsProvider(ContactType::domainUsers));
+        const auto* contacts = users.valueOrNull();
+        return UsersAtHand{contacts ? *contacts : QList<Contact>{}};
+    }};
+
+} // namespace
+
 const platform::Provider<QList<Contact>> onlineContactsProvider{
     "onlineContactsProvider", [](platform::Ref& ref) {
-        const auto users = ref.watch(contactsProvider(ContactType::domainUsers));
+        const auto users = ref.watch(usersAtHandProvider);
         QList<Contact> operators;
         QList<Contact> others;
-        if (const auto* contacts = users.valueOrNull()) {
-            for (const auto& contact : *contacts) {
-                if (ref.watch(contactPresenceProvider(contact)) == pbxrest::UserState::offline) {
-                    continue;
-                }
-                (contact.isOperator ? operators : others).append(contact);
+        for (const auto& contact : users.contacts) {
+            if (ref.watch(contactPresenceProvider(contact)) == pbxrest::UserState::offline) {
+                continue;
             }
+            (contact.isOperator ? operators : others).append(contact);
         }
         return operators + others;
     }};
