@@ -6,6 +6,7 @@
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/user_provider.h"
 
+#include "platform/async/completer.h"
 #include "platform/async/on_worker.h"
 #include "platform/json/json_hash.h"
 
@@ -33,6 +34,14 @@ QCoro::Task<QList<ContactGroup>> buildAddressBook(QCoro::Task<std::vector<pbxres
     }
     sortByLowerDisplayName(out);
     co_return out;
+}
+
+// Resumes from the event loop, after what runs now.
+QCoro::Task<void> laterTurn() {
+    platform::Completer turn;
+    auto waiting = turn.future();
+    turn.complete(); // its waiter resumes from the event loop, never in this call
+    co_await std::move(waiting);
 }
 
 struct UsersBook {
@@ -68,6 +77,13 @@ QCoro::Task<QList<ContactGroup>> buildUsersBook(platform::Ref& ref,
     }
     for (const auto& [contact, state] : book.states) {
         ref.notifier(contactPresenceProvider, contact).setState(state);
+    }
+    // What the states changed is made again in this turn, what the book changes in the next:
+    // together they held the window longer than a frame.
+    auto turn = laterTurn();
+    co_await std::move(turn);
+    if (ref.disposed()) {
+        co_return QList<ContactGroup>{};
     }
     co_return std::move(book.groups);
 }
