@@ -280,37 +280,18 @@ const platform::ProviderFamily<ContactGroupInfo, ContactType> contactGroupInfoPr
 const platform::StateProviderFamily<pbxrest::UserState, Contact> contactPresenceProvider{
     "contactPresenceProvider", [](platform::Ref&, const Contact&) { return pbxrest::UserState::offline; }};
 
-namespace {
-
-// The domain users at hand, delivered or kept while the book reloads. Equal only to the very same
-// list: a reload's start keeps it, so the online list (a watch of every user's state) is not made
-// again for nothing, while a delivered book, even of equal contacts, is a new list.
-struct UsersAtHand {
-    QList<Contact> contacts;
-    bool operator==(const UsersAtHand& other) const {
-        return contacts.size() == other.contacts.size() && contacts.constData() == other.contacts.constData();
-    }
-};
-
-const platform::Provider<UsersAtHand> usersAtHandProvider{
-    "usersAtHandProvider", [](platform::Ref& ref) {
-        const auto users = ref.watch(contactsProvider(ContactType::domainUsers));
-        const auto* contacts = users.valueOrNull();
-        return UsersAtHand{contacts ? *contacts : QList<Contact>{}};
-    }};
-
-} // namespace
-
 const platform::Provider<QList<Contact>> onlineContactsProvider{
     "onlineContactsProvider", [](platform::Ref& ref) {
-        const auto users = ref.watch(usersAtHandProvider);
+        const auto users = ref.watch(contactsProvider(ContactType::domainUsers));
         QList<Contact> operators;
         QList<Contact> others;
-        for (const auto& contact : users.contacts) {
-            if (ref.watch(contactPresenceProvider(contact)) == pbxrest::UserState::offline) {
-                continue;
+        if (const auto* contacts = users.valueOrNull()) {
+            for (const auto& contact : *contacts) {
+                if (ref.watch(contactPresenceProvider(contact)) == pbxrest::UserState::offline) {
+                    continue;
+                }
+                (contact.isOperator ? operators : others).append(contact);
             }
-            (contact.isOperator ? operators : others).append(contact);
         }
         return operators + others;
     }};
