@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,19 +50,26 @@ public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
+        // Threads with event loops of their own (the network's) come here too; only the UI
+        // thread's events are timed, else theirs would hide its stalls as nested ones.
+        if (QThread::currentThread() != thread()) {
+            return QApplication::notify(receiver, event);
+        }
         if (watched && receiver == watched && event->type() == QEvent::Paint) {
             ++paints; // painted inside the window's update
         }
-        if (_depth++ > 0) {
-            const bool done = QApplication::notify(receiver, event);
-            --_depth;
-            return done;
+        if (_depth > 0) {
+            const Nested nested(_depth);
+            return QApplication::notify(receiver, event);
         }
         QElapsedTimer clock;
         clock.start();
-        const bool done = QApplication::notify(receiver, event);
+        bool done = false;
+        {
+            const Nested nested(_depth);
+            done = QApplication::notify(receiver, event);
+        }
         const qint64 took = clock.nsecsElapsed();
-        --_depth;
         if (took > longestNs) {
             longestNs = took;
         }
@@ -73,6 +81,15 @@ public:
     int paints = 0;
 
 private:
+    // The depth of deliveries, kept right whatever leaves a delivery.
+    struct Nested {
+        explicit Nested(int& depth) : _depth(depth) { ++_depth; }
+        ~Nested() { --_depth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+        int& _depth;
+    };
+
     int _depth = 0;
 };
 

@@ -46,6 +46,7 @@ ContactGroup ContactGroup::fromContactUsersGroup(const pbxrest::ContactUsersGrou
     out.childNum = static_cast<int>(group.users.size()); // counted before the user is left out
     out.contactType = ContactType::domainUsers;
     out.domainName = domainName;
+    out.contacts.reserve(static_cast<qsizetype>(group.users.size()));
     for (const auto& user : group.users) {
         if (user.name == ownLogin) {
             continue;

@@ -7,9 +7,13 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace talvano {
 
@@ -55,11 +59,27 @@ struct ContactGroup {
     }
 };
 
-// Orders by the lower-cased display name (code units); equal names keep their order.
+// Orders by the lower-cased display name (code units); equal names keep their order. Each name
+// is lowered once: lowering inside the comparison made two new texts per comparison, which for
+// a group of thousands was most of a book's build.
 template <class T> void sortByLowerDisplayName(QList<T>& items) {
-    std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) {
-        return a.displayName.toLower() < b.displayName.toLower();
-    });
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(static_cast<std::size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        keys.emplace_back(items.at(i).displayName.toLower(), i);
+    }
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (std::is_sorted(keys.begin(), keys.end(), byKey)) {
+        return;
+    }
+    std::stable_sort(keys.begin(), keys.end(), byKey);
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    T* const from = items.data();
+    for (const auto& key : keys) {
+        sorted.append(std::move(from[key.second]));
+    }
+    items = std::move(sorted);
 }
 
 } // namespace talvano

@@ -6,7 +6,9 @@
 #include "talvano/state/favourites_notifier.h"
 #include "talvano/state/user_provider.h"
 
+#include "platform/async/completer.h"
 #include "platform/async/on_worker.h"
+#include "platform/json/json_hash.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -32,6 +34,14 @@ QCoro::Task<QList<ContactGroup>> buildAddressBook(QCoro::Task<std::vector<pbxres
     }
     sortByLowerDisplayName(out);
     co_return out;
+}
+
+// Resumes from the event loop, after what runs now.
+QCoro::Task<void> laterTurn() {
+    platform::Completer turn;
+    auto waiting = turn.future();
+    turn.complete(); // its waiter resumes from the event loop, never in this call
+    co_await std::move(waiting);
 }
 
 struct UsersBook {
@@ -68,6 +78,13 @@ QCoro::Task<QList<ContactGroup>> buildUsersBook(platform::Ref& ref,
     for (const auto& [contact, state] : book.states) {
         ref.notifier(contactPresenceProvider, contact).setState(state);
     }
+    // What the states changed is made again in this turn, what the book changes in the next:
+    // together they held the window longer than a frame.
+    auto turn = laterTurn();
+    co_await std::move(turn);
+    if (ref.disposed()) {
+        co_return QList<ContactGroup>{};
+    }
     co_return std::move(book.groups);
 }
 
@@ -98,12 +115,31 @@ QCoro::Task<QList<ContactGroup>> loadContactGroups(platform::Ref& ref, const Con
     return notABook(type);
 }
 
+// What makes two contacts the same (Contact's equality), without copying the contacts.
+struct ContactKey {
+    std::int64_t id;
+    ContactType type;
+    bool operator==(const ContactKey&) const = default;
+};
+
+struct ContactKeyHash {
+    std::size_t operator()(const ContactKey& key) const noexcept {
+        return platform::hashCombine(std::hash<std::int64_t>{}(key.id), static_cast<std::size_t>(key.type));
+    }
+};
+
 QList<Contact> uniqueContacts(const QList<ContactGroup>& groups) {
+    qsizetype members = 0;
+    for (const auto& group : groups) {
+        members += group.contacts.size();
+    }
     QList<Contact> out;
-    std::unordered_set<Contact> seen;
+    out.reserve(members);
+    std::unordered_set<ContactKey, ContactKeyHash> seen;
+    seen.reserve(static_cast<std::size_t>(members));
     for (const auto& group : groups) {
         for (const auto& contact : group.contacts) {
-            if (seen.insert(contact).second) {
+            if (seen.insert(ContactKey{contact.id, contact.contactType}).second) {
                 out.append(contact);
             }
         }

@@ -224,6 +224,33 @@ TEST_F(ContactBooksTest, AReloadKeepsTheCachesAndAFailingBookIsLeftOut) {
     }
 }
 
+TEST_F(ContactBooksTest, TheOnlineListKeepsItsUsersWhileTheBookReloadsAndThenShowsTheNewOnes) {
+    signInAndLoad();
+    const QStringList before{"Мария Петрова", "Борис Новиков", "Иван Иванов", "Администратор"};
+    ASSERT_EQ(namesOf(container->read(talvano::onlineContactsProvider)), before);
+
+    // The same users come again, one renamed and one now online.
+    server.editData([](fakepbx::FakePbxData& d) {
+        for (auto& u : d.users) {
+            if (u.login == "ivanov")
+                u.displayName = "Иван Иванов-Петров";
+            if (u.login == "sidorov")
+                u.state = "Online";
+        }
+    });
+    container->invalidate(talvano::domainUserContactGroupsProvider);
+    settle();
+    EXPECT_EQ(namesOf(container->read(talvano::onlineContactsProvider)), before)
+        << "the list stays while the reload runs";
+
+    timers.advance(1s);
+    const QStringList after{"Мария Петрова", "Пётр Сидоров", "Борис Новиков", "Иван Иванов-Петров",
+                            "Администратор"};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return namesOf(container->read(talvano::onlineContactsProvider)) == after; }, 10000))
+        << namesOf(container->read(talvano::onlineContactsProvider)).join(u',').toStdString();
+}
+
 TEST_F(ContactBooksTest, TheDomainInTheUsersQueryIsPercentEncoded) {
     server.editData([](fakepbx::FakePbxData& d) { d.domainName = "demo+1.vats.test"; });
     makeContainer();
