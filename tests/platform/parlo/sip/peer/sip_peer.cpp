@@ -287,11 +287,6 @@ json run(std::unique_ptr<EngineClient>& client, Renderers& renderers, const json
         lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
         return true;
     }
-    if (cmd == "attachLocalVideo") {
-        lib.parlokit_bindings_CallController_attachLocalVideo__String_String_Boolean(q, t(accountId), t(str("call")),
-                                                                                     r.value("attach", true) ? 1 : 0);
-        return true;
-    }
     if (cmd == "publish") {
         lib.parlokit_bindings_PresenceController_publish__String_Boolean_String(q, t(accountId),
                                                                                r.value("online", true) ? 1 : 0,
