@@ -1,7 +1,8 @@
-// Video calls between two SIP engines through Kamailio: this process and a peer program, both on the
+// Video calls between two SIP engines through Kamailio: this process and the peer program, both on the
 // moving test pattern, all on 127.0.0.1 and started by the tests.
 #include "../engine_client.h"
 #include "far_ends.h"
+#include "sip_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
-#include <thread>
 
 namespace parlotest {
 
@@ -22,6 +21,7 @@ const std::string camera = "TestPattern: Moving bars";
 // Small enough for two engines encoding and decoding while the rest of the suite runs beside them.
 constexpr int width = 320, height = 240;
 const std::string captureSize = "320x240";
+const std::string videoYaml = "sip:\n  port: 0\n  audioFiles: true\n  videoTestPattern: true\n";
 
 // Frames that reached one renderer's callback: their count, arrival times and the last picture.
 struct Frames {
@@ -69,13 +69,21 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         ASSERT_TRUE(registrar.start(folder, freeUdpPort())) << registrar.process.log();
-        ASSERT_TRUE(peer.start({TALVANO_VIDEO_PEER, route(), "bob", "bob-Secret-2", "90", captureSize}, folder + "/peer.log"));
-        client = std::make_unique<EngineClient>("sip:\n  port: 0\n  audioFiles: true\n  videoTestPattern: true\n");
+        ASSERT_TRUE(peer.start(folder + "/peer.log", videoYaml)) << peer.lastError() << peer.log();
+        auto cameras = peer.request({{"cmd", "cameras"}});
+        ASSERT_EQ(cameras, nlohmann::json::array({camera})) << peer.lastError();
+        ASSERT_EQ(peer.request({{"cmd", "applyCameraSettings"}, {"device", camera}, {"settings", {{"size", captureSize}}}}),
+                  true)
+            << peer.lastError();
+        auto peerCamera = peer.request({{"cmd", "cameraSettings"}, {"device", camera}});
+        ASSERT_TRUE(peerCamera.is_object()) << peer.lastError();
+        ASSERT_EQ(peerCamera["size"], captureSize);
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", "bob-Secret-2", route())) << peer.log();
+        client = std::make_unique<EngineClient>(videoYaml);
         ASSERT_TRUE(client->started);
         client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
         signIn();
         applySize(captureSize);
-        ASSERT_TRUE(waitPeer("registered", 10000)) << peer.log();
     }
     void TearDown() override {
         if (client) {
@@ -149,39 +157,40 @@ protected:
         return true;
     }
 
-    // Lines of the peer's report that start with `prefix`.
-    std::vector<std::string> peerLines(const std::string& prefix) const {
-        std::vector<std::string> lines;
-        std::istringstream in(peer.log());
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(prefix, 0) == 0)
-                lines.push_back(line);
+    // The peer's events of `slot` for its call's renderer (not the camera's preview).
+    std::vector<SipPeer::Event> peerCallEvents(const std::string& slot) const {
+        std::vector<SipPeer::Event> out;
+        for (auto& e : peer.eventsOf(slot)) {
+            if (!e.args.empty() && e.args[0].is_string() && e.args[0].get<std::string>().rfind("camera://", 0) != 0)
+                out.push_back(std::move(e));
         }
-        return lines;
+        return out;
     }
-    bool waitPeer(const std::string& prefix, int timeoutMs, std::size_t count = 1) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (peerLines(prefix).size() < count) {
-            if (std::chrono::steady_clock::now() > until)
+    // Our engine keeps running while we wait for the peer.
+    bool waitPeerStops(std::size_t count, int timeoutMs = 10000) {
+        return pump([&] { return peerCallEvents("decodingStopped").size() >= count; }, timeoutMs);
+    }
+    // The peer answers the call that reaches it with the media offered.
+    void answerOnPeer() {
+        std::size_t answered = peerAnswered;
+        ASSERT_TRUE(pump([&] { return peer.eventsOf("incomingCallWithMedia").size() > answered; })) << peer.log();
+        auto incoming = peer.eventsOf("incomingCallWithMedia")[answered];
+        ++peerAnswered;
+        ASSERT_EQ(peer.request({{"cmd", "accept"}, {"call", incoming.args[1]}}), true) << peer.lastError();
+    }
+    // The peer's call renderer got at least `fps` frames a second over one of its reports after the first `after`.
+    bool peerReceives(double fps, std::size_t after, int timeoutMs = 15000) {
+        return pump(
+            [&] {
+                auto reports = peerCallEvents("frameRate");
+                for (std::size_t i = after; i < reports.size(); ++i) {
+                    const auto& a = reports[i].args;
+                    if (a[2].get<double>() > 0 && a[1].get<double>() * 1000 / a[2].get<double>() >= fps)
+                        return true;
+                }
                 return false;
-            pump([] { return true; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
-    // The peer's frame rate of its call's renderer reached at least `fps` at least once after `after` reports.
-    bool peerReceives(int fps, std::size_t after, int timeoutMs = 15000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < until) {
-            auto lines = peerLines("fps call ");
-            for (std::size_t i = after; i < lines.size(); ++i) {
-                if (std::stoi(lines[i].substr(9)) >= fps)
-                    return true;
-            }
-            pump([] { return true; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+            },
+            timeoutMs);
     }
 
     bool seenWith(const std::string& slot, const std::function<bool(const nlohmann::json&)>& match) const {
@@ -250,7 +259,8 @@ protected:
 
     std::string folder;
     Registrar registrar;
-    ChildProcess peer;
+    SipPeer peer;
+    std::size_t peerAnswered = 0;
     std::unique_ptr<EngineClient> client;
     std::map<std::string, std::unique_ptr<Frames>> sinks;
 };
@@ -276,6 +286,7 @@ TEST_F(SipVideoTest, TheTestPatternIsTheCameraAndItsSettingsAreKept) {
 TEST_F(SipVideoTest, AVideoCallShowsEachSidesMovingPictureAtTheNegotiatedSize) {
     std::string id = client->place("sip:bob@talvano.test", true);
     ASSERT_FALSE(id.empty());
+    answerOnPeer();
     ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); })) << peer.log();
     ASSERT_TRUE(pump([&] { return count("decodingStarted", id) > 0; })) << peer.log();
     auto started = client->eventsOf("decodingStarted");
@@ -300,7 +311,14 @@ TEST_F(SipVideoTest, AVideoCallShowsEachSidesMovingPictureAtTheNegotiatedSize) {
     EXPECT_EQ(media[1]["ENABLED"], "true");
 
     EXPECT_TRUE(peerReceives(15, 0)) << peer.log();
-    EXPECT_NE(peer.log().find("decodingStarted call " + std::to_string(width) + " " + std::to_string(height)), std::string::npos) << peer.log();
+    auto peerStarted = peerCallEvents("decodingStarted");
+    ASSERT_FALSE(peerStarted.empty());
+    EXPECT_EQ(peerStarted[0].args[2], width);
+    EXPECT_EQ(peerStarted[0].args[3], height);
+    auto peerRates = peerCallEvents("frameRate");
+    ASSERT_FALSE(peerRates.empty());
+    EXPECT_EQ(peerRates.back().args[3], width);
+    EXPECT_EQ(peerRates.back().args[4], height);
 
     EXPECT_TRUE(client->hangUp(id));
     ASSERT_TRUE(pump([&] { return count("decodingStopped", id) > 0 && callReached(id, "OVER"); }));
@@ -313,12 +331,13 @@ TEST_F(SipVideoTest, TheCameraGoesOffAndOnAgainDuringACall) {
         bool byMediaChange; // else by attachLocalVideo
     } cases[] = {{"media change", true}, {"local video", false}};
     std::string id = client->place("sip:bob@talvano.test", true);
+    answerOnPeer();
     ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT") && count("decodingStarted", id) > 0; })) << peer.log();
     ASSERT_TRUE(peerReceives(15, 0)) << peer.log();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t muted = client->eventsOf("videoMuted").size();
-        std::size_t stops = peerLines("decodingStopped call").size();
+        std::size_t stops = peerCallEvents("decodingStopped").size();
         if (c.byMediaChange)
             EXPECT_TRUE(requestMediaChange(id, true, true));
         else
@@ -326,12 +345,12 @@ TEST_F(SipVideoTest, TheCameraGoesOffAndOnAgainDuringACall) {
         ASSERT_TRUE(pump([&] { return client->eventsOf("videoMuted").size() > muted; }));
         EXPECT_EQ(client->eventsOf("videoMuted").back().args, nlohmann::json::array({id, true}));
         EXPECT_EQ(client->callDetails(id)["VIDEO_MUTED"], "true");
-        ASSERT_TRUE(waitPeer("decodingStopped call", 10000, stops + 1)) << peer.log();
+        ASSERT_TRUE(waitPeerStops(stops + 1)) << peer.log();
         ASSERT_TRUE(pump([&] { return seenWith("stopCapture", [](const auto& a) { return a[0] == camera; }); }));
         // we still see the far end
         expectMovingFrames(id, width, height);
 
-        std::size_t reports = peerLines("fps call ").size();
+        std::size_t reports = peerCallEvents("frameRate").size();
         if (c.byMediaChange)
             EXPECT_TRUE(requestMediaChange(id, true, false));
         else
@@ -347,6 +366,7 @@ TEST_F(SipVideoTest, TheCameraGoesOffAndOnAgainDuringACall) {
 
 TEST_F(SipVideoTest, AnAudioCallIsUpgradedToVideoAndBack) {
     std::string id = client->place("sip:bob@talvano.test", false);
+    answerOnPeer();
     ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); })) << peer.log();
     EXPECT_EQ(client->mediaList(id).size(), 1u);
     EXPECT_EQ(client->callDetails(id)["AUDIO_ONLY"], "true");

@@ -5,16 +5,22 @@
 // always the application's "talvano"); every request is answered by
 // {"reply": <number>, "result": <value>} (or "error": <text>). Every listener event is written as
 // {"event": <slot>, "listener": <name>, "args": [...]}. The engine's own log goes to standard error.
+// Every renderer that starts decoding gets a frame callback, as a view showing it would; about once a
+// second each reports {"event": "frameRate", "listener": "peer", "args": [<renderer>, <frames>,
+// <milliseconds they came in>, <width>, <height>]}.
 #include "../../engine_client.h"
 
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +57,64 @@ struct Texts {
     }
     EngineClient& client;
     std::vector<parlo_string*> made;
+};
+
+// Frames that reached one renderer's callback (on the engine's thread).
+struct FrameCounter {
+    std::atomic<uint64_t> frames{0};
+    std::atomic<int> width{0};
+    std::atomic<int> height{0};
+    uint64_t reported = 0;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+
+    static uint8_t take(void* context, const uint8_t* data, int64_t, int32_t width, int32_t height) {
+        auto* counter = static_cast<FrameCounter*>(context);
+        if (!data)
+            return 0;
+        counter->width = width;
+        counter->height = height;
+        counter->frames.fetch_add(1);
+        return 1;
+    }
+    static void release(void*) {}
+};
+
+// The renderers being decoded and their counters; counters are kept to the end, as a frame callback may
+// still be running when its renderer stops.
+struct Renderers {
+    std::vector<std::unique_ptr<FrameCounter>> kept;
+    std::map<std::string, FrameCounter*> current;
+
+    void seen(EngineClient& client, const parlotest::Event& e) {
+        if (e.args.empty() || !e.args[0].is_string())
+            return;
+        const std::string id = e.args[0].get<std::string>();
+        if (e.slot == "decodingStarted" && !current.count(id)) {
+            kept.push_back(std::make_unique<FrameCounter>());
+            current[id] = kept.back().get();
+            client.lib.set_renderer_frame_callback(&FrameCounter::take, kept.back().get(), &FrameCounter::release,
+                                                   id.c_str());
+        } else if (e.slot == "decodingStopped") {
+            if (auto it = current.find(id); it != current.end()) {
+                client.lib.reset_renderer_frame_callback(id.c_str(), it->second);
+                current.erase(it);
+            }
+        }
+    }
+    void report() {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [id, counter] : current) {
+            if (now - counter->since < std::chrono::seconds(1))
+                continue;
+            const uint64_t frames = counter->frames.load();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - counter->since).count();
+            writeLine({{"event", "frameRate"},
+                       {"listener", "peer"},
+                       {"args", {id, frames - counter->reported, ms, counter->width.load(), counter->height.load()}}});
+            counter->reported = frames;
+            counter->since = now;
+        }
+    }
 };
 
 std::vector<uint32_t> codecIds(EngineClient& client) {
@@ -119,17 +183,20 @@ json mediaOf(const json& r, const char* key) {
 }
 
 // One request on the pumping thread; its result.
-json run(std::unique_ptr<EngineClient>& client, const json& r, bool& quit) {
+json run(std::unique_ptr<EngineClient>& client, Renderers& renderers, const json& r, bool& quit) {
     const std::string cmd = r.value("cmd", std::string());
     if (cmd == "start") {
         client.reset();
+        renderers.current.clear();
         client = std::make_unique<EngineClient>(r.value("yaml", std::string("sip:\n  port: 0\n  audioFiles: true\n")));
         if (!client->started)
             throw std::runtime_error("the engine did not start");
         // the pump's wait wakes at least this often, so requests are served
         client->lib.command({{"cmd", "waitTimeout"}, {"ms", 20}});
-        client->hook = [](const parlotest::Event& e) {
+        client->hook = [&renderers, engine = client.get()](const parlotest::Event& e) {
             writeLine({{"event", e.slot}, {"listener", e.listener}, {"args", e.args}});
+            if (e.slot == "decodingStarted" || e.slot == "decodingStopped")
+                renderers.seen(*engine, e);
             return uint8_t{0};
         };
         return true;
@@ -209,6 +276,17 @@ json run(std::unique_ptr<EngineClient>& client, const json& r, bool& quit) {
         lib.parlokit_bindings_MapOf_String_to_String_release_handle(content);
         return id;
     }
+    if (cmd == "cameras")
+        return client->stringList(lib.parlokit_bindings_VideoController_getDeviceList(q));
+    if (cmd == "cameraSettings")
+        return client->stringMap(lib.parlokit_bindings_VideoController_getSettings__String(q, t(str("device"))));
+    if (cmd == "applyCameraSettings") {
+        auto* settings = client->toNative(r.at("settings").get<std::map<std::string, std::string>>());
+        lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(q, t(str("device")),
+                                                                                          settings);
+        lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
+        return true;
+    }
     if (cmd == "publish") {
         lib.parlokit_bindings_PresenceController_publish__String_Boolean_String(q, t(accountId),
                                                                                r.value("online", true) ? 1 : 0,
@@ -255,6 +333,7 @@ int main() {
         arrived.notify_all();
     });
 
+    Renderers renderers; // outlives the engine: its frame callbacks point here
     std::unique_ptr<EngineClient> client;
     bool quit = false;
     while (!quit) {
@@ -270,7 +349,7 @@ int main() {
         for (const auto& r : batch) {
             json reply = {{"reply", r.value("req", json())}};
             try {
-                reply["result"] = run(client, r, quit);
+                reply["result"] = run(client, renderers, r, quit);
             } catch (const std::exception& e) {
                 reply["error"] = e.what();
             }
@@ -282,6 +361,7 @@ int main() {
             // the wait returns at the latest after the time-out set at start
             if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
                 client->lib.parlokit_library_execute_callbacks(client->queue);
+            renderers.report();
         }
     }
     client.reset();
