@@ -64,8 +64,14 @@ void WaitWorker::run() {
         NativeLibrary library = NativeLibrary::open(_start.libraryPath);
         wait = reinterpret_cast<parlokit_library_wait_for_callbacks_fn>(
             catchArgumentError(library, "parlokit_library_wait_for_callbacks"));
+        parlo_interrupt_wait_fn interrupt = nullptr;
+        try {
+            interrupt = reinterpret_cast<parlo_interrupt_wait_fn>(library.lookup("parlo_interrupt_wait"));
+        } catch (const std::exception&) {
+            // an engine without it: a stop waits for the wait's own time-out
+        }
         std::lock_guard lock(_mutex);
-        _interrupt = reinterpret_cast<parlo_interrupt_wait_fn>(library.lookup("parlo_interrupt_wait"));
+        _interrupt = interrupt;
         if (_stop.load() && _interrupt)
             _interrupt(_start.queueId);
     } catch (const std::exception& e) {
