@@ -1,0 +1,6 @@
+#include "platform/state/shared_states.h"
+
+PLATFORM_STATE_INSTANTIATE(bool);
+PLATFORM_STATE_INSTANTIATE(int);
+PLATFORM_STATE_INSTANTIATE(QString);
+PLATFORM_STATE_INSTANTIATE(QPointer<QObject>);
