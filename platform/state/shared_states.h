@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 #define PLATFORM_STATE_EXTERN(...)                                                                           \
     extern template class platform::detail::ListenerList<__VA_ARGS__, __VA_ARGS__>;                          \
     extern template class platform::StateNotifier<__VA_ARGS__>;                                              \
@@ -25,5 +27,7 @@
 // Plain values that sources all over the tree keep in providers; compiled in shared_states.cpp.
 PLATFORM_STATE_EXTERN(bool);
 PLATFORM_STATE_EXTERN(int);
+PLATFORM_STATE_EXTERN(double);
 PLATFORM_STATE_EXTERN(QString);
+PLATFORM_STATE_EXTERN(std::optional<QString>);
 PLATFORM_STATE_EXTERN(QPointer<QObject>);

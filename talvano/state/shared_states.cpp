@@ -9,6 +9,10 @@
 #include "talvano/state/engine_instance_provider.h"
 #include "talvano/state/settings_providers.h"
 
+namespace talvano {
+class TalvanoLocalizations;
+}
+
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::EngineInstance>);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::AuthorizationData>);
 PLATFORM_STATE_INSTANTIATE(platform::Box*);
@@ -16,3 +20,4 @@ PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::Settings>);
 PLATFORM_STATE_INSTANTIATE(talvano::Domain);
 PLATFORM_STATE_INSTANTIATE(talvano::DomainSettingsValue);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::Api>);
+PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::TalvanoLocalizations>);
