@@ -5,9 +5,12 @@
 #include "talvano/state/api.h"
 #include "talvano/state/api_providers.h"
 #include "talvano/state/authorization_data_provider.h"
+#include "talvano/state/design_providers.h"
 #include "talvano/state/domain_providers.h"
 #include "talvano/state/engine_instance_provider.h"
+#include "talvano/state/interface_state_holders.h"
 #include "talvano/state/settings_providers.h"
+#include "talvano/state/token_notifier.h"
 
 namespace talvano {
 class TalvanoLocalizations;
@@ -21,3 +24,6 @@ PLATFORM_STATE_INSTANTIATE(talvano::Domain);
 PLATFORM_STATE_INSTANTIATE(talvano::DomainSettingsValue);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::Api>);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::TalvanoLocalizations>);
+PLATFORM_STATE_INSTANTIATE(talvano::MenuKey);
+PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::DesignStorage>);
+PLATFORM_STATE_INSTANTIATE(talvano::TokenControl);
