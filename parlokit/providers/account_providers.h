@@ -29,3 +29,6 @@ extern const platform::NotifierProvider<PresenceRefNotifier> appPresenceStatePro
 extern const platform::NotifierProviderFamily<BuddyNotifier, QString> buddyStateProvider;
 
 } // namespace parlokit
+
+PLATFORM_STATE_EXTERN(parlokit::AppConfState);
+PLATFORM_STATE_EXTERN(parlokit::SipAccount);

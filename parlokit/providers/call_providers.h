@@ -22,3 +22,7 @@ extern const platform::NotifierProviderFamily<ConferenceStateNotifier, QString> 
 extern const platform::NotifierProvider<CallRefNotifier> appCallStateProvider;
 
 } // namespace parlokit
+
+PLATFORM_STATE_EXTERN(parlokit::AppCallState);
+PLATFORM_STATE_EXTERN(parlokit::Call);
+PLATFORM_STATE_EXTERN(parlokit::ConferenceState);

@@ -7,6 +7,7 @@
 #include "platform/state/override.h"
 #include "platform/state/provider_core.h"
 #include "platform/state/provider_kinds.h"
+#include "platform/state/shared_states.h"
 
 #include <functional>
 #include <memory>

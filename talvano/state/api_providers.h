@@ -37,3 +37,5 @@ inline const platform::Provider<QString> vatsApiEndpointProvider{
     }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::Api>);

@@ -44,3 +44,5 @@ inline const platform::NotifierProvider<AppDevicesNotifier> appDevicesProvider{
     }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::AppDevices);

@@ -95,3 +95,5 @@ inline const platform::NotifierProvider<AppStateNotifier> appStateControllerProv
 platform::Override awayTimerHookOverride();
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::AppState);

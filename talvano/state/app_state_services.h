@@ -116,3 +116,5 @@ inline const platform::Provider<AppStateServices> appStateServicesProvider{
     "appStateServicesProvider", [](platform::Ref&) { return defaultAppStateServices(); }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::AppStateServices);

@@ -20,3 +20,5 @@ inline const platform::StateProvider<std::shared_ptr<AuthorizationData>> authori
     }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::AuthorizationData>);

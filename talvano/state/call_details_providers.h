@@ -21,3 +21,5 @@ inline const platform::StateProvider<LastCallDetails> lastCallDetailsProvider{
     "lastCallDetailsProvider", [](platform::Ref&) { return LastCallDetails{}; }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::CallDetails);

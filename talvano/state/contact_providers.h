@@ -49,3 +49,5 @@ extern const platform::Provider<QList<Contact>> onlineContactsProvider;
 extern const platform::Provider<QList<Contact>> allFavsProvider;
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(QList<talvano::Contact>);

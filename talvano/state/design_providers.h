@@ -20,3 +20,5 @@ std::shared_ptr<IconStorage> installedIcons(platform::ProviderContainer& contain
 std::shared_ptr<DesignStorage> installedDesign(platform::ProviderContainer& container);
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::DesignStorage>);

@@ -33,3 +33,6 @@ inline const platform::FutureProvider<std::optional<pbxrest::DomainSettings>> do
 using DomainSettingsValue = platform::AsyncValue<std::optional<pbxrest::DomainSettings>>;
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::Domain);
+PLATFORM_STATE_EXTERN(talvano::DomainSettingsValue);

@@ -13,3 +13,5 @@ namespace talvano {
 extern const platform::Provider<std::shared_ptr<EngineInstance>> engineInstanceProvider;
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::EngineInstance>);

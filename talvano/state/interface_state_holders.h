@@ -64,3 +64,5 @@ inline const platform::StateProvider<int> outputVolumeProvider{"outputVolumeProv
                                                                [](platform::Ref&) { return 100; }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::MenuKey);

@@ -16,3 +16,6 @@ inline const platform::Provider<std::shared_ptr<TalvanoLocalizations>> localizat
     "localizationsProvider", [](platform::Ref&) { return std::make_shared<TalvanoLocalizations>(); }};
 
 } // namespace talvano
+
+// Compiled in talvano_state: the provider holds only the pointer.
+PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::TalvanoLocalizations>);

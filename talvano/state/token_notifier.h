@@ -25,3 +25,5 @@ inline const platform::NotifierProvider<TokenNotifier> tokenProvider{
     "tokenProvider", [](platform::Ref& ref) { return std::make_unique<TokenNotifier>(ref); }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::TokenControl);

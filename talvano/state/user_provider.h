@@ -25,3 +25,6 @@ inline const platform::FutureProvider<std::optional<pbxrest::User>> userSettings
     "userSettingsProvider", loadUserSettings};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::AppUser);
+PLATFORM_STATE_EXTERN(platform::AsyncValue<std::optional<pbxrest::User>>);
