@@ -6,6 +6,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "far_ends.h"
+#include "sip_peer.h"
 #include "fixtures/fake_pbx/fake_pbx_server.h"
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
@@ -34,7 +35,9 @@
 #include "talvano/pages/menu/menu.h"
 #include "talvano/pages/menu/menu_icon.h"
 #include "talvano/pages/root/communicator_app.h"
+#include "talvano/pages/settings/notification_settings.h"
 #include "talvano/state/app_state_notifier.h"
+#include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/interface_state_holders.h"
 
 #include <QAction>
@@ -52,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -485,6 +489,110 @@ TEST_F(SipAppTest, AnIncomingCallRingsIsAnsweredFromItsRowAndEndsWhenTheCallerHa
     // the caller hangs up after a second
     ASSERT_TRUE(waitUntil([&] { return activeCalls().isEmpty(); }, 15000));
     EXPECT_EQ(caller->waitExit(10000), 0) << caller->log();
+}
+
+// What the process writes on its standard output while the object lives (the presence notes are
+// traced there), read back as text.
+class StandardOutput {
+public:
+    explicit StandardOutput(const std::string& file) : _file(file) {
+        std::fflush(stdout);
+        _saved = dup(1);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            close(fd);
+        }
+    }
+    ~StandardOutput() {
+        std::fflush(stdout);
+        if (_saved >= 0) {
+            dup2(_saved, 1);
+            close(_saved);
+        }
+    }
+    std::string text() const {
+        std::fflush(stdout);
+        std::ifstream in(_file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string _file;
+    int _saved = -1;
+};
+
+// A colleague followed on the subscriptions page: the tick on Bob's row subscribes to his presence
+// on the SIP server, and what his phone (a second engine signed in as bob) publishes reaches the
+// application's presence listener; untick ends the subscription.
+TEST_F(SipAppTest, AColleagueTickedOnTheSubscriptionsPageIsFollowedThroughWhatTheirPhonePublishes) {
+    parlotest::SipPeer phone;
+    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
+    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+        << phone.log() << registrar.process.log();
+    ASSERT_TRUE(phone.request({{"cmd", "publish"}, {"online", true}, {"note", "Online"}}) != nullptr) << phone.log();
+    ASSERT_NO_FATAL_FAILURE(start(testEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+
+    root()->router()->navigate(QStringLiteral("/settings/notifications"));
+    talvano::NotificationSettings* subs = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (subs = find<talvano::NotificationSettings>()) != nullptr; }));
+    talvano::ContactGroups* list = nullptr;
+    int row = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* shown = subs->presenceTab()->contactList();
+        list = shown ? shown->findChild<talvano::ContactGroups*>() : nullptr;
+        for (int i = 0; list && i < list->itemCount() && row < 0; ++i) {
+            if (list->tileAt(i) && list->tileAt(i)->contact().displayName == QStringLiteral("Bob Brown"))
+                row = i;
+        }
+        return row >= 0;
+    })) << "Bob's row in the subscriptions page's book";
+    list->scrollToItem(row);
+    idle();
+    const auto tapRow = [&] {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->partRect(row, {talvano::ContactTile::Part::checkbox, -1}).center());
+    };
+    const QString uri = QStringLiteral("bob@") + QLatin1String(sipDomain);
+    const auto buddy = [&] { return container().read(parlokit::buddyStateProvider, uri); };
+    auto& chosen = container().notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::presence));
+
+    StandardOutput output(kamailioFolder + "/talvano-stdout.txt");
+    const auto traced = [&](const std::string& note, int status) {
+        return output.text().find("PresenceRefNotifier newBuddyNotification " + uri.toStdString() + " -> " + note +
+                                  " [status " + std::to_string(status) + "]") != std::string::npos;
+    };
+    tapRow();
+    ASSERT_TRUE(chosen.state().count(uri)) << "the tick chose Bob";
+    ASSERT_TRUE(waitUntil([&] { return buddy().subState == 1; }, 15000)) << registrar.process.log();
+    // the server's first notification holds what Bob's phone had published before
+    ASSERT_TRUE(waitUntil([&] { return traced("Online", 1); }, 15000)) << output.text();
+
+    // each change once the last one arrived: the server notifies the state it holds when it sends
+    const struct {
+        bool online;
+        const char* note;
+        const char* seen;
+    } steps[] = {
+        {true, "In a meeting", "In a meeting"},
+        {false, "", "Offline"},
+        {true, "Back at my desk", "Back at my desk"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.seen);
+        ASSERT_TRUE(phone.request({{"cmd", "publish"}, {"online", step.online}, {"note", step.note}}) != nullptr)
+            << phone.log();
+        EXPECT_TRUE(waitUntil([&] { return traced(step.seen, step.online ? 1 : 0); }, 15000)) << output.text();
+    }
+
+    // The second tick unsubscribes: the choice and the server's subscription go.
+    tapRow();
+    EXPECT_FALSE(chosen.state().count(uri));
+    EXPECT_TRUE(waitUntil([&] { return buddy().subState == 0; }, 15000)) << output.text();
+    EXPECT_TRUE(filesHolding(bobPassword).isEmpty());
 }
 
 // What the registrar answers reaches the user as the sign-in's alert; the form stays for another try.
