@@ -492,7 +492,7 @@ TEST_F(SipAppTest, AnIncomingCallRingsIsAnsweredFromItsRowAndEndsWhenTheCallerHa
 }
 
 // What the process writes on its standard output while the object lives (the presence notes are
-// traced there), read back as text.
+// traced there), read back as text; written out at the end, the test's own failures with it.
 class StandardOutput {
 public:
     explicit StandardOutput(const std::string& file) : _file(file) {
@@ -510,6 +510,9 @@ public:
             dup2(_saved, 1);
             close(_saved);
         }
+        const std::string seen = text();
+        std::fwrite(seen.data(), 1, seen.size(), stdout);
+        std::fflush(stdout);
     }
     std::string text() const {
         std::fflush(stdout);
