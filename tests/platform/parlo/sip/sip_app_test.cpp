@@ -6,6 +6,7 @@
 #include "platform/json/ordered_json.h"
 
 #include "far_ends.h"
+#include "sip_peer.h"
 #include "fixtures/fake_pbx/fake_pbx_server.h"
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
@@ -20,6 +21,7 @@
 #include "talvano/l10n/talvano_localizations.h"
 #include "talvano/main/app_instance.h"
 #include "talvano/main/chat_window_start.h"
+#include "talvano/main/file_transfer_window_start.h"
 #include "talvano/pages/active_calls/active_call_tile.h"
 #include "talvano/pages/app_bar/glyph_button.h"
 #include "talvano/pages/call_buttons/call_batch_control_button.h"
@@ -34,7 +36,12 @@
 #include "talvano/pages/menu/menu.h"
 #include "talvano/pages/menu/menu_icon.h"
 #include "talvano/pages/root/communicator_app.h"
+#include "talvano/pages/settings/notification_settings.h"
 #include "talvano/state/app_state_notifier.h"
+#include "talvano/state/buddy_storage_notifier.h"
+#include "talvano/state/file_transfer_manager_notifier.h"
+#include "talvano/state/file_transfer_message.h"
+#include "talvano/state/file_transfer_notifier.h"
 #include "talvano/state/interface_state_holders.h"
 
 #include <QAction>
@@ -52,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -64,6 +72,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -206,6 +215,13 @@ protected:
         auto hooks = testsupport::fakePbxHooks(support, server);
         hooks->exit = [](int) {};
         hooks->subWindows.emplace(talvano::WindowType::chat, talvano::prepareChatWindow);
+        hooks->subWindows.emplace(talvano::WindowType::fileTransfer, talvano::prepareFileTransferWindow);
+        // the desktop's file picker: the user picks the test's file
+        talvano::DesktopServices desktop = hooks->desktop.value_or(talvano::DesktopServices{});
+        desktop.chooseFile = [this](QWidget*, const QString&, std::function<void(std::optional<QString>)> done) {
+            done(pickedFile);
+        };
+        hooks->desktop = desktop;
         testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
         hub = testsupport::appHub(hooks, instances);
         hub->startMain({QStringLiteral("talvano")});
@@ -293,19 +309,19 @@ protected:
         }
         return nullptr;
     }
-    // Opens the chat with the colleague of that name as a user does: the users' book, every group
-    // open, the row's menu and its chat entry. The chat window's page once it shows.
-    talvano::ChatPage* openChatFromRow(const QString& name) {
+    // Picks the entry of the row's menu of the colleague of that name as a user does: the users'
+    // book, every group open, the row's menu and its entry. False when any step is missing.
+    bool pickFromRow(const QString& name, const QString& entry) {
         auto* menu = find<talvano::Menu>();
         if (!menu)
-            return nullptr;
+            return false;
         QTest::mouseClick(&menu->contactsIcon(), Qt::LeftButton);
         talvano::Contacts* contacts = nullptr;
         waitUntil([&] { return (contacts = find<talvano::Contacts>()) != nullptr; });
         talvano::ContactTabs* tabs = contacts ? contacts->tabs() : nullptr;
         auto* book = tabs ? qobject_cast<talvano::ContactGroupsByType*>(tabs->view(0)) : nullptr;
         if (!book || !waitUntil([&] { return book->shows() == talvano::ContactGroupsByType::Shows::book; }))
-            return nullptr;
+            return false;
         QTest::mouseClick(tabs->expandAllButton(), Qt::LeftButton);
         idle();
         talvano::ContactGroups* list = book->groups();
@@ -315,7 +331,7 @@ protected:
                 item = i;
         }
         if (item < 0)
-            return nullptr;
+            return false;
         list->scrollToItem(item);
         idle();
         const QPoint at = list->partRect(item, {talvano::ContactTile::Part::header, -1}).topLeft() + QPoint(2, 2);
@@ -323,14 +339,25 @@ protected:
         QCoreApplication::sendEvent(list->viewport(), &event);
         QMenu* rowMenu = list->openMenu();
         if (!rowMenu)
-            return nullptr;
+            return false;
+        bool picked = false;
         for (QAction* action : rowMenu->actions()) {
-            if (action->text() == root()->localizations().chat()) {
+            if (action->text() == entry) {
+                rowMenu->close();
                 action->trigger();
+                picked = true;
                 break;
             }
         }
-        rowMenu->close();
+        if (!picked)
+            rowMenu->close();
+        return picked;
+    }
+    // Opens the chat with the colleague of that name from the row's menu. The chat window's page
+    // once it shows.
+    talvano::ChatPage* openChatFromRow(const QString& name) {
+        if (!pickFromRow(name, root()->localizations().chat()))
+            return nullptr;
         talvano::ChatPage* page = nullptr;
         waitUntil([&] { return (page = chatPage()) != nullptr && page->isVisible(); });
         return page;
@@ -360,6 +387,7 @@ protected:
     QString support;
     std::unique_ptr<platform::WindowHub> hub;
     std::map<platform::WindowId, talvano::AppInstance*> instances;
+    std::optional<QString> pickedFile;
 };
 
 // A test profile's engine file: any free SIP port, and no sound card.
@@ -485,6 +513,171 @@ TEST_F(SipAppTest, AnIncomingCallRingsIsAnsweredFromItsRowAndEndsWhenTheCallerHa
     // the caller hangs up after a second
     ASSERT_TRUE(waitUntil([&] { return activeCalls().isEmpty(); }, 15000));
     EXPECT_EQ(caller->waitExit(10000), 0) << caller->log();
+}
+
+// What the process writes on its standard output while the object lives (the presence notes are
+// traced there), read back as text; written out at the end, the test's own failures with it.
+class StandardOutput {
+public:
+    explicit StandardOutput(const std::string& file) : _file(file) {
+        std::fflush(stdout);
+        _saved = dup(1);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            close(fd);
+        }
+    }
+    ~StandardOutput() {
+        std::fflush(stdout);
+        if (_saved >= 0) {
+            dup2(_saved, 1);
+            close(_saved);
+        }
+        const std::string seen = text();
+        std::fwrite(seen.data(), 1, seen.size(), stdout);
+        std::fflush(stdout);
+    }
+    std::string text() const {
+        std::fflush(stdout);
+        std::ifstream in(_file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string _file;
+    int _saved = -1;
+};
+
+// A colleague followed on the subscriptions page: the tick on Bob's row subscribes to his presence
+// on the SIP server, and what his phone (a second engine signed in as bob) publishes reaches the
+// application's presence listener; untick ends the subscription.
+TEST_F(SipAppTest, AColleagueTickedOnTheSubscriptionsPageIsFollowedThroughWhatTheirPhonePublishes) {
+    parlotest::SipPeer phone;
+    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
+    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+        << phone.log() << registrar.process.log();
+    ASSERT_TRUE(phone.request({{"cmd", "publish"}, {"online", true}, {"note", "Online"}}) != nullptr) << phone.log();
+    ASSERT_NO_FATAL_FAILURE(start(testEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+
+    root()->router()->navigate(QStringLiteral("/settings/notifications"));
+    talvano::NotificationSettings* subs = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (subs = find<talvano::NotificationSettings>()) != nullptr; }));
+    talvano::ContactGroups* list = nullptr;
+    int row = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* shown = subs->presenceTab()->contactList();
+        list = shown ? shown->findChild<talvano::ContactGroups*>() : nullptr;
+        for (int i = 0; list && i < list->itemCount() && row < 0; ++i) {
+            if (list->tileAt(i) && list->tileAt(i)->contact().displayName == QStringLiteral("Bob Brown"))
+                row = i;
+        }
+        return row >= 0;
+    })) << "Bob's row in the subscriptions page's book";
+    list->scrollToItem(row);
+    idle();
+    const auto tapRow = [&] {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->partRect(row, {talvano::ContactTile::Part::checkbox, -1}).center());
+    };
+    const QString uri = QStringLiteral("bob@") + QLatin1String(sipDomain);
+    const auto buddy = [&] { return container().read(parlokit::buddyStateProvider, uri); };
+    auto& chosen = container().notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::presence));
+
+    StandardOutput output(kamailioFolder + "/talvano-stdout.txt");
+    const auto traced = [&](const std::string& note, int status) {
+        return output.text().find("PresenceRefNotifier newBuddyNotification " + uri.toStdString() + " -> " + note +
+                                  " [status " + std::to_string(status) + "]") != std::string::npos;
+    };
+    tapRow();
+    ASSERT_TRUE(chosen.state().count(uri)) << "the tick chose Bob";
+    ASSERT_TRUE(waitUntil([&] { return buddy().subState == 1; }, 15000)) << registrar.process.log();
+    // the server's first notification holds what Bob's phone had published before
+    ASSERT_TRUE(waitUntil([&] { return traced("Online", 1); }, 15000)) << output.text();
+
+    // each change once the last one arrived: the server notifies the state it holds when it sends
+    const struct {
+        bool online;
+        const char* note;
+        const char* seen;
+    } steps[] = {
+        {true, "In a meeting", "In a meeting"},
+        {false, "", "Offline"},
+        {true, "Back at my desk", "Back at my desk"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.seen);
+        ASSERT_TRUE(phone.request({{"cmd", "publish"}, {"online", step.online}, {"note", step.note}}) != nullptr)
+            << phone.log();
+        EXPECT_TRUE(waitUntil([&] { return traced(step.seen, step.online ? 1 : 0); }, 15000)) << output.text();
+    }
+
+    // The second tick unsubscribes: the choice and the server's subscription go.
+    tapRow();
+    EXPECT_FALSE(chosen.state().count(uri));
+    EXPECT_TRUE(waitUntil([&] { return buddy().subState == 0; }, 15000)) << output.text();
+    EXPECT_TRUE(filesHolding(bobPassword).isEmpty());
+}
+
+// A file offered to a colleague: the offer reaches his phone (the second engine, signed in as bob)
+// as a SIP MESSAGE of the transfer's type, and his refusal comes back and ends the transfer.
+TEST_F(SipAppTest, AFileOfferedToAColleaguesPhoneIsRefusedThereAndTheTransferEnds) {
+    parlotest::SipPeer phone;
+    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
+    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+        << phone.log() << registrar.process.log();
+    ASSERT_NO_FATAL_FAILURE(start(testEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+
+    QDir().mkpath(support + QStringLiteral("/out"));
+    QFile file(support + QStringLiteral("/out/notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    pickedFile = file.fileName();
+    ASSERT_TRUE(pickFromRow(QStringLiteral("Bob Brown"), root()->localizations().sendFile()));
+    auto& transfers = container().notifier(talvano::fileTransferManagerProvider);
+
+    const auto offers = [&] {
+        std::vector<parlotest::SipPeer::Event> found;
+        for (const auto& e : phone.eventsOf("incomingAccountMessage")) {
+            if (e.args[3].contains("application/file-transfer"))
+                found.push_back(e);
+        }
+        return found;
+    };
+    ASSERT_TRUE(phone.waitFor(
+        [](const parlotest::SipPeer::Event& e) {
+            return e.slot == "incomingAccountMessage" && e.args[3].contains("application/file-transfer");
+        },
+        15000))
+        << phone.log();
+    const auto offer = offers().front();
+    EXPECT_NE(offer.args[1].get<std::string>().find("alice@talvano.test"), std::string::npos) << offer.args[1];
+    const auto request = talvano::FileTransferMessage::parse(
+        qs(offer.args[3]["application/file-transfer"].get<std::string>()));
+    EXPECT_EQ(request.type, QStringLiteral("request"));
+    EXPECT_EQ(request.name, QStringLiteral("notes.txt"));
+    EXPECT_EQ(request.size, QStringLiteral("5"));
+    ASSERT_TRUE(request.hash && request.hash->endsWith(u'1')) << "the sender's mark";
+
+    const QString refusal = talvano::FileTransferMessage::write(QStringLiteral("decline"), QStringLiteral("notes.txt"), 5,
+                                                                request.hash->chopped(1) + QStringLiteral("0"));
+    ASSERT_NE(phone.request({{"cmd", "message"},
+                             {"to", "sip:alice@talvano.test"},
+                             {"content", {{"application/file-transfer", refusal.toStdString()}}}}),
+              nullptr)
+        << phone.log();
+    ASSERT_EQ(transfers.state().transfers.size(), 1U);
+    const talvano::FileTarget key = transfers.state().transfers.back();
+    EXPECT_EQ(key.transferType, talvano::FileTransferType::send);
+    EXPECT_TRUE(waitUntil(
+        [&] { return transfers.transfer(key).state().transferState == talvano::FileTransferState::declined; },
+        15000))
+        << "state " << static_cast<int>(transfers.transfer(key).state().transferState);
 }
 
 // What the registrar answers reaches the user as the sign-in's alert; the form stays for another try.
