@@ -3,10 +3,13 @@
 // the same Kamailio to the same SIPp far end that answers at once. Each call is hung up outside the
 // measured time.
 #include "engine_client.h"
+#include "platform/parlo/parlo_wait_interrupt.h"
 #include "sip/far_ends.h"
 #include "support/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
 
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -71,6 +75,23 @@ bool pump(parlotest::EngineClient& client, const std::function<bool()>& done, in
             client.lib.parlokit_library_execute_callbacks(client.queue);
     }
     return true;
+}
+
+// Pumps for ms while nothing is due: the engine's wait has no early time-out of its own, so it is
+// interrupted at the end, as the application's wait worker does when it stops.
+void idleFor(parlotest::EngineClient& client, int ms) {
+    auto interrupt = reinterpret_cast<parlo_interrupt_wait_fn>(dlsym(client.lib.handle, "parlo_interrupt_wait"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::thread waker([&] {
+        std::this_thread::sleep_until(until);
+        if (interrupt)
+            interrupt(client.queue);
+    });
+    while (std::chrono::steady_clock::now() < until) {
+        if (client.lib.parlokit_library_wait_for_callbacks(client.queue) == 1)
+            client.lib.parlokit_library_execute_callbacks(client.queue);
+    }
+    waker.join();
 }
 
 bool reached(const parlotest::EngineClient& client, const std::string& id, const char* state) {
@@ -170,12 +191,12 @@ void BM_TalvanoRegisteredIdle(benchmark::State& state) {
         return;
     }
     // past the stack's busy time after the last operation
-    pump(client, [] { return false; }, 4000);
+    idleFor(client, 4000);
     constexpr double seconds = 10;
     for (auto _ : state) {
         const Usage before = usage();
         const auto start = std::chrono::steady_clock::now();
-        pump(client, [] { return false; }, static_cast<int>(seconds * 1000));
+        idleFor(client, static_cast<int>(seconds * 1000));
         const Usage after = usage();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
