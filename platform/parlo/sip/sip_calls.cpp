@@ -4,7 +4,6 @@
 #include "platform/parlo/sip/sip_engine.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace platform::parlo::sip {

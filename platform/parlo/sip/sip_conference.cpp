@@ -351,7 +351,7 @@ void SipEngine::onConferenceState(LinphoneConference* conference, LinphoneConfer
     Conference* c = self ? self->conferenceOf(conference) : nullptr;
     if (!c)
         return;
-    self->_busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    self->markActive();
     if (state == LinphoneConferenceStateTerminationPending || state == LinphoneConferenceStateTerminated ||
         state == LinphoneConferenceStateDeleted || state == LinphoneConferenceStateCreationFailed)
         self->removeConference(c->id, true);

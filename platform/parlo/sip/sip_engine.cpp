@@ -188,6 +188,10 @@ json SipEngine::call(const std::string& operation, const json& args) {
     return answer.get();
 }
 
+void SipEngine::markActive() {
+    _busyUntil = std::chrono::steady_clock::now() + busyAfterActivity;
+}
+
 bool SipEngine::busy() const {
     return !_calls.empty() || std::chrono::steady_clock::now() < _busyUntil || _loop.recentlyActive();
 }
@@ -211,7 +215,7 @@ void SipEngine::run() {
             _tasks.pop_front();
             lock.unlock();
             task();
-            _busyUntil = std::chrono::steady_clock::now() + busyAfterActivity;
+            markActive();
             lock.lock();
         }
         if (_quit)
@@ -801,7 +805,7 @@ void SipEngine::onCallState(LinphoneCore* core, LinphoneCall* call, LinphoneCall
     SipEngine* self = of(core);
     if (!self)
         return;
-    self->_busyUntil = std::chrono::steady_clock::now() + busyAfterActivity;
+    self->markActive();
     Call* c = self->callOf(call);
     if (!c) {
         if (state == LinphoneCallReleased || state == LinphoneCallEnd || state == LinphoneCallError)
@@ -936,7 +940,7 @@ void SipEngine::onMessage(LinphoneCore* core, LinphoneChatRoom*, LinphoneChatMes
     SipEngine* self = of(core);
     if (!self)
         return;
-    self->_busyUntil = std::chrono::steady_clock::now() + busyAfterActivity;
+    self->markActive();
     json body = json::object();
     for (const bctbx_list_t* it = linphone_chat_message_get_contents(message); it; it = bctbx_list_next(it)) {
         auto* part = static_cast<LinphoneContent*>(bctbx_list_get_data(it));

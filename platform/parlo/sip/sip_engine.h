@@ -59,6 +59,8 @@ private:
 
     void run();
     bool busy() const;
+    // The stack iterates often for a while after any activity: answers and retransmissions follow it.
+    void markActive();
     std::optional<std::chrono::milliseconds> waitLimit() const;
 
     // On the stack's thread.

@@ -192,7 +192,7 @@ bool SipEngine::sendPublication(bool open, const std::string& note) {
     linphone_content_unref(body);
     if (!sent)
         _host.log("presence: the PUBLISH for " + _publication->accountId + " cannot be sent");
-    _busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    markActive();
     return sent;
 }
 
@@ -224,7 +224,7 @@ void SipEngine::subscribeBuddy(const std::string& accountId, const std::string& 
     watch = Watch{accountId, uri, event};
     linphone_event_set_user_data(event, &watch);
     linphone_event_add_custom_header(event, "Accept", "application/pidf+xml");
-    _busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    markActive();
     if (linphone_event_send_subscribe(event, nullptr) != 0)
         dropWatch(uri, true);
 }
@@ -290,7 +290,7 @@ void SipEngine::onNotify(LinphoneCore* core, LinphoneEvent* event, const char* n
     auto* watch = static_cast<Watch*>(linphone_event_get_user_data(event));
     if (!self || !watch || text(name) != "presence")
         return;
-    self->_busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    self->markActive();
     std::string content = bodyOf(body);
     BuddyState state;
     if (!content.empty()) {
