@@ -21,21 +21,11 @@ namespace parlotest {
 namespace {
 
 bool bindUdp(int port, int* boundPort) {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    int fd = openLoopbackUdp(port, boundPort);
     if (fd < 0)
         return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (ok && boundPort) {
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        *boundPort = ntohs(addr.sin_port);
-    }
     close(fd);
-    return ok;
+    return true;
 }
 
 std::string replaced(std::string text, const std::string& what, const std::string& with) {
@@ -45,6 +35,26 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 }
 
 } // namespace
+
+int openLoopbackUdp(int port, int* boundPort) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (boundPort) {
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        *boundPort = ntohs(addr.sin_port);
+    }
+    return fd;
+}
 
 int freeUdpPort() {
     int port = 0;

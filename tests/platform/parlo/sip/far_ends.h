@@ -9,6 +9,8 @@ namespace parlotest {
 
 // A free UDP port of 127.0.0.1 (free when asked; the caller binds it at once).
 int freeUdpPort();
+// A UDP socket bound to port of 127.0.0.1 (0: any free one, then told in boundPort); -1 when taken.
+int openLoopbackUdp(int port, int* boundPort = nullptr);
 
 // A program started by a test in a process group of its own, its output in a log file; ended (the
 // whole group) when the object goes.

@@ -83,6 +83,7 @@ namespace {
 
 using parlotest::ChildProcess;
 using parlotest::freeUdpPort;
+using parlotest::openLoopbackUdp;
 using parlotest::Registrar;
 using parlotest::waitUntilBound;
 
@@ -96,15 +97,9 @@ const char* const sipDomain = "talvano.test";
 class RtpFarEnd {
 public:
     RtpFarEnd() {
-        _fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (_fd < 0 || bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        _fd = openLoopbackUdp(0, &port);
+        if (_fd < 0)
             return;
-        socklen_t len = sizeof addr;
-        getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
         timeval wake{0, 200 * 1000}; // so that the reader sees the stop flag
         setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
         _reader = std::thread([this] { read(); });

@@ -1,8 +1,7 @@
 // Calls between two SIP engines (this process and the peer program) and with SIPp far ends, through
 // Kamailio on 127.0.0.1: hold, transfer, recording, media change, a second call, messages, RTP both ways.
-#include "../engine_client.h"
-#include "far_ends.h"
 #include "sip_peer.h"
+#include "sip_session.h"
 
 #include <gtest/gtest.h>
 
@@ -17,94 +16,22 @@ namespace {
 
 using json = nlohmann::json;
 
-const std::string alicePassword = "alice-Secret-1";
-const std::string bobPassword = "bob-Secret-2";
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class SipCallsTest : public ::testing::Test {
+class SipCallsTest : public SipSession {
 protected:
-    void SetUp() override {
-        ParloLibrary::get().parlosim_reset();
-        char pattern[] = "/tmp/parlo-calls-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        uasPort = freeUdpPort();
-        ASSERT_TRUE(registrar.start(folder, uasPort)) << registrar.process.log();
-    }
     void TearDown() override {
         client.reset();
         peer.stop();
-        farEnd.stop();
-        registrar.process.stop();
-        ParloLibrary::get().parlosim_reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        SipSession::TearDown();
     }
 
-    std::string route() const { return "sip:127.0.0.1:" + std::to_string(registrar.port); }
-
+    // The records folder lies in the test's folder.
     void startEngine(const std::string& extra = "") {
-        client = std::make_unique<EngineClient>("sip:\n  port: 0\n  audioFiles: true\n  homePath: " + folder +
-                                                "\n" + extra);
-        ASSERT_TRUE(client->started);
-        client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
-    }
-
-    bool pump(const std::function<bool()>& done, int timeoutMs = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
-                client->lib.parlokit_library_execute_callbacks(client->queue);
-        }
-        return true;
-    }
-
-    // Alice signs in here as the login does (template, keys, codecs by name, REGISTER).
-    void signInAlice() {
-        auto& lib = client->lib;
-        auto* type = lib.text("SIP");
-        auto details = client->stringMap(
-            lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client->queue, type));
-        lib.parlokit_std_string_release_handle(type);
-        details["Account.username"] = "alice";
-        details["Account.hostname"] = "talvano.test";
-        details["Account.password"] = alicePassword;
-        details["Account.routeset"] = route();
-        details["Account.keepAliveEnabled"] = "false";
-        auto* map = client->toNative(details);
-        auto* id = lib.text("talvano");
-        lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
-            client->queue, map, id));
-        lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
-        lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
-        lib.parlokit_std_string_release_handle(id);
-        ASSERT_TRUE(pump([&] {
-            for (const auto& e : client->eventsOf("registrationStateChanged")) {
-                if (e.args[1] != "TRYING")
-                    return true;
-            }
-            return false;
-        }));
-        ASSERT_EQ(client->eventsOf("registrationStateChanged").back().args[1], "REGISTERED")
-            << registrar.process.log();
+        SipSession::startEngine(sipYaml("  homePath: " + folder + "\n" + extra));
     }
 
     void startBob() {
         ASSERT_TRUE(peer.start(folder + "/peer.log")) << peer.lastError() << peer.log();
         ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.log();
-    }
-
-    bool callReached(const std::string& id, const std::string& state) const {
-        auto states = client->statesOf(id);
-        return std::find(states.begin(), states.end(), state) != states.end();
     }
 
     // Bob's id of the call that rings him, after the `before` calls that rang him earlier.
@@ -115,20 +42,6 @@ protected:
             }))
             return {};
         return peer.eventsOf("incomingCallWithMedia").at(before).args[1].get<std::string>();
-    }
-
-    // A SIPp far end for the user "uas", answering as the scenario (a fixture's name or a path) says.
-    bool startUas(const std::string& scenario, std::vector<std::string> extra = {}) {
-        std::string file = scenario.find('/') == std::string::npos ? std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario
-                                                                   : scenario;
-        std::vector<std::string> argv{"sipp", "-sf", file, "-i",
-                                      "127.0.0.1", "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20",
-                                      "-timeout_error", "-nostdin"};
-        // SIPp's fixed default media port would clash with any other SIPp on the host
-        if (std::find(extra.begin(), extra.end(), "-mp") == extra.end())
-            extra.insert(extra.end(), {"-mp", std::to_string(freeUdpPort())});
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        return farEnd.start(argv, folder + "/sipp.log") && waitUntilBound(uasPort, 5000);
     }
 
     // Waits until the call's details report RTP packets both ways (the stack's call statistics).
@@ -164,19 +77,6 @@ protected:
         return ok;
     }
 
-    bool requestMediaChange(const std::string& callId, const std::vector<std::map<std::string, std::string>>& media) {
-        auto& lib = client->lib;
-        auto* account = lib.text("talvano");
-        auto* call = lib.text(callId);
-        auto* list = client->toNative(media);
-        bool ok = lib.parlokit_bindings_CallController_requestMediaChange__String_String_ListOf_bindingsMapOf_String_to_String(
-                      client->queue, account, call, list) != 0;
-        lib.parlokit_std_string_release_handle(account);
-        lib.parlokit_std_string_release_handle(call);
-        lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(list);
-        return ok;
-    }
-
     bool operation(const char* name, const std::string& callId) {
         auto& lib = client->lib;
         auto* account = lib.text("talvano");
@@ -193,12 +93,7 @@ protected:
         return ok != 0;
     }
 
-    std::string folder;
-    int uasPort = 0;
-    Registrar registrar;
-    ChildProcess farEnd;
     SipPeer peer;
-    std::unique_ptr<EngineClient> client;
 };
 
 TEST_F(SipCallsTest, TwoEnginesCallHoldAndHangUpThroughTheRegistrar) {
@@ -253,16 +148,7 @@ TEST_F(SipCallsTest, TwoEnginesExchangeTextMessages) {
     signInAlice();
     startBob();
 
-    auto& lib = client->lib;
-    auto* account = lib.text("talvano");
-    auto* to = lib.text("sip:bob@talvano.test");
-    auto* body = client->toNative(std::map<std::string, std::string>{{"text/plain", "hello bob"}});
-    EXPECT_NE(lib.parlokit_bindings_ConfigurationController_sendTextMessage__String_String_MapOf_String_to_String(
-                  client->queue, account, to, body),
-              0u);
-    lib.parlokit_std_string_release_handle(account);
-    lib.parlokit_std_string_release_handle(to);
-    lib.parlokit_bindings_MapOf_String_to_String_release_handle(body);
+    EXPECT_NE(sendTextMessage("sip:bob@talvano.test", {{"text/plain", "hello bob"}}), 0u);
     ASSERT_TRUE(peer.waitForSlot("incomingAccountMessage")) << peer.log();
     auto atBob = peer.eventsOf("incomingAccountMessage")[0];
     EXPECT_EQ(atBob.args[1], "sip:alice@talvano.test");
@@ -295,7 +181,7 @@ TEST_F(SipCallsTest, RtpFlowsBothWaysBetweenTwoEnginesAndWithAnEchoingFarEnd) {
 
     // SIPp sends back what it gets: both counts move only when our RTP reaches it and its comes back
     int mediaPort = freeUdpPort();
-    ASSERT_TRUE(startUas("uas_answer_bye.xml", {"-mp", std::to_string(mediaPort), "-rtp_echo"}));
+    ASSERT_TRUE(startSipp("uas_answer_bye.xml", "", {"-mp", std::to_string(mediaPort), "-rtp_echo"}));
     std::string toUas = client->place("sip:uas@talvano.test");
     ASSERT_TRUE(pump([&] { return callReached(toUas, "CURRENT"); }));
     EXPECT_TRUE(rtpFlowsBothWays(toUas)) << farEnd.log();
@@ -344,13 +230,10 @@ TEST_F(SipCallsTest, CallsTheFarEndDoesNotTakeEndWithTheirStatesInOrder) {
         SCOPED_TRACE(c.name);
         if (!c.status.empty()) {
             // SIPp reads a response's status when it loads the scenario: the status goes into the file
-            std::ifstream in(std::string(TALVANO_SIPP_FIXTURES) + "/uas_refuse.xml");
-            std::stringstream text;
-            text << in.rdbuf();
-            std::string scenario = text.str();
+            std::string scenario = fileText(std::string(TALVANO_SIPP_FIXTURES) + "/uas_refuse.xml");
             scenario.replace(scenario.find("@STATUS@ @REASON@"), 17, c.status + " " + c.reason);
             std::ofstream(folder + "/refuse.xml") << scenario;
-            ASSERT_TRUE(startUas(folder + "/refuse.xml"));
+            ASSERT_TRUE(startSipp(folder + "/refuse.xml", ""));
         }
         client->clearEvents();
         std::string id = client->place("sip:" + c.user + "@talvano.test");
@@ -366,7 +249,7 @@ TEST_F(SipCallsTest, CallsTheFarEndDoesNotTakeEndWithTheirStatesInOrder) {
 }
 
 TEST_F(SipCallsTest, BlindTransferHandsTheFarEndToAThirdPartyAndEndsOurCall) {
-    ASSERT_TRUE(startUas("uas_answer_bye.xml"));
+    ASSERT_TRUE(startSipp("uas_answer_bye.xml", ""));
     startEngine();
     signInAlice();
     startBob();
@@ -503,12 +386,7 @@ TEST_F(SipCallsTest, AnsweringASecondCallHoldsTheCurrentOne) {
     startBob();
     auto [first, bobs] = aliceCallsBob();
     ASSERT_FALSE(first.empty());
-    int port = freeUdpPort();
-    ASSERT_TRUE(farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/uac_call.xml",
-                              "127.0.0.1:" + std::to_string(registrar.port), "-s", "alice", "-i", "127.0.0.1", "-p",
-                              std::to_string(port), "-mp", std::to_string(freeUdpPort()), "-m", "1", "-timeout",
-                              "20", "-timeout_error", "-nostdin"},
-                             folder + "/sipp.log"));
+    ASSERT_TRUE(startSipp("uac_call.xml", "alice"));
     ASSERT_TRUE(pump([&] { return client->seen("incomingCallWithMedia"); })) << registrar.process.log();
     std::string second = client->eventsOf("incomingCallWithMedia")[0].args[1];
     ASSERT_TRUE(pump([&] { return callReached(second, "INCOMING"); }));

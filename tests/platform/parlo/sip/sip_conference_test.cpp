@@ -1,8 +1,7 @@
 // Audio conferences on the SIP engine: two calls to SIPp far ends through Kamailio, merged into a conference
 // mixed by the stack. Each far end's media goes to a socket of the test, which hears what the mix sends and
 // sends a tone of its own back, so each end should hear the other's tone once merged.
-#include "../engine_client.h"
-#include "far_ends.h"
+#include "sip_session.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +41,7 @@ uint8_t ulaw(int16_t sample) {
 class RtpPeer {
 public:
     RtpPeer() {
-        _fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
+        _fd = openLoopbackUdp(0, &port);
         _thread = std::thread([this] { run(); });
     }
     ~RtpPeer() {
@@ -117,13 +109,6 @@ private:
     std::thread _thread;
 };
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The re-INVITEs a SIPp far end received (INVITEs inside the dialog), from its message trace.
 std::vector<std::string> reInvites(const std::string& trace) {
     std::vector<std::string> out;
@@ -148,15 +133,12 @@ struct FarEnd {
     std::string trace;
 };
 
-class SipConferenceTest : public ::testing::Test {
+class SipConferenceTest : public SipSession {
 protected:
     void SetUp() override {
-        ParloLibrary::get().parlosim_reset();
-        char pattern[] = "/tmp/parlo-sipconf-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        first.sipPort = freeUdpPort();
-        ASSERT_TRUE(registrar.start(folder, first.sipPort)) << registrar.process.log();
+        SipSession::SetUp();
+        // the registrar sends the calls for "uas" to the first far end
+        first.sipPort = uasPort;
     }
     void TearDown() override {
         if (account)
@@ -164,10 +146,7 @@ protected:
         client.reset();
         first.sipp.stop();
         second.sipp.stop();
-        registrar.process.stop();
-        ParloLibrary::get().parlosim_reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        SipSession::TearDown();
     }
 
     bool startFarEnd(FarEnd& end, const std::string& name, const std::string& scenario) {
@@ -183,55 +162,8 @@ protected:
     }
 
     void startEngine() {
-        client = std::make_unique<EngineClient>("sip:\n  port: 0\n  audioFiles: true\n");
-        ASSERT_TRUE(client->started);
-        client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
+        SipSession::startEngine();
         account = client->lib.text("talvano");
-    }
-
-    bool pump(const std::function<bool()>& done, int timeoutMs = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
-                client->lib.parlokit_library_execute_callbacks(client->queue);
-        }
-        return true;
-    }
-
-    // As the login does: the account from the template, the codecs by name, then REGISTER.
-    void signInAlice() {
-        auto& lib = client->lib;
-        auto* type = lib.text("SIP");
-        auto details = client->stringMap(
-            lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client->queue, type));
-        lib.parlokit_std_string_release_handle(type);
-        details["Account.username"] = "alice";
-        details["Account.hostname"] = "talvano.test";
-        details["Account.password"] = "alice-Secret-1";
-        details["Account.routeset"] = "sip:127.0.0.1:" + std::to_string(registrar.port);
-        details["Account.localPort"] = "51111";
-        details["Account.keepAliveEnabled"] = "false";
-        auto* map = client->toNative(details);
-        lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
-            client->queue, map, account));
-        lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
-        lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, account, 1);
-        ASSERT_TRUE(pump([&] {
-            for (const auto& e : client->eventsOf("registrationStateChanged")) {
-                if (e.args[1] != "TRYING")
-                    return true;
-            }
-            return false;
-        }));
-        ASSERT_EQ(client->eventsOf("registrationStateChanged").back().args[1], "REGISTERED")
-            << registrar.process.log();
-    }
-
-    bool callReached(const std::string& id, const std::string& state) const {
-        auto states = client->statesOf(id);
-        return std::find(states.begin(), states.end(), state) != states.end();
     }
 
     // Both far ends called and talking.
@@ -300,10 +232,7 @@ protected:
         return conf;
     }
 
-    std::string folder;
-    Registrar registrar;
     FarEnd first, second;
-    std::unique_ptr<EngineClient> client;
     parlo_string* account = nullptr;
     std::string a, b;
 };

@@ -1,7 +1,6 @@
 // The SIP engine through the real dlopen path of the bindings, against Kamailio as registrar and relay
 // and SIPp as far end, all on 127.0.0.1 and started by the tests.
-#include "../engine_client.h"
-#include "far_ends.h"
+#include "sip_session.h"
 #include "platform/parlo/parlo_log_sink.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +25,6 @@ namespace parlotest {
 
 namespace {
 
-const std::string alicePassword = "alice-Secret-1";
-
 std::string mappedObjects() {
     std::ifstream maps("/proc/self/maps");
     std::stringstream s;
@@ -37,17 +34,11 @@ std::string mappedObjects() {
 
 // A UDP port of 127.0.0.1 that takes datagrams and never answers.
 struct SilentUdpPort {
-    SilentUdpPort() {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
+    SilentUdpPort() { fd = openLoopbackUdp(0, &port); }
+    ~SilentUdpPort() {
+        if (fd >= 0)
+            close(fd);
     }
-    ~SilentUdpPort() { close(fd); }
     int fd = -1;
     int port = 0;
 };
@@ -68,17 +59,6 @@ long sleepsOfOtherThreads() {
         }
     }
     return total;
-}
-
-std::string sipYaml(const std::string& extra = "") {
-    return "sip:\n  port: 0\n  audioFiles: true\n" + extra;
-}
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Standard error into a file while it lives: the engine's log goes there.
@@ -110,69 +90,20 @@ private:
     int _saved = -1;
 };
 
-class SipEngineTest : public ::testing::Test {
+class SipEngineTest : public SipSession {
 protected:
-    void SetUp() override {
-        ParloLibrary::get().parlosim_reset();
-        char pattern[] = "/tmp/parlo-sip-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        uasPort = freeUdpPort();
-        ASSERT_TRUE(registrar.start(folder, uasPort)) << registrar.process.log();
-    }
-    void TearDown() override {
-        client.reset();
-        farEnd.stop();
-        registrar.process.stop();
-        ParloLibrary::get().parlosim_reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-
-    void startEngine(const std::string& yaml = sipYaml()) {
-        client = std::make_unique<EngineClient>(yaml);
-        ASSERT_TRUE(client->started);
-        // the SIP engine's wait has no time-out of its own; the tests' pump needs one
-        client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
-    }
-
-    bool pump(const std::function<bool()>& done, int timeoutMs = 8000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
-                client->lib.parlokit_library_execute_callbacks(client->queue);
-        }
-        return true;
-    }
-
-    std::string route() const { return "sip:127.0.0.1:" + std::to_string(registrar.port); }
-
     // The login's steps: the template, its keys, the codecs by name, then REGISTER.
     std::vector<uint32_t> signIn(const std::string& user, const std::string& host, const std::string& password,
                                  const std::string& routeset) {
-        auto& lib = client->lib;
-        auto* type = lib.text("SIP");
-        auto details =
-            client->stringMap(lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client->queue, type));
-        lib.parlokit_std_string_release_handle(type);
-        details["Account.type"] = "SIP";
+        auto details = loginDetails(user, host, password);
         details["Account.upnpEnabled"] = "false";
-        details["Account.username"] = user;
-        details["Account.hostname"] = host;
-        details["Account.password"] = password;
-        details["Account.localPort"] = "51111";
-        details["Account.keepAliveEnabled"] = "false";
         details["Account.keepAliveInterval"] = "15";
         if (!routeset.empty())
             details["Account.routeset"] = routeset;
-        auto* map = client->toNative(details);
-        auto* id = lib.text("talvano");
-        lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
-            client->queue, map, id));
-        lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
+        addAccount(details);
 
+        auto& lib = client->lib;
+        auto* id = lib.text("talvano");
         std::vector<uint32_t> found;
         auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client->queue);
         std::vector<uint32_t> ids;
@@ -197,17 +128,11 @@ protected:
             lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
         lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client->queue, id, active);
         lib.parlokit_bindings_ListOf_UInt_release_handle(active);
-        lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
         lib.parlokit_std_string_release_handle(id);
+        sendRegister();
         return found;
     }
 
-    std::vector<std::string> registrationStates() const {
-        std::vector<std::string> out;
-        for (const auto& e : client->eventsOf("registrationStateChanged"))
-            out.push_back(e.args[1].get<std::string>());
-        return out;
-    }
     bool registrationReached(const std::string& state) const {
         auto states = registrationStates();
         return std::find(states.begin(), states.end(), state) != states.end();
@@ -223,35 +148,6 @@ protected:
         ASSERT_TRUE(pump([&] { return registrationReached("REGISTERED") || lastRegistrationIsError(); }));
         ASSERT_EQ(registrationStates().back(), "REGISTERED") << registrar.process.log();
     }
-
-    bool startFarEnd(const std::string& scenario) {
-        return farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario, "-i", "127.0.0.1",
-                             "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20", "-timeout_error", "-nostdin",
-                             "-trace_err", "-error_file", folder + "/sipp-errors.log"},
-                            folder + "/sipp.log") &&
-               waitUntilBound(uasPort, 5000);
-    }
-
-    std::string farEndErrors() const { return farEnd.log() + fileText(folder + "/sipp-errors.log"); }
-
-    bool startCaller(const std::string& scenario, const std::string& callee) {
-        int port = freeUdpPort();
-        return farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario,
-                             "127.0.0.1:" + std::to_string(registrar.port), "-s", callee, "-i", "127.0.0.1", "-p",
-                             std::to_string(port), "-m", "1", "-timeout", "20", "-timeout_error", "-nostdin"},
-                            folder + "/sipp.log");
-    }
-
-    bool callReached(const std::string& id, const std::string& state) const {
-        auto states = client->statesOf(id);
-        return std::find(states.begin(), states.end(), state) != states.end();
-    }
-
-    std::string folder;
-    int uasPort = 0;
-    Registrar registrar;
-    ChildProcess farEnd;
-    std::unique_ptr<EngineClient> client;
 };
 
 TEST_F(SipEngineTest, RegistersWithDigestAuthenticationAndUnregistersWhenInactive) {
@@ -264,8 +160,8 @@ TEST_F(SipEngineTest, RegistersWithDigestAuthenticationAndUnregistersWhenInactiv
     EXPECT_EQ(details["Account.registrationStatus"], "REGISTERED");
     EXPECT_NE(details["Account.password"], alicePassword);
 
-    client->lib.parlokit_bindings_ConfigurationController_setAccountActive__String_Boolean(client->queue, id, 0);
     client->lib.parlokit_std_string_release_handle(id);
+    setAccountActive(false);
     ASSERT_TRUE(pump([&] { return registrationStates().back() == "UNREGISTERED"; }));
 }
 
@@ -395,7 +291,7 @@ TEST_F(SipEngineTest, ATakenLocalPortGivesWayToAFreeOne) {
 }
 
 TEST_F(SipEngineTest, ACallToAFarEndThatAnswersAndHangsUp) {
-    ASSERT_TRUE(startFarEnd("uas_answer_bye.xml"));
+    ASSERT_TRUE(startSipp("uas_answer_bye.xml", ""));
     startEngine();
     signInAlice();
     std::string id = client->place("sip:uas@talvano.test");
@@ -415,7 +311,7 @@ TEST_F(SipEngineTest, ACallToAFarEndThatAnswersAndHangsUp) {
 }
 
 TEST_F(SipEngineTest, HoldAndResumeAreReInvitesAndDtmfGoesOut) {
-    ASSERT_TRUE(startFarEnd("uas_hold_bye.xml"));
+    ASSERT_TRUE(startSipp("uas_hold_bye.xml", ""));
     startEngine();
     signInAlice();
     std::string id = client->place("sip:uas@talvano.test");
@@ -426,9 +322,9 @@ TEST_F(SipEngineTest, HoldAndResumeAreReInvitesAndDtmfGoesOut) {
     auto* keys = lib.text("15#");
     lib.parlokit_bindings_CallController_playDTMF__String(client->queue, keys);
     EXPECT_TRUE(lib.parlokit_bindings_CallController_hold__String_String(client->queue, account, call));
-    ASSERT_TRUE(pump([&] { return callReached(id, "HOLD"); })) << farEndErrors();
+    ASSERT_TRUE(pump([&] { return callReached(id, "HOLD"); })) << sippLog();
     EXPECT_TRUE(lib.parlokit_bindings_CallController_unhold__String_String(client->queue, account, call));
-    ASSERT_TRUE(pump([&] { return callReached(id, "UNHOLD"); })) << farEndErrors();
+    ASSERT_TRUE(pump([&] { return callReached(id, "UNHOLD"); })) << sippLog();
     lib.parlokit_std_string_release_handle(account);
     lib.parlokit_std_string_release_handle(call);
     lib.parlokit_std_string_release_handle(keys);
@@ -441,7 +337,7 @@ TEST_F(SipEngineTest, HoldAndResumeAreReInvitesAndDtmfGoesOut) {
 TEST_F(SipEngineTest, AnIncomingCallIsAnsweredAndEndedByTheCaller) {
     startEngine();
     signInAlice();
-    ASSERT_TRUE(startCaller("uac_call.xml", "alice"));
+    ASSERT_TRUE(startSipp("uac_call.xml", "alice"));
     ASSERT_TRUE(pump([&] { return client->seen("incomingCallWithMedia"); })) << registrar.process.log();
     auto incoming = client->eventsOf("incomingCallWithMedia")[0];
     std::string id = incoming.args[1];
@@ -456,23 +352,10 @@ TEST_F(SipEngineTest, AnIncomingCallIsAnsweredAndEndedByTheCaller) {
 }
 
 TEST_F(SipEngineTest, TextMessagesGoBothWaysAsSipMessages) {
-    ASSERT_TRUE(farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/messages.xml", "-s", "alice",
-                              "-i", "127.0.0.1", "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20",
-                              "-timeout_error", "-nostdin"},
-                             folder + "/sipp.log") &&
-                waitUntilBound(uasPort, 5000));
+    ASSERT_TRUE(startSipp("messages.xml", "", {"-s", "alice"}));
     startEngine();
     signInAlice();
-    auto& lib = client->lib;
-    auto* account = lib.text("talvano");
-    auto* to = lib.text("uas@talvano.test");
-    auto* body = client->toNative(std::map<std::string, std::string>{{"text/plain", "hello from alice"}});
-    EXPECT_NE(lib.parlokit_bindings_ConfigurationController_sendTextMessage__String_String_MapOf_String_to_String(
-                  client->queue, account, to, body),
-              0u);
-    lib.parlokit_std_string_release_handle(account);
-    lib.parlokit_std_string_release_handle(to);
-    lib.parlokit_bindings_MapOf_String_to_String_release_handle(body);
+    EXPECT_NE(sendTextMessage("uas@talvano.test", {{"text/plain", "hello from alice"}}), 0u);
     ASSERT_TRUE(pump([&] { return client->seen("incomingAccountMessage"); })) << farEnd.log();
     auto message = client->eventsOf("incomingAccountMessage")[0];
     EXPECT_EQ(message.args[1], "sip:uas@example.test");
@@ -501,7 +384,7 @@ TEST_F(SipEngineTest, MalformedMessagesFromTheNetworkLeaveTheEngineWorking) {
     for (const auto& e : client->eventsOf("incomingCallWithMedia"))
         client->hangUp(e.args[1]);
 
-    ASSERT_TRUE(startCaller("uac_call.xml", "alice"));
+    ASSERT_TRUE(startSipp("uac_call.xml", "alice"));
     std::string id;
     ASSERT_TRUE(pump([&] {
         for (const auto& e : client->eventsOf("incomingCallWithMedia")) {
@@ -544,9 +427,7 @@ TEST_F(SipExitChild, DISABLED_EndsWithoutTheExitCall) {
         workerStop = true;
         worker->join();
     });
-    client = std::make_unique<EngineClient>(sipYaml());
-    ASSERT_TRUE(client->started);
-    client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
+    startEngine();
     signInAlice();
     std::string id = client->place("sip:uas@talvano.test");
     ASSERT_TRUE(pump([&] { return callReached(id, "CURRENT"); }));
@@ -555,7 +436,7 @@ TEST_F(SipExitChild, DISABLED_EndsWithoutTheExitCall) {
 }
 
 TEST_F(SipEngineTest, EndingWithoutTheExitCallNeitherHangsNorCrashes) {
-    ASSERT_TRUE(startFarEnd("uas_hold_bye.xml"));
+    ASSERT_TRUE(startSipp("uas_hold_bye.xml", ""));
     setenv("TALVANO_TEST_FOLDER", folder.c_str(), 1);
     setenv("TALVANO_TEST_REGISTRAR", std::to_string(registrar.port).c_str(), 1);
     ChildProcess child;

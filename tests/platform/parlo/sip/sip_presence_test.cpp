@@ -8,8 +8,6 @@ namespace parlotest {
 
 namespace {
 
-const std::string alicePassword = "alice-Secret-1";
-
 class SipPresence : public SipSession {
 protected:
     void publish(const std::string& note, bool open = true) {

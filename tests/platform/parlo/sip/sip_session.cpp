@@ -2,23 +2,23 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace parlotest {
 
-namespace {
+std::string sipYaml(const std::string& extra) {
+    return "sip:\n  port: 0\n  audioFiles: true\n" + extra;
+}
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
-
-} // namespace
 
 void SipSession::SetUp() {
     ParloLibrary::get().parlosim_reset();
@@ -56,7 +56,12 @@ bool SipSession::pump(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-bool SipSession::signIn(const std::string& user, const std::string& password) {
+std::string SipSession::route() const {
+    return "sip:127.0.0.1:" + std::to_string(registrar.port);
+}
+
+std::map<std::string, std::string> SipSession::loginDetails(const std::string& user, const std::string& host,
+                                                            const std::string& password) {
     auto& lib = client->lib;
     auto* type = lib.text("SIP");
     auto details =
@@ -64,25 +69,45 @@ bool SipSession::signIn(const std::string& user, const std::string& password) {
     lib.parlokit_std_string_release_handle(type);
     details["Account.type"] = "SIP";
     details["Account.username"] = user;
-    details["Account.hostname"] = "talvano.test";
+    details["Account.hostname"] = host;
     details["Account.password"] = password;
     details["Account.localPort"] = "51111";
     details["Account.keepAliveEnabled"] = "false";
-    details["Account.routeset"] = "sip:127.0.0.1:" + std::to_string(registrar.port);
+    return details;
+}
+
+void SipSession::addAccount(const std::map<std::string, std::string>& details) {
+    auto& lib = client->lib;
     auto* map = client->toNative(details);
     auto* id = lib.text("talvano");
     lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
         client->queue, map, id));
     lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
-    lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
     lib.parlokit_std_string_release_handle(id);
+}
+
+void SipSession::sendRegister() {
+    auto* id = client->lib.text("talvano");
+    client->lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
+    client->lib.parlokit_std_string_release_handle(id);
+}
+
+bool SipSession::signIn(const std::string& user, const std::string& password) {
+    auto details = loginDetails(user, "talvano.test", password);
+    details["Account.routeset"] = route();
+    addAccount(details);
+    sendRegister();
     std::string last;
     pump([&] {
-        auto events = client->eventsOf("registrationStateChanged");
-        last = events.empty() ? "" : events.back().args[1].get<std::string>();
+        auto states = registrationStates();
+        last = states.empty() ? "" : states.back();
         return last == "REGISTERED" || last.rfind("ERROR_", 0) == 0;
-    });
+    }, 15000);
     return last == "REGISTERED";
+}
+
+void SipSession::signInAlice() {
+    ASSERT_TRUE(signIn("alice", alicePassword)) << nlohmann::json(registrationStates()).dump() << registrar.process.log();
 }
 
 void SipSession::setAccountActive(bool active) {
@@ -90,6 +115,45 @@ void SipSession::setAccountActive(bool active) {
     client->lib.parlokit_bindings_ConfigurationController_setAccountActive__String_Boolean(client->queue, id,
                                                                                         active ? 1 : 0);
     client->lib.parlokit_std_string_release_handle(id);
+}
+
+std::vector<std::string> SipSession::registrationStates() const {
+    std::vector<std::string> out;
+    for (const auto& e : client->eventsOf("registrationStateChanged"))
+        out.push_back(e.args[1].get<std::string>());
+    return out;
+}
+
+uint64_t SipSession::sendTextMessage(const std::string& to, const std::map<std::string, std::string>& body) {
+    auto& lib = client->lib;
+    auto* account = lib.text("talvano");
+    auto* peer = lib.text(to);
+    auto* native = client->toNative(body);
+    uint64_t id = lib.parlokit_bindings_ConfigurationController_sendTextMessage__String_String_MapOf_String_to_String(
+        client->queue, account, peer, native);
+    lib.parlokit_std_string_release_handle(account);
+    lib.parlokit_std_string_release_handle(peer);
+    lib.parlokit_bindings_MapOf_String_to_String_release_handle(native);
+    return id;
+}
+
+bool SipSession::callReached(const std::string& id, const std::string& state) const {
+    auto states = client->statesOf(id);
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+bool SipSession::requestMediaChange(const std::string& callId,
+                                    const std::vector<std::map<std::string, std::string>>& media) {
+    auto& lib = client->lib;
+    auto* account = lib.text("talvano");
+    auto* call = lib.text(callId);
+    auto* list = client->toNative(media);
+    bool ok = lib.parlokit_bindings_CallController_requestMediaChange__String_String_ListOf_bindingsMapOf_String_to_String(
+                  client->queue, account, call, list) != 0;
+    lib.parlokit_std_string_release_handle(account);
+    lib.parlokit_std_string_release_handle(call);
+    lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(list);
+    return ok;
 }
 
 std::string SipSession::sippLog() const {
@@ -102,7 +166,9 @@ std::string SipSession::sippActions() const {
 
 bool SipSession::startSipp(const std::string& scenario, const std::string& service,
                            const std::vector<std::string>& extra) {
-    std::vector<std::string> argv{"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario, "-i",
+    std::string file =
+        scenario.find('/') == std::string::npos ? std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario : scenario;
+    std::vector<std::string> argv{"sipp", "-sf", file, "-i",
                                   "127.0.0.1", "-m", "1", "-timeout", "30", "-timeout_error", "-nostdin",
                                   "-trace_err", "-error_file", folder + "/sipp-errors.log", "-trace_msg",
                                   "-message_file", folder + "/sipp-messages.log", "-trace_logs", "-log_file",

@@ -1,8 +1,7 @@
 // Video calls between two SIP engines through Kamailio: this process and the peer program, both on the
 // moving test pattern, all on 127.0.0.1 and started by the tests.
-#include "../engine_client.h"
-#include "far_ends.h"
 #include "sip_peer.h"
+#include "sip_session.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,7 @@ const std::string camera = "TestPattern: Moving bars";
 // Small enough for two engines encoding and decoding while the rest of the suite runs beside them.
 constexpr int width = 320, height = 240;
 const std::string captureSize = "320x240";
-const std::string videoYaml = "sip:\n  port: 0\n  audioFiles: true\n  videoTestPattern: true\n";
+const std::string videoYaml = sipYaml("  videoTestPattern: true\n");
 
 // Frames that reached one renderer's callback: their count, arrival times and the last picture.
 struct Frames {
@@ -61,14 +60,12 @@ struct Frames {
     }
 };
 
-class SipVideoTest : public ::testing::Test {
+class SipVideoTest : public SipSession {
 protected:
     void SetUp() override {
-        ParloLibrary::get().parlosim_reset();
-        char pattern[] = "/tmp/parlo-video-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_TRUE(registrar.start(folder, freeUdpPort())) << registrar.process.log();
+        SipSession::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(peer.start(folder + "/peer.log", videoYaml)) << peer.lastError() << peer.log();
         auto cameras = peer.request({{"cmd", "cameras"}});
         ASSERT_EQ(cameras, nlohmann::json::array({camera})) << peer.lastError();
@@ -78,11 +75,11 @@ protected:
         auto peerCamera = peer.request({{"cmd", "cameraSettings"}, {"device", camera}});
         ASSERT_TRUE(peerCamera.is_object()) << peer.lastError();
         ASSERT_EQ(peerCamera["size"], captureSize);
-        ASSERT_TRUE(peer.signIn("bob", "talvano.test", "bob-Secret-2", route())) << peer.log();
-        client = std::make_unique<EngineClient>(videoYaml);
-        ASSERT_TRUE(client->started);
-        client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
-        signIn();
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.log();
+        startEngine(videoYaml);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(signIn("alice", alicePassword)) << registrar.process.log();
         applySize(captureSize);
     }
     void TearDown() override {
@@ -92,10 +89,7 @@ protected:
         }
         client.reset();
         peer.stop();
-        registrar.process.stop();
-        ParloLibrary::get().parlosim_reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        SipSession::TearDown();
     }
 
     void applySize(const std::string& size) {
@@ -108,53 +102,23 @@ protected:
         lib.parlokit_std_string_release_handle(device);
     }
 
-    std::string route() const { return "sip:127.0.0.1:" + std::to_string(registrar.port); }
-
-    void signIn() {
-        auto& lib = client->lib;
-        auto* type = lib.text("SIP");
-        auto details = client->stringMap(
-            lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client->queue, type));
-        lib.parlokit_std_string_release_handle(type);
-        details["Account.username"] = "alice";
-        details["Account.hostname"] = "talvano.test";
-        details["Account.password"] = "alice-Secret-1";
-        details["Account.routeset"] = route();
-        details["Account.keepAliveEnabled"] = "false";
-        auto* map = client->toNative(details);
-        auto* id = lib.text("talvano");
-        lib.takeText(lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(
-            client->queue, map, id));
-        lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
-        lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
-        lib.parlokit_std_string_release_handle(id);
-        ASSERT_TRUE(pump([&] {
-            for (const auto& e : client->eventsOf("registrationStateChanged"))
-                if (e.args[1] == "REGISTERED")
-                    return true;
-            return false;
-        }));
-    }
-
     // Runs the engine's callbacks until done() holds; the frame callbacks set for new renderers go in here,
     // as the texture plug-in sets them when a view shows the renderer.
     bool pump(const std::function<bool()>& done, int timeoutMs = 15000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            if (client->lib.parlokit_library_wait_for_callbacks(client->queue) == 1)
-                client->lib.parlokit_library_execute_callbacks(client->queue);
-            for (const auto& e : client->eventsOf("decodingStarted")) {
-                std::string id = e.args[0];
-                if (!sinks.count(id)) {
-                    auto& frames = sinks[id];
-                    frames = std::make_unique<Frames>();
-                    client->lib.set_renderer_frame_callback(&Frames::take, frames.get(), &Frames::release, id.c_str());
+        return SipSession::pump(
+            [&] {
+                for (const auto& e : client->eventsOf("decodingStarted")) {
+                    std::string id = e.args[0];
+                    if (!sinks.count(id)) {
+                        auto& frames = sinks[id];
+                        frames = std::make_unique<Frames>();
+                        client->lib.set_renderer_frame_callback(&Frames::take, frames.get(), &Frames::release,
+                                                                id.c_str());
+                    }
                 }
-            }
-        }
-        return true;
+                return done();
+            },
+            timeoutMs);
     }
 
     // The peer's events of `slot` for its call's renderer (not the camera's preview).
@@ -200,10 +164,6 @@ protected:
         }
         return false;
     }
-    bool callReached(const std::string& id, const std::string& state) const {
-        auto states = client->statesOf(id);
-        return std::find(states.begin(), states.end(), state) != states.end();
-    }
     std::size_t count(const std::string& slot, const std::string& first) const {
         std::size_t n = 0;
         for (const auto& e : client->eventsOf(slot))
@@ -215,16 +175,7 @@ protected:
         auto media = audioMedia(video);
         if (video)
             media[1]["MUTED"] = muted ? "true" : "false";
-        auto& lib = client->lib;
-        auto* account = lib.text("talvano");
-        auto* call = lib.text(id);
-        auto* list = client->toNative(media);
-        bool ok = lib.parlokit_bindings_CallController_requestMediaChange__String_String_ListOf_bindingsMapOf_String_to_String(
-                      client->queue, account, call, list) != 0;
-        lib.parlokit_std_string_release_handle(account);
-        lib.parlokit_std_string_release_handle(call);
-        lib.parlokit_bindings_ListOf_bindingsMapOf_String_to_String_release_handle(list);
-        return ok;
+        return SipSession::requestMediaChange(id, media);
     }
     void attachLocalVideo(const std::string& id, bool attach) {
         auto& lib = client->lib;
@@ -257,11 +208,8 @@ protected:
         EXPECT_EQ(first[3], 255);
     }
 
-    std::string folder;
-    Registrar registrar;
     SipPeer peer;
     std::size_t peerAnswered = 0;
-    std::unique_ptr<EngineClient> client;
     std::map<std::string, std::unique_ptr<Frames>> sinks;
 };
 
