@@ -285,7 +285,7 @@ int32_t positionOf(const std::vector<std::string>& list, const std::string& labe
     return -1;
 }
 
-// The stack keeps one connection to the sound server for the life of the process: one server for
+// The stack may keep its first connection to the sound server for the life of the process: one server for
 // the whole suite, which runs alone in its process.
 class SipSoundCards : public DeviceCalls {
 protected:
