@@ -60,10 +60,15 @@ int32_t indexOf(const std::vector<std::string>& list, const std::string& name) {
 std::optional<json> SipEngine::deviceOp(const std::string& op, const json& a) {
     const auto record = LinphoneAudioDeviceCapabilityRecord;
     const auto play = LinphoneAudioDeviceCapabilityPlay;
-    if (op == "ConfigurationController.getAudioInputDeviceList")
-        return json(names(_core, record));
-    if (op == "ConfigurationController.getAudioOutputDeviceList")
-        return json(names(_core, play));
+    // A list is read when devices are chosen: cards plugged in or removed since show then. The index
+    // calls and the setters keep to what the last list showed. A running call's streams keep the
+    // cards they have; the cards are looked for again once no call is left.
+    bool inputList = op == "ConfigurationController.getAudioInputDeviceList";
+    if (inputList || op == "ConfigurationController.getAudioOutputDeviceList") {
+        if (linphone_core_get_calls_nb(_core) == 0)
+            linphone_core_reload_sound_devices(_core);
+        return json(names(_core, inputList ? record : play));
+    }
     if (op == "ConfigurationController.getAudioInputDeviceIndex")
         return json(indexOf(names(_core, record), a.value("device", std::string())));
     if (op == "ConfigurationController.getAudioOutputDeviceIndex")

@@ -121,6 +121,7 @@ private:
         std::string accountId;
         std::string uri; // as the application names the buddy
         LinphoneEvent* event = nullptr;
+        bool reported = false; // a state of the buddy went to the application
     };
     struct Publication {
         std::string accountId;
@@ -138,6 +139,7 @@ private:
     void withdrawPublication(bool gracefully);
     std::optional<json> deviceOp(const std::string& op, const json& args);
     void setVolume(const std::string& device, double level);
+    void reportBuddy(Watch& watch, bool open, const std::string& note);
     static void onNotify(LinphoneCore* core, LinphoneEvent* event, const char* name, const LinphoneContent* body);
     static void onSubscriptionState(LinphoneCore* core, LinphoneEvent* event, LinphoneSubscriptionState state);
     static void onPublishState(LinphoneCore* core, LinphoneEvent* event, LinphonePublishState state);

@@ -304,10 +304,14 @@ void SipEngine::onNotify(LinphoneCore* core, LinphoneEvent* event, const char* n
         }
         state = *parsed;
     }
+    self->reportBuddy(*watch, state.open, state.note);
+}
+
+void SipEngine::reportBuddy(Watch& watch, bool open, const std::string& note) {
+    watch.reported = true;
     // An empty notification tells that nothing is published: the buddy is offline.
-    std::string note = state.note.empty() ? (state.open ? "Online" : "Offline") : state.note;
-    self->_host.emit("presence", "newBuddyNotification",
-                     {watch->accountId, watch->uri, int32_t{state.open ? 1 : 0}, note});
+    std::string shown = note.empty() ? (open ? "Online" : "Offline") : note;
+    _host.emit("presence", "newBuddyNotification", {watch.accountId, watch.uri, int32_t{open ? 1 : 0}, shown});
 }
 
 void SipEngine::onSubscriptionState(LinphoneCore* core, LinphoneEvent* event, LinphoneSubscriptionState state) {
@@ -318,6 +322,11 @@ void SipEngine::onSubscriptionState(LinphoneCore* core, LinphoneEvent* event, Li
     switch (state) {
     case LinphoneSubscriptionActive:
         self->_host.emit("presence", "subscriptionStateChanged", {watch->accountId, watch->uri, subscriptionActive});
+        // Offline until a document tells otherwise: for a buddy who published nothing a server
+        // notifies without a body, which the stack does not pass on, and the application would
+        // keep the state the buddy had when last watched.
+        if (!watch->reported)
+            self->reportBuddy(*watch, false, "");
         break;
     case LinphoneSubscriptionPending:
         self->_host.emit("presence", "subscriptionStateChanged", {watch->accountId, watch->uri, subscriptionPending});

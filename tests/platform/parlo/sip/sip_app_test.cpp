@@ -583,9 +583,11 @@ TEST_F(SipAppTest, AColleagueTickedOnTheSubscriptionsPageIsFollowedThroughWhatTh
     auto& chosen = container().notifier(talvano::buddyStorageProvider(talvano::SipNotificationType::presence));
 
     StandardOutput output(kamailioFolder + "/talvano-stdout.txt");
-    const auto traced = [&](const std::string& note, int status) {
+    // the line written since the output had `from` characters
+    const auto traced = [&](const std::string& note, int status, std::size_t from = 0) {
         return output.text().find("PresenceRefNotifier newBuddyNotification " + uri.toStdString() + " -> " + note +
-                                  " [status " + std::to_string(status) + "]") != std::string::npos;
+                                      " [status " + std::to_string(status) + "]",
+                                  from) != std::string::npos;
     };
     tapRow();
     ASSERT_TRUE(chosen.state().count(uri)) << "the tick chose Bob";
@@ -605,9 +607,10 @@ TEST_F(SipAppTest, AColleagueTickedOnTheSubscriptionsPageIsFollowedThroughWhatTh
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.seen);
+        const std::size_t from = output.text().size();
         ASSERT_TRUE(phone.request({{"cmd", "publish"}, {"online", step.online}, {"note", step.note}}) != nullptr)
             << phone.log();
-        EXPECT_TRUE(waitUntil([&] { return traced(step.seen, step.online ? 1 : 0); }, 15000)) << output.text();
+        EXPECT_TRUE(waitUntil([&] { return traced(step.seen, step.online ? 1 : 0, from); }, 15000)) << output.text();
     }
 
     // The second tick unsubscribes: the choice and the server's subscription go.

@@ -1,7 +1,9 @@
 // Sound devices on the SIP engine: its lists are the stack's sound cards by direction, its setters take
 // what the lists hold, its current indexes follow them. No sound card here: the test's ALSA
-// configuration makes the default device a null one, which the stack's card manager lists.
+// configuration makes the default device a null one, which the stack's card manager lists; several
+// cards come from a sound server of the test's own with null sinks and sources.
 #include "../engine_client.h"
+#include "far_ends.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,16 @@
 #include <mediastreamer2/mssndcard.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 namespace parlotest {
 
@@ -39,17 +47,9 @@ Cards stackCards() {
     return cards;
 }
 
-class SipDevices : public ::testing::Test {
+// The application's device calls on an engine started by a fixture.
+class DeviceCalls : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ParloLibrary::get().parlosim_reset();
-        char pattern[] = "/tmp/parlo-sip-devices-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        std::ofstream(folder + "/asound.conf") << "pcm.!default { type null }\n";
-        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + folder + "/asound.conf").c_str(), 1);
-        startEngine("sip:\n  port: 0\n"); // the stack's cards, not its files: no call is made here
-    }
     void startEngine(const std::string& yaml) {
         if (client) {
             client.reset();
@@ -59,14 +59,6 @@ protected:
         ASSERT_TRUE(client->started);
         client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
     }
-    void TearDown() override {
-        client.reset();
-        unsetenv("ALSA_CONFIG_PATH");
-        ParloLibrary::get().parlosim_reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-
     std::vector<std::string> inputs() {
         return client->stringList(client->lib.parlokit_bindings_ConfigurationController_getAudioInputDeviceList(client->queue));
     }
@@ -106,8 +98,45 @@ protected:
         return out;
     }
 
-    std::string folder;
+    using Setter = void (*)(int32_t, int32_t);
+    struct Role {
+        const char* name;
+        Setter set;
+        std::size_t position; // in getCurrentAudioDevicesIndex
+        bool input;
+    };
+    std::vector<Role> roles() const {
+        auto& lib = client->lib;
+        return {
+            {"playback", lib.parlokit_bindings_ConfigurationController_setAudioOutputDevice__Int, 0, false},
+            {"capture", lib.parlokit_bindings_ConfigurationController_setAudioInputDevice__Int, 1, true},
+            {"ringing", lib.parlokit_bindings_ConfigurationController_setAudioRingtoneDevice__Int, 2, false},
+        };
+    }
+
     std::unique_ptr<EngineClient> client;
+};
+
+class SipDevices : public DeviceCalls {
+protected:
+    void SetUp() override {
+        ParloLibrary::get().parlosim_reset();
+        char pattern[] = "/tmp/parlo-sip-devices-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        std::ofstream(folder + "/asound.conf") << "pcm.!default { type null }\n";
+        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + folder + "/asound.conf").c_str(), 1);
+        startEngine("sip:\n  port: 0\n"); // the stack's cards, not its files: no call is made here
+    }
+    void TearDown() override {
+        client.reset();
+        unsetenv("ALSA_CONFIG_PATH");
+        ParloLibrary::get().parlosim_reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::string folder;
 };
 
 TEST_F(SipDevices, TheListsAreTheStacksCardsByDirectionWithTheirIndexes) {
@@ -173,6 +202,192 @@ TEST_F(SipDevices, VolumeGoesToTheDeviceInUseWithinItsRange) {
     setVolume(playing, 0);
     EXPECT_TRUE(client->pumpUntil([&] { return volumes().size() >= 3; }));
     EXPECT_EQ(volumes(), (std::vector<std::pair<std::string, double>>{{playing, 40}, {playing, 100}, {playing, 0}}));
+}
+
+// A sound server of the test's own on a socket in its folder: null sinks and sources, no hardware.
+class SoundServer {
+public:
+    bool start(const std::string& folder) {
+        std::filesystem::create_directories(folder + "/home");
+        std::filesystem::create_directories(folder + "/run");
+        socket = folder + "/run/native";
+        std::ofstream(folder + "/server.pa")
+            << "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n"
+            << "load-module module-null-sink sink_name=talvano_a sink_properties=device.description=SpeakerA\n"
+            << "load-module module-null-sink sink_name=talvano_b sink_properties=device.description=SpeakerB\n"
+            << "load-module module-null-source source_name=talvano_mic_a description=MicA\n"
+            << "load-module module-null-source source_name=talvano_mic_b description=MicB\n";
+        // its own home and runtime folder: nothing of a user's session is read or left behind
+        Environment home("HOME", folder + "/home"), runtime("XDG_RUNTIME_DIR", folder + "/run"),
+            config("XDG_CONFIG_HOME", folder + "/home");
+        bool started = process.start({"pulseaudio", "-n", "-F", folder + "/server.pa", "--daemonize=no",
+                                      "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                                      "--log-target=stderr"},
+                                     folder + "/server.log");
+        return started && listening(10000);
+    }
+    // pactl against this server; its output, or nullopt when it fails.
+    std::optional<std::string> control(const std::vector<std::string>& args, const std::string& folder) {
+        std::vector<std::string> argv{"pactl", "--server=unix:" + socket};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess tool;
+        if (!tool.start(argv, folder + "/pactl.log") || tool.waitExit(10000) != 0)
+            return std::nullopt;
+        return tool.log();
+    }
+
+    std::string socket;
+    ChildProcess process;
+
+private:
+    struct Environment {
+        Environment(const char* name, const std::string& value) : name(name) {
+            if (const char* old = getenv(name))
+                before = old;
+            setenv(name, value.c_str(), 1);
+        }
+        ~Environment() {
+            if (before)
+                setenv(name, before->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+        const char* name;
+        std::optional<std::string> before;
+    };
+    bool listening(int timeoutMs) const {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socket.size() >= sizeof address.sun_path)
+            return false;
+        std::copy(socket.begin(), socket.end(), address.sun_path);
+        while (std::chrono::steady_clock::now() < until) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (fd >= 0)
+                close(fd);
+            if (ok)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+// The position of the card whose name ends in ": " + label, or -1.
+int32_t positionOf(const std::vector<std::string>& list, const std::string& label) {
+    const std::string end = ": " + label;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].size() >= end.size() && list[i].compare(list[i].size() - end.size(), end.size(), end) == 0)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+// The stack may keep its first connection to the sound server for the life of the process: one server for
+// the whole suite, which runs alone in its process.
+class SipSoundCards : public DeviceCalls {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/parlo-sip-cards-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        suiteFolder = pattern;
+        std::ofstream(suiteFolder + "/asound.conf") << "pcm.!default { type null }\n";
+        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + suiteFolder + "/asound.conf").c_str(), 1);
+        server = new SoundServer;
+        ASSERT_TRUE(server->start(suiteFolder)) << server->process.log();
+        setenv("PULSE_SERVER", ("unix:" + server->socket).c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+        unsetenv("PULSE_SERVER");
+        unsetenv("ALSA_CONFIG_PATH");
+        std::error_code ec;
+        std::filesystem::remove_all(suiteFolder, ec);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server && server->process.running());
+        ParloLibrary::get().parlosim_reset();
+        startEngine("sip:\n  port: 0\n");
+    }
+    void TearDown() override {
+        client.reset();
+        ParloLibrary::get().parlosim_reset();
+    }
+    // A null sink of the server for as long as the test wants it; its module number.
+    std::optional<std::string> addSpeaker(const std::string& name, const std::string& label) {
+        auto out = server->control({"load-module", "module-null-sink", "sink_name=" + name,
+                                    "sink_properties=device.description=" + label},
+                                   suiteFolder);
+        if (!out)
+            return std::nullopt;
+        out->erase(out->find_last_not_of(" \r\n") + 1);
+        return out;
+    }
+    bool removeModule(const std::string& module) {
+        return server->control({"unload-module", module}, suiteFolder).has_value();
+    }
+
+    static inline SoundServer* server = nullptr;
+    static inline std::string suiteFolder;
+};
+
+TEST_F(SipSoundCards, SeveralCardsKeepTheirIndexesAndEachSetterMovesItsRoleAmongThem) {
+    Cards cards = stackCards();
+    for (const char* label : {"SpeakerA", "SpeakerB"})
+        ASSERT_GE(positionOf(cards.playback, label), 0) << label << " is not among the stack's cards";
+    for (const char* label : {"MicA", "MicB"})
+        ASSERT_GE(positionOf(cards.capture, label), 0) << label << " is not among the stack's cards";
+    EXPECT_EQ(inputs(), cards.capture);
+    EXPECT_EQ(outputs(), cards.playback);
+    for (std::size_t i = 0; i < cards.capture.size(); ++i)
+        EXPECT_EQ(index(true, cards.capture[i]), static_cast<int32_t>(i)) << cards.capture[i];
+    for (std::size_t i = 0; i < cards.playback.size(); ++i)
+        EXPECT_EQ(index(false, cards.playback[i]), static_cast<int32_t>(i)) << cards.playback[i];
+
+    // every card of a role in turn, the other roles staying where they are
+    for (const auto& role : roles()) {
+        SCOPED_TRACE(role.name);
+        const auto& list = role.input ? cards.capture : cards.playback;
+        for (std::size_t i = list.size(); i-- > 0;) {
+            auto before = current();
+            ASSERT_EQ(before.size(), 3u);
+            role.set(client->queue, static_cast<int32_t>(i));
+            auto now = current();
+            EXPECT_EQ(now[role.position], static_cast<int32_t>(i)) << list[i];
+            before[role.position] = now[role.position];
+            EXPECT_EQ(now, before) << "another role moved";
+        }
+    }
+}
+
+TEST_F(SipSoundCards, ACardThatComesOrGoesShowsInTheNextLists) {
+    ASSERT_LT(positionOf(outputs(), "SpeakerC"), 0);
+    auto module = addSpeaker("talvano_c", "SpeakerC");
+    ASSERT_TRUE(module) << server->process.log();
+    auto out = outputs();
+    int32_t added = positionOf(out, "SpeakerC");
+    ASSERT_GE(added, 0) << "the new card is not listed";
+    EXPECT_EQ(out, stackCards().playback);
+    EXPECT_EQ(index(false, out[static_cast<std::size_t>(added)]), added);
+
+    // the new card plays; the other cards keep their names in the list
+    client->lib.parlokit_bindings_ConfigurationController_setAudioOutputDevice__Int(client->queue, added);
+    EXPECT_EQ(current()[0], added);
+    std::string speakerA = out[static_cast<std::size_t>(positionOf(out, "SpeakerA"))];
+
+    ASSERT_TRUE(removeModule(*module)) << server->process.log();
+    out = outputs();
+    EXPECT_LT(positionOf(out, "SpeakerC"), 0) << "the card that went is still listed";
+    EXPECT_EQ(out, stackCards().playback);
+    EXPECT_GE(positionOf(out, "SpeakerA"), 0);
+    EXPECT_EQ(index(false, speakerA), positionOf(out, "SpeakerA"));
+    // the card in use went: the position names what the stack plays on now, or none
+    auto now = current();
+    EXPECT_GE(now[0], -1);
+    EXPECT_LT(now[0], static_cast<int32_t>(out.size()));
 }
 
 } // namespace

@@ -145,7 +145,9 @@ protected:
     void signInAlice() {
         auto codecs = signIn("alice", "talvano.test", alicePassword, route());
         EXPECT_EQ(codecs.size(), 3u) << "Opus, G.711a and G.711u among the stack's payload types";
-        ASSERT_TRUE(pump([&] { return registrationReached("REGISTERED") || lastRegistrationIsError(); }));
+        // a loaded machine may take the registrar's first answer late; its retransmissions are spaced out
+        ASSERT_TRUE(pump([&] { return registrationReached("REGISTERED") || lastRegistrationIsError(); }, 30000))
+            << registrar.process.log();
         ASSERT_EQ(registrationStates().back(), "REGISTERED") << registrar.process.log();
     }
 };

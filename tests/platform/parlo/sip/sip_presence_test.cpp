@@ -49,6 +49,12 @@ protected:
     }
     std::size_t messagesSeen() const { return client->eventsOf("incomingAccountMessage").size(); }
     std::string logs() const { return sippLog() + registrar.process.log(); }
+    // The entity tag presence_publish.xml logged.
+    std::string publishedTag() const {
+        std::string etag = sippActions();
+        etag.erase(etag.find_last_not_of(" \r\n") + 1);
+        return etag;
+    }
 };
 
 TEST_F(SipPresence, AWatcherSeesThePublishedStateAndNoteUntilTheAccountGoes) {
@@ -75,20 +81,41 @@ TEST_F(SipPresence, ABuddysPublishedStateAndNoteReachTheSubscription) {
 
     // each change once the last one arrived: the server notifies the state it holds when it sends
     ASSERT_TRUE(startSipp("presence_publish.xml", "bob"));
-    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 1; })) << logs();
+    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 2; })) << logs();
     ASSERT_EQ(sippExit(), 0) << logs();
-    std::string etag = sippActions();
-    etag.erase(etag.find_last_not_of(" \r\n") + 1);
+    std::string etag = publishedTag();
     ASSERT_FALSE(etag.empty()) << logs();
     ASSERT_TRUE(startSipp("presence_republish.xml", "bob", {"-set", "etag", etag}));
-    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 2; })) << logs();
+    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 3; })) << logs();
     EXPECT_EQ(sippExit(), 0) << logs();
+    // before bob publishes, the server holds nothing for him: offline
     EXPECT_EQ(notes("bob@talvano.test"),
-              (std::vector<std::pair<int, std::string>>{{1, "busy"}, {0, "Out for lunch"}}));
+              (std::vector<std::pair<int, std::string>>{{0, "Offline"}, {1, "busy"}, {0, "Out for lunch"}}));
 
     subscribe("bob@talvano.test", false);
     ASSERT_TRUE(pump([&] { return subscriptionStates("bob@talvano.test").size() == 2; }));
     EXPECT_EQ(subscriptionStates("bob@talvano.test").back(), 0);
+    EXPECT_FALSE(client->seen("serverError"));
+}
+
+TEST_F(SipPresence, ABuddyWhoWithdrawsThePublicationIsOffline) {
+    startEngine();
+    ASSERT_TRUE(signIn("alice", alicePassword)) << registrar.process.log();
+    using Notes = std::vector<std::pair<int, std::string>>;
+    subscribe("bob@talvano.test", true);
+    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 1; })) << logs();
+    ASSERT_TRUE(startSipp("presence_publish.xml", "bob"));
+    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 2; })) << logs();
+    ASSERT_EQ(sippExit(), 0) << logs();
+    std::string etag = publishedTag();
+    ASSERT_FALSE(etag.empty()) << logs();
+
+    // the server tells the watchers of the withdrawal; the subscription goes on
+    ASSERT_TRUE(startSipp("presence_withdraw.xml", "bob", {"-set", "etag", etag}));
+    ASSERT_TRUE(pump([&] { return notes("bob@talvano.test").size() == 3; })) << logs();
+    EXPECT_EQ(sippExit(), 0) << logs();
+    EXPECT_EQ(notes("bob@talvano.test"), (Notes{{0, "Offline"}, {1, "busy"}, {0, "Offline"}}));
+    EXPECT_EQ(subscriptionStates("bob@talvano.test"), (std::vector<int>{1}));
     EXPECT_FALSE(client->seen("serverError"));
 }
 
@@ -97,8 +124,10 @@ TEST_F(SipPresence, NotificationsThatHoldNoPresenceDocumentChangeNothing) {
     startEngine();
     ASSERT_TRUE(signIn("alice", alicePassword)) << registrar.process.log();
     subscribe("uas@talvano.test", true);
-    ASSERT_TRUE(pump([&] { return !notes("uas@talvano.test").empty(); }, 20000)) << logs();
-    EXPECT_EQ(notes("uas@talvano.test"), (std::vector<std::pair<int, std::string>>{{1, "back again"}}));
+    ASSERT_TRUE(pump([&] { return notes("uas@talvano.test").size() == 2; }, 20000)) << logs();
+    // offline from the subscription's start until the good document
+    EXPECT_EQ(notes("uas@talvano.test"),
+              (std::vector<std::pair<int, std::string>>{{0, "Offline"}, {1, "back again"}}));
     EXPECT_EQ(subscriptionStates("uas@talvano.test"), (std::vector<int>{1}));
     subscribe("uas@talvano.test", false);
     EXPECT_EQ(sippExit(), 0) << logs();
