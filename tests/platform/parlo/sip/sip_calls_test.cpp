@@ -99,7 +99,7 @@ protected:
 
     void startBob() {
         ASSERT_TRUE(peer.start(folder + "/peer.log")) << peer.lastError() << peer.log();
-        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.log();
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.lastError() << peer.log();
     }
 
     bool callReached(const std::string& id, const std::string& state) const {
@@ -128,7 +128,7 @@ protected:
         if (std::find(extra.begin(), extra.end(), "-mp") == extra.end())
             extra.insert(extra.end(), {"-mp", std::to_string(freeUdpPort())});
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return farEnd.start(argv, folder + "/sipp.log") && waitUntilBound(uasPort, 5000);
+        return farEnd.start(argv, folder + "/sipp.log") && farEnd.waitUntilBinds(uasPort, 20000);
     }
 
     // Waits until the call's details report RTP packets both ways (the stack's call statistics).

@@ -229,7 +229,7 @@ protected:
                              "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20", "-timeout_error", "-nostdin",
                              "-trace_err", "-error_file", folder + "/sipp-errors.log"},
                             folder + "/sipp.log") &&
-               waitUntilBound(uasPort, 5000);
+               farEnd.waitUntilBinds(uasPort, 20000);
     }
 
     std::string farEndErrors() const { return farEnd.log() + fileText(folder + "/sipp-errors.log"); }
@@ -460,7 +460,7 @@ TEST_F(SipEngineTest, TextMessagesGoBothWaysAsSipMessages) {
                               "-i", "127.0.0.1", "-p", std::to_string(uasPort), "-m", "1", "-timeout", "20",
                               "-timeout_error", "-nostdin"},
                              folder + "/sipp.log") &&
-                waitUntilBound(uasPort, 5000));
+                farEnd.waitUntilBinds(uasPort, 20000));
     startEngine();
     signInAlice();
     auto& lib = client->lib;

@@ -78,7 +78,7 @@ protected:
         auto peerCamera = peer.request({{"cmd", "cameraSettings"}, {"device", camera}});
         ASSERT_TRUE(peerCamera.is_object()) << peer.lastError();
         ASSERT_EQ(peerCamera["size"], captureSize);
-        ASSERT_TRUE(peer.signIn("bob", "talvano.test", "bob-Secret-2", route())) << peer.log();
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", "bob-Secret-2", route())) << peer.lastError() << peer.log();
         client = std::make_unique<EngineClient>(videoYaml);
         ASSERT_TRUE(client->started);
         client->lib.command({{"cmd", "waitTimeout"}, {"ms", 50}});
