@@ -392,6 +392,7 @@ struct SipEngine::VideoState {
     std::string camera;
     // while the screen is shared: its resource ("display://main ..."), sent instead of the camera
     std::string screen;
+    std::string screenCall; // the call it was shared into
     bool canSend() const { return !camera.empty() || !screen.empty(); }
     std::string source() const { return screen.empty() ? "camera://" + camera : screen; }
     std::shared_ptr<FrameTarget> preview;
@@ -560,6 +561,13 @@ void SipEngine::videoCallState(Call& c, LinphoneCallState state) {
         }
         break;
     case LinphoneCallReleased:
+        // the next call sends the camera again
+        if (!_video->screen.empty() && _video->screenCall == c.id) {
+            _video->screen.clear();
+            _video->screenCall.clear();
+            if (!_video->camera.empty())
+                linphone_core_set_video_device(_core, _video->camera.c_str());
+        }
         _video->calls.erase(c.id);
         _video->callTargets.erase(c.id);
         _video->callTokens.erase(c.id);
@@ -759,6 +767,7 @@ std::optional<json> SipEngine::videoOp(const std::string& op, const json& a) {
                 return json(false);
             }
             _video->screen = displaySource(*area);
+            _video->screenCall = c->id;
             return json(sendSource(*c));
         }
         const std::string prefix = "camera://";
@@ -771,6 +780,7 @@ std::optional<json> SipEngine::videoOp(const std::string& op, const json& a) {
             return json(false);
         _video->camera = device;
         _video->screen.clear();
+        _video->screenCall.clear();
         return json(sendSource(*c));
     }
     return std::nullopt;

@@ -284,11 +284,11 @@ protected:
         return std::find(states.begin(), states.end(), state) != states.end();
     }
 
-    // A call from us to the peer, answered with the media offered; the peer's id of it.
-    std::string callPeer(const std::string& id) {
-        if (!pumpFrames([&] { return !peer.eventsOf("incomingCallWithMedia").empty(); }))
+    // A call from us to the peer (after `before` others), answered with the media offered; the peer's id of it.
+    std::string callPeer(const std::string& id, std::size_t before = 0) {
+        if (!pumpFrames([&] { return peer.eventsOf("incomingCallWithMedia").size() > before; }))
             return {};
-        std::string peerCall = peer.eventsOf("incomingCallWithMedia").front().args[1];
+        std::string peerCall = peer.eventsOf("incomingCallWithMedia").at(before).args[1];
         if (peer.request({{"cmd", "accept"}, {"call", peerCall}}) != true)
             return {};
         if (!pumpFrames([&] { return callReached(id, "CURRENT") && sinks.count(id) && sinks[id]->count() > 0; }))
@@ -368,7 +368,7 @@ TEST_F(SipSharingTest, TheSharedScreenReachesTheFarEndAtItsBoundedRateAndTheCame
     ASSERT_TRUE(pumpFrames([&] { return callReached(id, "OVER"); }));
 }
 
-TEST_F(SipSharingTest, AnAudioCallSharingTheScreenGetsVideo) {
+TEST_F(SipSharingTest, AnAudioCallSharingTheScreenGetsVideoAndTheNextCallSendsTheCamera) {
     std::string id = client->place("sip:bob@talvano.test", false);
     ASSERT_TRUE(pumpFrames([&] { return !peer.eventsOf("incomingCallWithMedia").empty(); })) << peer.log();
     std::string peerCall = peer.eventsOf("incomingCallWithMedia").front().args[1];
@@ -383,6 +383,18 @@ TEST_F(SipSharingTest, AnAudioCallSharingTheScreenGetsVideo) {
     EXPECT_EQ(client->callDetails(id)["AUDIO_ONLY"], "false");
     EXPECT_TRUE(client->hangUp(id));
     ASSERT_TRUE(pumpFrames([&] { return callReached(id, "OVER"); }));
+    ASSERT_TRUE(peer.waitForState(peerCall, "OVER"));
+
+    // the sharing ended with its call
+    std::string next = client->place("sip:bob@talvano.test", true);
+    std::string nextOnPeer = callPeer(next, 1);
+    ASSERT_FALSE(nextOnPeer.empty()) << peer.lastError() << peer.log();
+    ASSERT_TRUE(pumpFrames([&] { return showsBars(*sinks[next]); })) << colours(*sinks[next]);
+    auto details = peer.request({{"cmd", "details"}, {"call", nextOnPeer}});
+    EXPECT_EQ(details["DESKTOP_SHARING"], "none") << details.dump();
+    EXPECT_EQ(details["VIDEO_SOURCE"], "camera://" + camera) << details.dump();
+    EXPECT_TRUE(client->hangUp(next));
+    ASSERT_TRUE(pumpFrames([&] { return callReached(next, "OVER"); }));
 }
 
 TEST_F(SipSharingTest, WhatCannotBeSharedIsRefusedAndTheCameraGoesOn) {
