@@ -69,7 +69,8 @@ bool SipPeer::start(const std::string& logFile, const std::string& yaml) {
     _out = fromPeer[0];
     _ended = false;
     _reader = std::thread([this] { readLoop(); });
-    return !request({{"cmd", "start"}, {"yaml", yaml}}).is_null();
+    // opening the stack in a fresh process may take a while on a loaded machine
+    return !request({{"cmd", "start"}, {"yaml", yaml}}, 30000).is_null();
 }
 
 void SipPeer::stop() {
