@@ -350,7 +350,7 @@ TEST_F(SipCallsTest, CallsTheFarEndDoesNotTakeEndWithTheirStatesInOrder) {
             std::string scenario = text.str();
             scenario.replace(scenario.find("@STATUS@ @REASON@"), 17, c.status + " " + c.reason);
             std::ofstream(folder + "/refuse.xml") << scenario;
-            ASSERT_TRUE(startUas(folder + "/refuse.xml"));
+            ASSERT_TRUE(startUas(folder + "/refuse.xml")) << farEnd.log();
         }
         client->clearEvents();
         std::string id = client->place("sip:" + c.user + "@talvano.test");
