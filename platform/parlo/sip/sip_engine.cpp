@@ -69,6 +69,34 @@ bool portFree(int port) {
     return free;
 }
 
+// A port no socket holds, chosen by the system. The stack's own choice of a random port binds with address
+// reuse, which the system lets share a port another such socket holds (another SIP program, a registrar
+// here): the answers meant for us would go to it.
+int freeSipPort() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof addr;
+        int port = 0;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+            port = ntohs(addr.sin_port);
+        close(fd);
+        if (port > 0 && portFree(port))
+            return port;
+    }
+    return 0;
+}
+
+int freeSipPortOrRandom() {
+    int port = freeSipPort();
+    return port > 0 ? port : LC_SIP_TRANSPORT_RANDOM;
+}
+
 std::string value(const std::map<std::string, std::string>& map, const std::string& key) {
     auto it = map.find(key);
     return it == map.end() ? std::string() : it->second;
@@ -260,6 +288,10 @@ bool SipEngine::createCore() {
     linphone_config_set_int(config, "sip", "use_ipv6", 0);
     linphone_config_set_int(config, "sip", "guess_hostname", 1);
     linphone_config_set_int(config, "sip", "register_only_when_network_is_up", 0);
+    // no SIP socket before an account names its port (not even the standard port for a moment)
+    linphone_config_set_int(config, "sip", "sip_port", 0);
+    linphone_config_set_int(config, "sip", "sip_tcp_port", 0);
+    linphone_config_set_int(config, "sip", "sip_tls_port", 0);
     linphone_config_set_int(config, "video", "capture", 0);
     linphone_config_set_int(config, "video", "display", 0);
     linphone_config_set_int(config, "sound", "echocancellation", 0);
@@ -505,7 +537,7 @@ json SipEngine::dispatch(const std::string& op, const json& a) {
 
 int SipEngine::localPort(const std::map<std::string, std::string>& details) const {
     if (_settings.port == 0)
-        return LC_SIP_TRANSPORT_RANDOM;
+        return freeSipPortOrRandom();
     if (_settings.port > 0)
         return _settings.port;
     int port = 0;
@@ -515,10 +547,12 @@ int SipEngine::localPort(const std::map<std::string, std::string>& details) cons
         port = 0;
     }
     if (port <= 0 || port > 65535)
-        return LC_SIP_TRANSPORT_RANDOM;
+        return freeSipPortOrRandom();
     if (!portFree(port)) {
-        _host.log("local SIP port " + std::to_string(port) + " is taken; a free one is used instead");
-        return LC_SIP_TRANSPORT_RANDOM;
+        int free = freeSipPortOrRandom();
+        _host.log("local SIP port " + std::to_string(port) + " is taken; a free one is used instead" +
+                  (free > 0 ? " (" + std::to_string(free) + ")" : std::string()));
+        return free;
     }
     return port;
 }

@@ -154,6 +154,7 @@ private:
     std::shared_ptr<VideoState> _video;
     void setUpVideo();
     std::optional<json> videoOp(const std::string& op, const json& args);
+    bool sendSource(Call& c);
     void setVideoParams(LinphoneCallParams* params, const json& media) const;
     std::pair<bool, bool> videoOf(const Call& call) const;
     json mediaList(const Call& call) const;

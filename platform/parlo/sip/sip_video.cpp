@@ -1,6 +1,7 @@
 // Video on the stack: the cameras (with a moving test pattern of our own), the display filter that hands
 // every decoded frame to the texture plug-in's callback as BGRA, and video in the calls' media.
 #include "platform/parlo/sip/sip_engine.h"
+#include "platform/parlo/sip/sip_screen.h"
 #include "platform/parlo/sip/sip_video_frames.h"
 
 #include <mediastreamer2/msfactory.h>
@@ -389,6 +390,11 @@ void setCaptureSize(LinphoneCore* core, int width, int height) {
 struct SipEngine::VideoState {
     std::vector<std::string> cameras;
     std::string camera;
+    // while the screen is shared: its resource ("display://main ..."), sent instead of the camera
+    std::string screen;
+    std::string screenCall; // the call it was shared into
+    bool canSend() const { return !camera.empty() || !screen.empty(); }
+    std::string source() const { return screen.empty() ? "camera://" + camera : screen; }
     std::shared_ptr<FrameTarget> preview;
     std::map<std::string, std::shared_ptr<FrameTarget>> callTargets;
     std::map<std::string, uintptr_t> callTokens;
@@ -420,6 +426,7 @@ void SipEngine::setUpVideo() {
             ms_factory_register_filter(factory, &patternDesc);
         ms_web_cam_manager_register_desc(ms_factory_get_web_cam_manager(factory), &patternCameraDesc);
     }
+    registerScreenCamera(factory);
     linphone_core_reload_video_devices(_core);
     // the stack's own stand-ins for a camera (a still picture) are not offered
     for (const MSList* it = ms_web_cam_manager_get_list(ms_factory_get_web_cam_manager(factory)); it; it = it->next) {
@@ -460,7 +467,7 @@ void SipEngine::setUpVideo() {
 void SipEngine::setVideoParams(LinphoneCallParams* params, const json& media) const {
     const json* video = videoEntry(media);
     bool enabled = video && flag(*video, "ENABLED", true);
-    bool sending = enabled && !flag(*video, "MUTED", false) && _video && !_video->camera.empty();
+    bool sending = enabled && !flag(*video, "MUTED", false) && _video && _video->canSend();
     linphone_call_params_enable_video(params, enabled ? TRUE : FALSE);
     if (enabled)
         linphone_call_params_set_video_direction(params, sending ? LinphoneMediaDirectionSendRecv
@@ -482,8 +489,8 @@ std::pair<bool, bool> SipEngine::videoOf(const Call& c) const {
         return {false, false};
     bool sending = sends(linphone_call_params_get_video_direction(params));
     if (state == LinphoneCallIncomingReceived || state == LinphoneCallIncomingEarlyMedia)
-        sending = !_video->camera.empty(); // what the far end offers us to receive
-    return {true, sending && !_video->camera.empty()};
+        sending = _video->canSend(); // what the far end offers us to receive
+    return {true, sending && _video->canSend()};
 }
 
 json SipEngine::mediaList(const Call& c) const {
@@ -497,7 +504,7 @@ json SipEngine::mediaList(const Call& c) const {
         media.push_back({{"MEDIA_TYPE", "MEDIA_TYPE_VIDEO"},
                          {"ENABLED", "true"},
                          {"MUTED", sending ? "false" : "true"},
-                         {"SOURCE", "camera://" + _video->camera},
+                         {"SOURCE", _video->source()},
                          {"LABEL", "video_0"}});
     return media;
 }
@@ -510,7 +517,8 @@ void SipEngine::addVideoDetails(const Call& c, json& details) const {
         std::lock_guard lock(target->second->mutex);
         receiving = target->second->started;
     }
-    details["VIDEO_SOURCE"] = enabled ? "camera://" + _video->camera : "";
+    details["VIDEO_SOURCE"] = enabled ? _video->source() : "";
+    details["DESKTOP_SHARING"] = _video->screen.empty() ? "none" : "local";
     details["VIDEO_MUTED"] = enabled && sending ? "false" : "true";
     details["AUDIO_ONLY"] = enabled ? "false" : "true";
     details["IS_VIDEO_RECEIVING"] = receiving ? "true" : "false";
@@ -553,6 +561,13 @@ void SipEngine::videoCallState(Call& c, LinphoneCallState state) {
         }
         break;
     case LinphoneCallReleased:
+        // the next call sends the camera again
+        if (!_video->screen.empty() && _video->screenCall == c.id) {
+            _video->screen.clear();
+            _video->screenCall.clear();
+            if (!_video->camera.empty())
+                linphone_core_set_video_device(_core, _video->camera.c_str());
+        }
         _video->calls.erase(c.id);
         _video->callTargets.erase(c.id);
         _video->callTokens.erase(c.id);
@@ -570,12 +585,23 @@ bool SipEngine::updateVideo(Call& c, bool enabled, bool sending) {
     linphone_call_params_enable_video(params, enabled ? TRUE : FALSE);
     if (enabled)
         linphone_call_params_set_video_direction(
-            params, sending && !_video->camera.empty() ? LinphoneMediaDirectionSendRecv : LinphoneMediaDirectionRecvOnly);
+            params, sending && _video->canSend() ? LinphoneMediaDirectionSendRecv : LinphoneMediaDirectionRecvOnly);
     bool ok = linphone_call_update(c.call, params) == 0;
     linphone_call_params_unref(params);
     if (ok)
         _video->calls[c.id].changing = true;
     return ok;
+}
+
+// The call sends the core's video source as chosen now: a running video stream changes its source, a call
+// without video sent gets it by an update.
+bool SipEngine::sendSource(Call& c) {
+    if (linphone_call_get_state(c.call) != LinphoneCallStreamsRunning)
+        return true; // taken when the streams start
+    auto [hasVideo, isSending] = videoOf(c);
+    if (hasVideo && isSending)
+        return linphone_call_update(c.call, nullptr) == 0;
+    return updateVideo(c, true, true);
 }
 
 std::optional<json> SipEngine::videoOp(const std::string& op, const json& a) {
@@ -591,7 +617,12 @@ std::optional<json> SipEngine::videoOp(const std::string& op, const json& a) {
         return json(_video->camera);
     if (op == "VideoController.setDefaultDevice") {
         std::string device = str("device");
-        if (!known(device) || linphone_core_set_video_device(_core, device.c_str()) != 0) {
+        if (!known(device)) {
+            _host.log("no such camera: " + device);
+            return json(nullptr);
+        }
+        // a shared screen stays the source until the sharing ends
+        if (_video->screen.empty() && linphone_core_set_video_device(_core, device.c_str()) != 0) {
             _host.log("no such camera: " + device);
             return json(nullptr);
         }
@@ -719,6 +750,26 @@ std::optional<json> SipEngine::videoOp(const std::string& op, const json& a) {
         std::string resource = str("resource");
         if (!c || c->ended)
             return std::nullopt;
+        if (resource.rfind("display://", 0) == 0) {
+            auto area = parseDisplaySource(resource);
+            std::string error;
+            if (!area) {
+                _host.log("not a screen to share: " + resource);
+                return json(false);
+            }
+            if (!screenReachable(error)) {
+                _host.log("the screen cannot be shared: " + error);
+                return json(false);
+            }
+            if (!setScreenArea(linphone_core_get_ms_factory(_core), *area) ||
+                linphone_core_set_video_device(_core, screenCamera) != 0) {
+                _host.log("the screen cannot be shared: no screen source");
+                return json(false);
+            }
+            _video->screen = displaySource(*area);
+            _video->screenCall = c->id;
+            return json(sendSource(*c));
+        }
         const std::string prefix = "camera://";
         if (resource.rfind(prefix, 0) != 0) {
             _host.log("no video source " + resource + " on this engine");
@@ -728,7 +779,9 @@ std::optional<json> SipEngine::videoOp(const std::string& op, const json& a) {
         if (!known(device) || linphone_core_set_video_device(_core, device.c_str()) != 0)
             return json(false);
         _video->camera = device;
-        return json(true);
+        _video->screen.clear();
+        _video->screenCall.clear();
+        return json(sendSource(*c));
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -32,6 +33,38 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
+}
+
+// The inode of the UDP socket bound to 127.0.0.1:port (or any address), 0 when none is.
+unsigned long udpSocketInode(int port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the header
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+            continue;
+        auto colon = local.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string address = local.substr(0, colon);
+        if (std::stoi(local.substr(colon + 1), nullptr, 16) == port && (address == "0100007F" || address == "00000000"))
+            return inode;
+    }
+    return 0;
+}
+
+bool holdsSocket(pid_t pid, unsigned long inode) {
+    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code readError;
+        if (std::filesystem::read_symlink(fd.path(), readError).string() == wanted)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -59,16 +92,6 @@ int openLoopbackUdp(int port, int* boundPort) {
 int freeUdpPort() {
     int port = 0;
     return bindUdp(0, &port) ? port : 0;
-}
-
-bool waitUntilBound(int port, int timeoutMs) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < until) {
-        if (!bindUdp(port, nullptr))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 ChildProcess::~ChildProcess() {
@@ -116,6 +139,22 @@ int ChildProcess::waitExit(int timeoutMs) {
     return -1;
 }
 
+bool ChildProcess::waitUntilBinds(int port, int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (_pid > 0 && std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) == _pid) {
+            kill(-_pid, SIGKILL);
+            _pid = -1;
+            return false;
+        }
+        if (unsigned long inode = udpSocketInode(port); inode != 0 && holdsSocket(_pid, inode))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 void ChildProcess::stop() {
     if (_pid <= 0)
         return;
@@ -149,9 +188,10 @@ bool Registrar::start(const std::string& folder, int uasPort) {
                             "4"},
                            folder + "/kamailio.log"))
             return false;
-        if (waitUntilBound(port, 5000))
+        // a loaded machine may take seconds to start it
+        if (process.waitUntilBinds(port, 30000))
             return true;
-        process.stop(); // the port was taken meanwhile: another one
+        process.stop(); // the port was taken meanwhile (it ended at once): another one
     }
     return false;
 }

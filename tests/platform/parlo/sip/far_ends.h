@@ -26,6 +26,10 @@ public:
     int waitExit(int timeoutMs);
     void stop();
     bool running() const { return _pid > 0; }
+    // Waits at most timeoutMs until the program itself holds a UDP socket bound to 127.0.0.1:port
+    // (not merely someone: the port may have been taken by another process meanwhile); false at
+    // once when it ends.
+    bool waitUntilBinds(int port, int timeoutMs);
     std::string log() const;
 
 private:
@@ -41,8 +45,5 @@ public:
     int port = 0;
     ChildProcess process;
 };
-
-// Waits until something has bound the UDP port of 127.0.0.1 (bounded).
-bool waitUntilBound(int port, int timeoutMs);
 
 } // namespace parlotest

@@ -85,7 +85,6 @@ using parlotest::ChildProcess;
 using parlotest::freeUdpPort;
 using parlotest::openLoopbackUdp;
 using parlotest::Registrar;
-using parlotest::waitUntilBound;
 
 // The users of the registrar's database (tests/fixtures/kamailio/db).
 const std::string alicePassword = "alice-Secret-1";
@@ -262,7 +261,7 @@ protected:
         const std::string log = kamailioFolder + "/sipp-" + std::to_string(farEnds.size()) + ".log";
         if (!process->start(argv, log))
             return nullptr;
-        if (serverPort > 0 && !waitUntilBound(serverPort, 5000))
+        if (serverPort > 0 && !process->waitUntilBinds(serverPort, 20000))
             return nullptr;
         return process.get();
     }

@@ -31,7 +31,7 @@ protected:
 
     void startBob() {
         ASSERT_TRUE(peer.start(folder + "/peer.log")) << peer.lastError() << peer.log();
-        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.log();
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.lastError() << peer.log();
     }
 
     // Bob's id of the call that rings him, after the `before` calls that rang him earlier.

@@ -158,7 +158,7 @@ protected:
                                std::to_string(end.media.port), "-m", "1", "-timeout", "40", "-timeout_error",
                                "-nostdin", "-trace_msg", "-message_file", end.trace},
                               folder + "/" + name + ".log") &&
-               waitUntilBound(end.sipPort, 5000);
+               end.sipp.waitUntilBinds(end.sipPort, 20000);
     }
 
     void startEngine() {

@@ -69,7 +69,8 @@ bool SipPeer::start(const std::string& logFile, const std::string& yaml) {
     _out = fromPeer[0];
     _ended = false;
     _reader = std::thread([this] { readLoop(); });
-    return !request({{"cmd", "start"}, {"yaml", yaml}}).is_null();
+    // opening the stack in a fresh process may take a while on a loaded machine
+    return !request({{"cmd", "start"}, {"yaml", yaml}}, 30000).is_null();
 }
 
 void SipPeer::stop() {
@@ -185,7 +186,7 @@ bool SipPeer::signIn(const std::string& user, const std::string& host, const std
     if (request({{"cmd", "signIn"}, {"user", user}, {"host", host}, {"password", password}, {"route", route}})
             .is_null())
         return false;
-    waitFor(
+    bool decided = waitFor(
         [](const Event& e) {
             if (e.slot != "registrationStateChanged")
                 return false;
@@ -194,7 +195,11 @@ bool SipPeer::signIn(const std::string& user, const std::string& host, const std
         },
         timeoutMs);
     auto states = eventsOf("registrationStateChanged");
-    return !states.empty() && states.back().args[1] == "REGISTERED";
+    if (!states.empty() && states.back().args[1] == "REGISTERED")
+        return true;
+    std::lock_guard lock(_mutex);
+    _lastError = decided ? "registration: " + states.back().args.dump() : "no registration outcome in time";
+    return false;
 }
 
 bool SipPeer::waitFor(const std::function<bool(const Event&)>& match, int timeoutMs) {

@@ -40,7 +40,7 @@ public:
 
     // Signs in and waits for the registration's outcome; true when it is "REGISTERED".
     bool signIn(const std::string& user, const std::string& host, const std::string& password,
-                const std::string& route, int timeoutMs = 10000);
+                const std::string& route, int timeoutMs = 30000);
 
     // Waits until an event matches (those seen before count too).
     bool waitFor(const std::function<bool(const Event&)>& match, int timeoutMs = 10000);

@@ -176,7 +176,7 @@ bool SipSession::startSipp(const std::string& scenario, const std::string& servi
     argv.insert(argv.end(), extra.begin(), extra.end());
     if (service.empty()) {
         argv.insert(argv.end(), {"-p", std::to_string(uasPort)});
-        return farEnd.start(argv, folder + "/sipp.log") && waitUntilBound(uasPort, 5000);
+        return farEnd.start(argv, folder + "/sipp.log") && farEnd.waitUntilBinds(uasPort, 20000);
     }
     argv.insert(argv.end(), {"127.0.0.1:" + std::to_string(registrar.port), "-s", service, "-p",
                              std::to_string(freeUdpPort())});

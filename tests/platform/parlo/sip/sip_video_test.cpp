@@ -75,7 +75,7 @@ protected:
         auto peerCamera = peer.request({{"cmd", "cameraSettings"}, {"device", camera}});
         ASSERT_TRUE(peerCamera.is_object()) << peer.lastError();
         ASSERT_EQ(peerCamera["size"], captureSize);
-        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.log();
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.lastError() << peer.log();
         startEngine(videoYaml);
         if (HasFatalFailure())
             return;

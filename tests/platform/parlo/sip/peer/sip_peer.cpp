@@ -276,6 +276,9 @@ json run(std::unique_ptr<EngineClient>& client, Renderers& renderers, const json
         lib.parlokit_bindings_MapOf_String_to_String_release_handle(content);
         return id;
     }
+    if (cmd == "switchInput")
+        return lib.parlokit_bindings_CallController_switchInput__String_String_String(q, t(accountId), t(str("call")),
+                                                                                      t(str("resource"))) != 0;
     if (cmd == "cameras")
         return client->stringList(lib.parlokit_bindings_VideoController_getDeviceList(q));
     if (cmd == "cameraSettings")

@@ -1,0 +1,434 @@
+// Sharing the screen in a video call between two SIP engines through Kamailio: the peer program shares
+// the screen of an X server (Xvfb) started by the test, on which the test has drawn four coloured
+// quarters; this process receives the call's frames and reads their pixels.
+#include "far_ends.h"
+#include "sip_peer.h"
+#include "sip_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+extern char** environ;
+
+namespace parlotest {
+
+namespace {
+
+const std::string camera = "TestPattern: Moving bars";
+constexpr int width = 320, height = 240;
+const std::string captureSize = "320x240";
+const std::string videoYaml = "sip:\n  port: 0\n  audioFiles: true\n  videoTestPattern: true\n";
+constexpr int screenWidth = 640, screenHeight = 480;
+const std::string wholeScreen = "display://main 640x480 +0x0";
+
+struct Rgb {
+    int r, g, b;
+};
+// The screen's quarters: top left, top right, bottom left, bottom right.
+const std::array<Rgb, 4> quarters = {Rgb{230, 30, 30}, Rgb{30, 200, 30}, Rgb{30, 30, 230}, Rgb{240, 240, 240}};
+
+// Xvfb on a display number of its own choosing, ended with the object.
+class XServer {
+public:
+    ~XServer() { stop(); }
+
+    bool start(const std::string& logFile) {
+        int numbers[2];
+        if (pipe2(numbers, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_adddup2(&actions, numbers[1], 3);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        // no reset when the last client goes: the picture drawn stays
+        const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
+        std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", size};
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        int rc = posix_spawnp(&_pid, "Xvfb", &actions, &attributes, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(numbers[1]);
+        if (rc != 0) {
+            _pid = -1;
+            close(numbers[0]);
+            return false;
+        }
+        // the server writes its display number once it takes connections
+        std::string line;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd p{numbers[0], POLLIN, 0};
+            if (poll(&p, 1, 500) <= 0)
+                continue;
+            char buffer[32];
+            ssize_t n = read(numbers[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            line.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(numbers[0]);
+        if (line.find('\n') == std::string::npos)
+            return false;
+        display = ":" + line.substr(0, line.find('\n'));
+        return true;
+    }
+
+    void stop() {
+        if (_pid <= 0)
+            return;
+        kill(-_pid, SIGTERM);
+        int status = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (waitpid(_pid, &status, WNOHANG) != _pid) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(-_pid, SIGKILL);
+                waitpid(_pid, &status, 0);
+                break;
+            }
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 20);
+        }
+        _pid = -1;
+    }
+
+    std::string display;
+
+private:
+    pid_t _pid = -1;
+};
+
+// Fills the screen's quarters with their colours and reads one pixel of each back.
+bool paintQuarters(const std::string& display, std::string& error) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        error = "no connection to " + display;
+        return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const int half[2] = {screenWidth / 2, screenHeight / 2};
+    for (int i = 0; i < 4; ++i) {
+        const Rgb& colour = quarters[static_cast<std::size_t>(i)];
+        xcb_gcontext_t gc = xcb_generate_id(c);
+        uint32_t pixel = static_cast<uint32_t>(colour.r << 16 | colour.g << 8 | colour.b);
+        xcb_create_gc(c, gc, screen->root, XCB_GC_FOREGROUND, &pixel);
+        xcb_rectangle_t r{static_cast<int16_t>(i % 2 * half[0]), static_cast<int16_t>(i / 2 * half[1]),
+                          static_cast<uint16_t>(half[0]), static_cast<uint16_t>(half[1])};
+        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
+        xcb_free_gc(c, gc);
+    }
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) {
+        const Rgb& colour = quarters[static_cast<std::size_t>(i)];
+        auto x = static_cast<int16_t>(i % 2 * half[0] + half[0] / 2), y = static_cast<int16_t>(i / 2 * half[1] + half[1] / 2);
+        xcb_get_image_reply_t* image =
+            xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, x, y, 1, 1, ~0u), nullptr);
+        ok = image && xcb_get_image_data_length(image) >= 4;
+        if (ok) {
+            const uint8_t* p = xcb_get_image_data(image);
+            ok = p[2] == colour.r && p[1] == colour.g && p[0] == colour.b;
+        }
+        std::free(image);
+        if (!ok)
+            error = "the screen does not show the quarter drawn";
+    }
+    xcb_disconnect(c);
+    return ok;
+}
+
+// Frames that reached one renderer's callback: arrival times and the last picture.
+struct Frames {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> at;
+    int width = 0, height = 0;
+    std::vector<uint8_t> last;
+
+    static uint8_t take(void* context, const uint8_t* data, int64_t, int32_t w, int32_t h) {
+        auto* f = static_cast<Frames*>(context);
+        std::lock_guard lock(f->mutex);
+        f->at.push_back(std::chrono::steady_clock::now());
+        f->width = w;
+        f->height = h;
+        f->last.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        return 1;
+    }
+    static void release(void*) {}
+
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return at.size();
+    }
+    // Frames a second from arrival `from` to the last one.
+    double rateSince(std::size_t from) {
+        std::lock_guard lock(mutex);
+        if (at.size() < from + 2)
+            return 0;
+        double seconds = std::chrono::duration<double>(at.back() - at[from]).count();
+        return seconds > 0 ? static_cast<double>(at.size() - 1 - from) / seconds : 0;
+    }
+    // The colour (BGRA) at a point given in fractions of the picture.
+    std::array<int, 3> colourAt(double fx, double fy) {
+        std::lock_guard lock(mutex);
+        if (last.empty() || width <= 0 || height <= 0)
+            return {-1, -1, -1};
+        int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
+        const uint8_t* p = last.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                          static_cast<std::size_t>(x)) * 4;
+        return {p[2], p[1], p[0]};
+    }
+};
+
+bool near(const std::array<int, 3>& seen, const Rgb& wanted) {
+    // the picture went through a lossy codec and 4:2:0 chroma
+    constexpr int tolerance = 48;
+    return std::abs(seen[0] - wanted.r) <= tolerance && std::abs(seen[1] - wanted.g) <= tolerance &&
+           std::abs(seen[2] - wanted.b) <= tolerance;
+}
+
+class SipSharingTest : public SipSession {
+protected:
+    void SetUp() override {
+        SipSession::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(screen.start(folder + "/xvfb.log")) << "Xvfb did not start (scripts/setup installs it)";
+        std::string error;
+        ASSERT_TRUE(paintQuarters(screen.display, error)) << error;
+        // the peer, and only the peer, runs on that screen
+        const char* previous = std::getenv("DISPLAY");
+        hadDisplay = previous != nullptr;
+        if (previous)
+            oldDisplay = previous;
+        setenv("DISPLAY", screen.display.c_str(), 1);
+        bool started = peer.start(folder + "/peer.log", videoYaml);
+        unsetenv("DISPLAY");
+        ASSERT_TRUE(started) << peer.lastError() << peer.log();
+        ASSERT_EQ(peer.request({{"cmd", "applyCameraSettings"}, {"device", camera}, {"settings", {{"size", captureSize}}}}),
+                  true)
+            << peer.lastError();
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", "bob-Secret-2", "sip:127.0.0.1:" + std::to_string(registrar.port)))
+            << peer.lastError() << peer.log();
+        startEngine(videoYaml);
+        if (HasFatalFailure())
+            return;
+        applySize();
+        ASSERT_TRUE(signIn("alice", "alice-Secret-1"));
+    }
+    void TearDown() override {
+        if (client) {
+            for (auto& [id, frames] : sinks)
+                client->lib.reset_renderer_frame_callback(id.c_str(), frames.get());
+        }
+        client.reset();
+        peer.stop();
+        screen.stop();
+        if (hadDisplay)
+            setenv("DISPLAY", oldDisplay.c_str(), 1);
+        SipSession::TearDown();
+    }
+
+    void applySize() {
+        auto& lib = client->lib;
+        auto* device = lib.text(camera);
+        auto* settings = client->toNative(std::map<std::string, std::string>{{"size", captureSize}});
+        lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device,
+                                                                                          settings);
+        lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
+        lib.parlokit_std_string_release_handle(device);
+    }
+
+    // Pumps our engine; every renderer that starts decoding gets a frame callback, as a view's would.
+    bool pumpFrames(const std::function<bool()>& done, int timeoutMs = 20000) {
+        return pump(
+            [&] {
+                for (const auto& e : client->eventsOf("decodingStarted")) {
+                    std::string id = e.args[0];
+                    if (!sinks.count(id)) {
+                        auto& frames = sinks[id];
+                        frames = std::make_unique<Frames>();
+                        client->lib.set_renderer_frame_callback(&Frames::take, frames.get(), &Frames::release,
+                                                                id.c_str());
+                    }
+                }
+                return done();
+            },
+            timeoutMs);
+    }
+
+    bool callReached(const std::string& id, const std::string& state) const {
+        auto states = client->statesOf(id);
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
+
+    // A call from us to the peer (after `before` others), answered with the media offered; the peer's id of it.
+    std::string callPeer(const std::string& id, std::size_t before = 0) {
+        if (!pumpFrames([&] { return peer.eventsOf("incomingCallWithMedia").size() > before; }))
+            return {};
+        std::string peerCall = peer.eventsOf("incomingCallWithMedia").at(before).args[1];
+        if (peer.request({{"cmd", "accept"}, {"call", peerCall}}) != true)
+            return {};
+        if (!pumpFrames([&] { return callReached(id, "CURRENT") && sinks.count(id) && sinks[id]->count() > 0; }))
+            return {};
+        return peerCall;
+    }
+
+    bool showsQuarters(Frames& f) {
+        return near(f.colourAt(0.25, 0.25), quarters[0]) && near(f.colourAt(0.75, 0.25), quarters[1]) &&
+               near(f.colourAt(0.25, 0.75), quarters[2]) && near(f.colourAt(0.75, 0.75), quarters[3]);
+    }
+    // The moving bars run from top to bottom: a column has one colour.
+    bool showsBars(Frames& f) {
+        for (double x : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+            auto top = f.colourAt(x, 0.2), bottom = f.colourAt(x, 0.8);
+            if (top[0] < 0)
+                return false;
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(top[static_cast<std::size_t>(i)] - bottom[static_cast<std::size_t>(i)]) > 40)
+                    return false;
+            }
+        }
+        return !showsQuarters(f);
+    }
+    std::string colours(Frames& f) {
+        std::string out;
+        for (auto [x, y] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
+            auto c = f.colourAt(x, y);
+            out += " (" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+        }
+        return out;
+    }
+
+    XServer screen;
+    SipPeer peer;
+    std::map<std::string, std::unique_ptr<Frames>> sinks;
+    bool hadDisplay = false;
+    std::string oldDisplay;
+};
+
+TEST_F(SipSharingTest, TheSharedScreenReachesTheFarEndAtItsBoundedRateAndTheCameraComesBack) {
+    std::string id = client->place("sip:bob@talvano.test", true);
+    std::string peerCall = callPeer(id);
+    ASSERT_FALSE(peerCall.empty()) << peer.lastError() << peer.log();
+    Frames& frames = *sinks[id];
+    ASSERT_TRUE(pumpFrames([&] { return showsBars(frames); })) << "before sharing:" << colours(frames);
+
+    ASSERT_EQ(peer.request({{"cmd", "switchInput"}, {"call", peerCall}, {"resource", wholeScreen}}), true)
+        << peer.lastError() << peer.log();
+    ASSERT_TRUE(pumpFrames([&] { return showsQuarters(frames); })) << "while sharing:" << colours(frames) << peer.log();
+    auto details = peer.request({{"cmd", "details"}, {"call", peerCall}});
+    EXPECT_EQ(details["VIDEO_SOURCE"], wholeScreen) << details.dump();
+    EXPECT_EQ(details["DESKTOP_SHARING"], "local") << details.dump();
+    EXPECT_EQ(details["VIDEO_MUTED"], "false") << details.dump();
+    // the screen is sent at its own bounded rate, the size stays the call's
+    std::size_t from = frames.count();
+    ASSERT_TRUE(pumpFrames([&] { return frames.count() >= from + 25; }, 30000)) << frames.count();
+    EXPECT_LE(frames.rateSince(from), 12.0);
+    EXPECT_EQ(frames.width, width);
+    EXPECT_EQ(frames.height, height);
+    EXPECT_TRUE(showsQuarters(frames)) << colours(frames);
+
+    ASSERT_EQ(peer.request({{"cmd", "switchInput"}, {"call", peerCall}, {"resource", "camera://" + camera}}), true)
+        << peer.lastError();
+    ASSERT_TRUE(pumpFrames([&] { return showsBars(frames); })) << "after sharing:" << colours(frames);
+    details = peer.request({{"cmd", "details"}, {"call", peerCall}});
+    EXPECT_EQ(details["VIDEO_SOURCE"], "camera://" + camera) << details.dump();
+    EXPECT_EQ(details["DESKTOP_SHARING"], "none") << details.dump();
+    // the camera's own rate again
+    from = frames.count();
+    ASSERT_TRUE(pumpFrames([&] { return frames.count() >= from + 45; }, 30000)) << frames.count();
+    EXPECT_GT(frames.rateSince(from), 14.0);
+
+    EXPECT_TRUE(callReached(id, "CURRENT"));
+    EXPECT_FALSE(callReached(id, "OVER"));
+    EXPECT_TRUE(client->hangUp(id));
+    ASSERT_TRUE(pumpFrames([&] { return callReached(id, "OVER"); }));
+}
+
+TEST_F(SipSharingTest, AnAudioCallSharingTheScreenGetsVideoAndTheNextCallSendsTheCamera) {
+    std::string id = client->place("sip:bob@talvano.test", false);
+    ASSERT_TRUE(pumpFrames([&] { return !peer.eventsOf("incomingCallWithMedia").empty(); })) << peer.log();
+    std::string peerCall = peer.eventsOf("incomingCallWithMedia").front().args[1];
+    ASSERT_EQ(peer.request({{"cmd", "accept"}, {"call", peerCall}}), true) << peer.lastError();
+    ASSERT_TRUE(pumpFrames([&] { return callReached(id, "CURRENT"); }));
+    EXPECT_EQ(client->callDetails(id)["AUDIO_ONLY"], "true");
+
+    ASSERT_EQ(peer.request({{"cmd", "switchInput"}, {"call", peerCall}, {"resource", wholeScreen}}), true)
+        << peer.lastError() << peer.log();
+    ASSERT_TRUE(pumpFrames([&] { return sinks.count(id) && showsQuarters(*sinks[id]); }))
+        << (sinks.count(id) ? colours(*sinks[id]) : " no frames") << peer.log();
+    EXPECT_EQ(client->callDetails(id)["AUDIO_ONLY"], "false");
+    EXPECT_TRUE(client->hangUp(id));
+    ASSERT_TRUE(pumpFrames([&] { return callReached(id, "OVER"); }));
+    ASSERT_TRUE(peer.waitForState(peerCall, "OVER"));
+
+    // the sharing ended with its call
+    std::string next = client->place("sip:bob@talvano.test", true);
+    std::string nextOnPeer = callPeer(next, 1);
+    ASSERT_FALSE(nextOnPeer.empty()) << peer.lastError() << peer.log();
+    ASSERT_TRUE(pumpFrames([&] { return showsBars(*sinks[next]); })) << colours(*sinks[next]);
+    auto details = peer.request({{"cmd", "details"}, {"call", nextOnPeer}});
+    EXPECT_EQ(details["DESKTOP_SHARING"], "none") << details.dump();
+    EXPECT_EQ(details["VIDEO_SOURCE"], "camera://" + camera) << details.dump();
+    EXPECT_TRUE(client->hangUp(next));
+    ASSERT_TRUE(pumpFrames([&] { return callReached(next, "OVER"); }));
+}
+
+TEST_F(SipSharingTest, WhatCannotBeSharedIsRefusedAndTheCameraGoesOn) {
+    std::string id = client->place("sip:bob@talvano.test", true);
+    std::string peerCall = callPeer(id);
+    ASSERT_FALSE(peerCall.empty()) << peer.lastError() << peer.log();
+    Frames& frames = *sinks[id];
+    for (const std::string resource : {"display://main 640x480", "display://other 640x480 +0x0",
+                                       "display://main 0x0 +0x0", "display://main 640x480 +0x0 more",
+                                       "display://main 99999999x480 +0x0"}) {
+        EXPECT_EQ(peer.request({{"cmd", "switchInput"}, {"call", peerCall}, {"resource", resource}}), false)
+            << resource;
+    }
+    auto details = peer.request({{"cmd", "details"}, {"call", peerCall}});
+    EXPECT_EQ(details["DESKTOP_SHARING"], "none") << details.dump();
+    EXPECT_EQ(details["VIDEO_SOURCE"], "camera://" + camera) << details.dump();
+    std::size_t from = frames.count();
+    ASSERT_TRUE(pumpFrames([&] { return frames.count() >= from + 20 && showsBars(frames); })) << colours(frames);
+
+    // this process has no X display: sharing fails
+    auto* account = client->lib.text("talvano");
+    auto* call = client->lib.text(id);
+    auto* resource = client->lib.text(wholeScreen);
+    EXPECT_EQ(client->lib.parlokit_bindings_CallController_switchInput__String_String_String(client->queue, account,
+                                                                                             call, resource),
+              0);
+    client->lib.parlokit_std_string_release_handle(account);
+    client->lib.parlokit_std_string_release_handle(call);
+    client->lib.parlokit_std_string_release_handle(resource);
+    EXPECT_EQ(client->callDetails(id)["DESKTOP_SHARING"], "none");
+    EXPECT_TRUE(client->hangUp(id));
+    ASSERT_TRUE(pumpFrames([&] { return callReached(id, "OVER"); }));
+}
+
+} // namespace
+
+} // namespace parlotest
