@@ -288,10 +288,6 @@ bool SipEngine::createCore() {
     linphone_config_set_int(config, "sip", "use_ipv6", 0);
     linphone_config_set_int(config, "sip", "guess_hostname", 1);
     linphone_config_set_int(config, "sip", "register_only_when_network_is_up", 0);
-    // no SIP socket before an account names its port (not even the standard port for a moment)
-    linphone_config_set_int(config, "sip", "sip_port", 0);
-    linphone_config_set_int(config, "sip", "sip_tcp_port", 0);
-    linphone_config_set_int(config, "sip", "sip_tls_port", 0);
     linphone_config_set_int(config, "video", "capture", 0);
     linphone_config_set_int(config, "video", "display", 0);
     linphone_config_set_int(config, "sound", "echocancellation", 0);
