@@ -513,7 +513,8 @@ TEST_F(SipAppTest, AVideoCallToAColleaguesPhoneShowsTheirMovingPictureInTheCallV
     ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; })) << "no call was placed";
     const QString id = activeCalls().front();
 
-    ASSERT_TRUE(phone.waitForSlot("incomingCallWithMedia", 15000)) << phone.log();
+    // the application's loop keeps running while the phone is waited for
+    ASSERT_TRUE(waitUntil([&] { return !phone.eventsOf("incomingCallWithMedia").empty(); }, 15000)) << phone.log();
     const auto incoming = phone.eventsOf("incomingCallWithMedia").front();
     ASSERT_NE(incoming.args.dump().find("VIDEO"), std::string::npos) << "the offer has video: " << incoming.args;
     ASSERT_EQ(phone.request({{"cmd", "accept"}, {"call", incoming.args[1]}}), true) << phone.lastError();
@@ -559,7 +560,8 @@ TEST_F(SipAppTest, AVideoCallToAColleaguesPhoneShowsTheirMovingPictureInTheCallV
     ASSERT_TRUE(waitUntil([&] { return (tile = find<talvano::ActiveCallTile>()) != nullptr; }));
     QTest::mouseClick(tile->actions()->hangupButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return activeCalls().isEmpty(); }));
-    EXPECT_TRUE(phone.waitForState(incoming.args[1].get<std::string>(), "OVER", 10000)) << phone.log();
+    const auto states = [&] { return phone.statesOf(incoming.args[1].get<std::string>()); };
+    EXPECT_TRUE(waitUntil([&] { return !states().empty() && states().back() == "OVER"; })) << phone.log();
 }
 
 TEST_F(SipAppTest, AChatMessageGoesToAColleaguesPhoneAndItsAnswerShowsInTheChat) {
