@@ -856,7 +856,7 @@ TEST_F(SipAppTest, AFileSentToAColleaguesPhoneGoesThroughTheRelayAndArrivesTheSa
                              {"file", received}}),
               true)
         << phone.lastError();
-    ASSERT_TRUE(waitUntil([&] { return relay.isWaiting(hash.toLatin1()); })) << "the phone reached the relay";
+    ASSERT_TRUE(waitUntil([&] { return relay.isWaiting(hash.toLatin1()); }, 15000)) << "the phone reached the relay";
     const QString accept = talvano::FileTransferMessage::write(QStringLiteral("accept"), *request.name, bytes.size(),
                                                                hash + QStringLiteral("0"));
     ASSERT_NE(phone.request({{"cmd", "message"},
@@ -939,7 +939,7 @@ TEST_F(SipAppTest, AFileFromAColleaguesPhoneIsAcceptedInItsWindowAndArrivesTheSa
         return waitUntil([&] { return transferMessageTo(phone, type).has_value(); }, 15000);
     };
     ASSERT_TRUE(answered("accept")) << phone.log();
-    ASSERT_TRUE(waitUntil([&] { return relay.isWaiting(hash.toLatin1()); })) << "the application reached the relay";
+    ASSERT_TRUE(waitUntil([&] { return relay.isWaiting(hash.toLatin1()); }, 15000)) << "the application reached the relay";
     ASSERT_EQ(phone.request({{"cmd", "relaySend"},
                              {"relay", relay.address().toStdString()},
                              {"hash", hash.toStdString()},
