@@ -8,6 +8,8 @@
 #include "far_ends.h"
 #include "sip_peer.h"
 #include "fixtures/fake_pbx/fake_pbx_server.h"
+#include "fixtures/test_relay/test_relay.h"
+#include "host/register_all_plugins.h"
 #include "parlokit/models/fixed_account.h"
 #include "parlokit/providers/account_providers.h"
 #include "parlokit/providers/call_providers.h"
@@ -32,13 +34,18 @@
 #include "talvano/pages/dialer/dial_number_input.h"
 #include "talvano/pages/dialer/dialer.h"
 #include "talvano/pages/dialer/number_button.h"
+#include "talvano/pages/file_transfer/file_transfer_dialog.h"
 #include "talvano/pages/login/login.h"
+#include "parlokit/views/call_view.h"
+#include "parlokit/views/texture_view.h"
+#include "parlokit/views/video_surface.h"
 #include "talvano/pages/menu/menu.h"
 #include "talvano/pages/menu/menu_icon.h"
 #include "talvano/pages/root/communicator_app.h"
 #include "talvano/pages/settings/notification_settings.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/buddy_storage_notifier.h"
+#include "talvano/state/contact_providers.h"
 #include "talvano/state/file_transfer_manager_notifier.h"
 #include "talvano/state/file_transfer_message.h"
 #include "talvano/state/file_transfer_notifier.h"
@@ -46,10 +53,13 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -208,6 +218,8 @@ protected:
         }
         auto hooks = testsupport::fakePbxHooks(support, server);
         hooks->exit = [](int) {};
+        // the program's plug-ins: the video views reach the engine's frames through them
+        hooks->registerPlugins = host::registerAllPlugins;
         hooks->subWindows.emplace(talvano::WindowType::chat, talvano::prepareChatWindow);
         hooks->subWindows.emplace(talvano::WindowType::fileTransfer, talvano::prepareFileTransferWindow);
         // the desktop's file picker: the user picks the test's file
@@ -386,6 +398,19 @@ protected:
 
 // A test profile's engine file: any free SIP port, and no sound card.
 const char* const testEngine = "sip:\n  port: 0\n  audioFiles: true\n";
+// The same with the moving test pattern as the camera.
+const char* const videoEngine = "sip:\n  port: 0\n  audioFiles: true\n  videoTestPattern: true\n";
+const std::string testPattern = "TestPattern: Moving bars";
+
+// The colours met on a grid over the picture: a blank or one-colour picture has one or two.
+std::set<QRgb> coloursOf(const QImage& image) {
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += std::max(1, image.height() / 24)) {
+        for (int x = 0; x < image.width(); x += std::max(1, image.width() / 48))
+            seen.insert(image.pixel(x, y));
+    }
+    return seen;
+}
 
 TEST_F(SipAppTest, ACallIsAnsweredTalksHoldsSendsTonesAndIsHungUp) {
     RtpFarEnd media;
@@ -453,6 +478,84 @@ TEST_F(SipAppTest, ACallIsAnsweredTalksHoldsSendsTonesAndIsHungUp) {
     EXPECT_EQ(farEnd->waitExit(10000), 0) << farEnd->log();
 
     EXPECT_TRUE(filesHolding(alicePassword).isEmpty()) << filesHolding(alicePassword).join(u' ').toStdString();
+}
+
+// A video call to a colleague's phone (the second engine, signed in as bob), both on the moving test
+// pattern: the call screen's production video view paints the far end's picture, and it moves.
+// With TALVANO_SCREENS_OUT set (scripts/screens does), the window is also kept there as a screen.
+TEST_F(SipAppTest, AVideoCallToAColleaguesPhoneShowsTheirMovingPictureInTheCallView) {
+    parlotest::SipPeer phone;
+    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log", videoEngine)) << phone.log();
+    // small, so that two engines encode and decode beside the rest of the suite
+    ASSERT_EQ(phone.request({{"cmd", "applyCameraSettings"}, {"device", testPattern}, {"settings", {{"size", "320x240"}}}}),
+              true)
+        << phone.lastError();
+    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+        << phone.log() << registrar.process.log();
+    ASSERT_NO_FATAL_FAILURE(start(videoEngine));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+
+    auto* dialer = find<talvano::Dialer>();
+    ASSERT_NE(dialer, nullptr);
+    dialer->input()->field()->setFocus();
+    QTest::keyClicks(dialer->input()->field(), QStringLiteral("bob"));
+    auto* callButton = findButton<talvano::CallBatchControlButton>(
+        [](auto* b) { return b->type() == talvano::CallBatchControlButtonType::makeCallVideo; });
+    ASSERT_NE(callButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !callButton->isDisabled(); })) << "the button takes the typed number";
+    QTest::mouseClick(callButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; })) << "no call was placed";
+    const QString id = activeCalls().front();
+
+    // the application's loop keeps running while the phone is waited for
+    ASSERT_TRUE(waitUntil([&] { return !phone.eventsOf("incomingCallWithMedia").empty(); }, 15000)) << phone.log();
+    const auto incoming = phone.eventsOf("incomingCallWithMedia").front();
+    ASSERT_NE(incoming.args.dump().find("VIDEO"), std::string::npos) << "the offer has video: " << incoming.args;
+    ASSERT_EQ(phone.request({{"cmd", "accept"}, {"call", incoming.args[1]}}), true) << phone.lastError();
+    ASSERT_TRUE(waitUntil([&] { return call(id).callState == parlokit::CallState::current; }, 15000)) << phone.log();
+
+    auto* menu = find<talvano::Menu>();
+    ASSERT_NE(menu, nullptr);
+    if (container().read(talvano::isDetailsPanelHidden))
+        QTest::mouseClick(&menu->paneToggle(), Qt::LeftButton);
+    // The far end's renderer (the call's own, not the camera's preview) at the size the phone sends.
+    parlokit::VideoSurface* surface = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto* view = find<parlokit::CallView>();
+            parlokit::TextureView* texture = view ? view->textureView() : nullptr;
+            surface = texture && texture->rendererId() == id ? texture->surface() : nullptr;
+            return surface && surface->isVisible() && surface->framesPainted() >= 5 &&
+                   surface->frameSize() == QSize(320, 240);
+        },
+        20000))
+        << "painted " << (surface ? surface->framesPainted() : 0) << "\n"
+        << phone.log();
+
+    const QImage first = surface->grab().toImage();
+    const uint64_t painted = surface->framesPainted();
+    ASSERT_TRUE(waitUntil([&] { return surface->framesPainted() >= painted + 10; }, 10000))
+        << "the view stopped painting at " << surface->framesPainted();
+    const QImage later = surface->grab().toImage();
+    ASSERT_FALSE(first.isNull());
+    // colour bars: far more than the background and one colour
+    EXPECT_GE(coloursOf(first).size(), 4U) << "the picture is blank";
+    EXPECT_GE(coloursOf(later).size(), 4U) << "the picture went blank";
+    EXPECT_NE(first, later) << "the picture stands still";
+
+    if (const QString out = qEnvironmentVariable("TALVANO_SCREENS_OUT"); !out.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString file = out + QStringLiteral("/sipVideoCall-%1-en.png").arg(talvano::designName(talvano::Design::korvel));
+        EXPECT_TRUE(window()->grab().save(file)) << file.toStdString();
+        std::printf("%s\n", qPrintable(file));
+    }
+
+    talvano::ActiveCallTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = find<talvano::ActiveCallTile>()) != nullptr; }));
+    QTest::mouseClick(tile->actions()->hangupButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return activeCalls().isEmpty(); }));
+    const auto states = [&] { return phone.statesOf(incoming.args[1].get<std::string>()); };
+    EXPECT_TRUE(waitUntil([&] { return !states().empty() && states().back() == "OVER"; })) << phone.log();
 }
 
 TEST_F(SipAppTest, AChatMessageGoesToAColleaguesPhoneAndItsAnswerShowsInTheChat) {
@@ -675,6 +778,189 @@ TEST_F(SipAppTest, AFileOfferedToAColleaguesPhoneIsRefusedThereAndTheTransferEnd
         [&] { return transfers.transfer(key).state().transferState == talvano::FileTransferState::declined; },
         15000))
         << "state " << static_cast<int>(transfers.transfer(key).state().transferState);
+}
+
+// Bytes that are no text and no repetition, the same on every run.
+QByteArray fileBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t x = 2463534242U;
+    for (qsizetype i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = static_cast<char>(x & 0xff);
+    }
+    return bytes;
+}
+
+// The first file-transfer message of that type the phone got.
+std::optional<talvano::FileTransferMessage> transferMessageTo(const parlotest::SipPeer& phone, const char* type) {
+    for (const auto& e : phone.eventsOf("incomingAccountMessage")) {
+        if (!e.args[3].contains("application/file-transfer"))
+            continue;
+        auto message =
+            talvano::FileTransferMessage::parse(qs(e.args[3]["application/file-transfer"].get<std::string>()));
+        if (message.type == QLatin1String(type))
+            return message;
+    }
+    return std::nullopt;
+}
+
+// A file sent to a colleague's phone (the second engine, signed in as bob) and accepted there: the
+// offer and the acceptance go as SIP MESSAGEs through the registrar, the bytes through the relay the
+// profile's engine names, and the phone writes the same file.
+TEST_F(SipAppTest, AFileSentToAColleaguesPhoneGoesThroughTheRelayAndArrivesTheSame) {
+    testrelay::TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    parlotest::SipPeer phone;
+    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
+    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+        << phone.log() << registrar.process.log();
+    const std::string engine =
+        std::string(testEngine) + "  applicationProxy: \"" + relay.address().toStdString() + "\"\n";
+    ASSERT_NO_FATAL_FAILURE(start(engine.c_str()));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+
+    // more than one read of the sending side, and not a whole number of them
+    const QByteArray bytes = fileBytes(2 * talvano::FileTransferNotifier::chunkSize + 4099);
+    QDir().mkpath(support + QStringLiteral("/out"));
+    QFile file(support + QStringLiteral("/out/site plan.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    pickedFile = file.fileName();
+    ASSERT_TRUE(pickFromRow(QStringLiteral("Bob Brown"), root()->localizations().sendFile()));
+    auto& transfers = container().notifier(talvano::fileTransferManagerProvider);
+
+    // the application's loop keeps running while the phone is waited for
+    const auto phoneGot = [&](const char* type) {
+        return waitUntil(
+            [&] { return transferMessageTo(phone, type).has_value(); }, 15000);
+    };
+    ASSERT_TRUE(phoneGot("request")) << phone.log();
+    const auto request = *transferMessageTo(phone, "request");
+    EXPECT_EQ(request.name, QStringLiteral("site plan.bin"));
+    ASSERT_EQ(request.size, QString::number(bytes.size()));
+    ASSERT_TRUE(request.hash && request.hash->size() == 33) << "the transfer's hash and the sender's mark";
+    const QString hash = request.hash->chopped(1);
+
+    // The phone is at the relay first, as a receiving side is once it accepts; then it accepts.
+    const std::string received = kamailioFolder + "/received.bin";
+    ASSERT_EQ(phone.request({{"cmd", "relayReceive"},
+                             {"relay", relay.address().toStdString()},
+                             {"hash", hash.toStdString()},
+                             {"size", bytes.size()},
+                             {"file", received}}),
+              true)
+        << phone.lastError();
+    ASSERT_TRUE(waitUntil([&] { return relay.isWaiting(hash.toLatin1()); }, 15000)) << "the phone reached the relay";
+    const QString accept = talvano::FileTransferMessage::write(QStringLiteral("accept"), *request.name, bytes.size(),
+                                                               hash + QStringLiteral("0"));
+    ASSERT_NE(phone.request({{"cmd", "message"},
+                             {"to", "sip:alice@talvano.test"},
+                             {"content", {{"application/file-transfer", accept.toStdString()}}}}),
+              nullptr)
+        << phone.log();
+
+    ASSERT_TRUE(waitUntil([&] { return !phone.eventsOf("relayReceived").empty(); }, 30000)) << phone.log();
+    const auto done = phone.eventsOf("relayReceived").front();
+    EXPECT_EQ(done.args[2], "") << done.args;
+    EXPECT_EQ(done.args[1], bytes.size());
+    QFile arrived(qs(received));
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arrived.readAll() == bytes) << "the phone wrote other bytes";
+    EXPECT_EQ(relay.pairedHashes(), std::vector<QByteArray>{hash.toLatin1()});
+
+    ASSERT_EQ(transfers.state().transfers.size(), 1U);
+    const talvano::FileTarget key = transfers.state().transfers.back();
+    EXPECT_EQ(key.transferType, talvano::FileTransferType::send);
+    EXPECT_TRUE(waitUntil(
+        [&] { return transfers.transfer(key).state().transferState == talvano::FileTransferState::transferred; },
+        15000))
+        << "state " << static_cast<int>(transfers.transfer(key).state().transferState);
+}
+
+// A file the colleague's phone sends: its offer opens the transfer window, the user's Ok accepts it as a
+// SIP MESSAGE through the registrar, and the bytes come through the relay into the downloads folder.
+TEST_F(SipAppTest, AFileFromAColleaguesPhoneIsAcceptedInItsWindowAndArrivesTheSame) {
+    testrelay::TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    parlotest::SipPeer phone;
+    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
+    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+        << phone.log() << registrar.process.log();
+    const std::string engine =
+        std::string(testEngine) + "  applicationProxy: \"" + relay.address().toStdString() + "\"\n";
+    ASSERT_NO_FATAL_FAILURE(start(engine.c_str()));
+    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+
+    // offers are taken from colleagues only: the application knows Bob once its book has loaded
+    ASSERT_TRUE(waitUntil([&] { return container().read(talvano::userContactsByNameProvider).count(QStringLiteral("bob")) > 0; }));
+    const QByteArray bytes = fileBytes(talvano::FileTransferNotifier::chunkSize + 333);
+    const std::string sent = kamailioFolder + "/drawing.bin";
+    {
+        QFile out(qs(sent));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    const QString offer = talvano::FileTransferMessage::write(QStringLiteral("request"), QStringLiteral("drawing.bin"),
+                                                              bytes.size(), hash + QStringLiteral("1"));
+    ASSERT_NE(phone.request({{"cmd", "message"},
+                             {"to", "sip:alice@talvano.test"},
+                             {"content", {{"application/file-transfer", offer.toStdString()}}}}),
+              nullptr)
+        << phone.log();
+
+    // The transfer window asks; the user takes the file.
+    talvano::FileTransferDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const platform::WindowId id : hub->windowIds()) {
+                QWidget* shown = id == platform::mainWindowId ? nullptr : hub->window(id);
+                dialog = shown ? shown->findChild<talvano::FileTransferDialog*>() : nullptr;
+                // asking: Ok takes the file
+                if (dialog && dialog->isVisible() && dialog->button(talvano::FileTransferButtonType::ok)->isVisibleTo(dialog) &&
+                    dialog->statusText()->text().contains(QStringLiteral("Bob Brown")))
+                    return true;
+            }
+            return false;
+        },
+        15000))
+        << "no transfer window asked: "
+        << (dialog ? dialog->statusText()->text().toStdString() + (dialog->isVisible() ? "" : " (hidden)") : "none");
+    QTest::mouseClick(dialog->button(talvano::FileTransferButtonType::ok), Qt::LeftButton);
+
+    // The acceptance reaches the phone; the application waits at the relay, and the phone sends.
+    const auto answered = [&](const char* type) {
+        return waitUntil([&] { return transferMessageTo(phone, type).has_value(); }, 15000);
+    };
+    ASSERT_TRUE(answered("accept")) << phone.log();
+    ASSERT_TRUE(waitUntil([&] { return relay.isWaiting(hash.toLatin1()); }, 15000)) << "the application reached the relay";
+    ASSERT_EQ(phone.request({{"cmd", "relaySend"},
+                             {"relay", relay.address().toStdString()},
+                             {"hash", hash.toStdString()},
+                             {"file", sent}}),
+              true)
+        << phone.lastError();
+
+    auto& transfers = container().notifier(talvano::fileTransferManagerProvider);
+    ASSERT_EQ(transfers.state().transfers.size(), 1U);
+    const talvano::FileTarget key = transfers.state().transfers.back();
+    EXPECT_EQ(key.transferType, talvano::FileTransferType::recieve);
+    auto& transfer = transfers.transfer(key);
+    ASSERT_TRUE(waitUntil([&] { return transfer.state().transferState == talvano::FileTransferState::transferred; },
+                          30000))
+        << "state " << static_cast<int>(transfer.state().transferState) << "\n"
+        << phone.log();
+    ASSERT_TRUE(transfer.writtenPath().has_value());
+    QFile arrived(*transfer.writtenPath());
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(arrived.readAll() == bytes) << "other bytes in " << transfer.writtenPath()->toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !phone.eventsOf("relaySent").empty(); }, 15000)) << phone.log();
+    EXPECT_EQ(phone.eventsOf("relaySent").front().args[1], bytes.size());
+    // the receiving side says it is done
+    EXPECT_TRUE(answered("finish")) << phone.log();
 }
 
 // What the registrar answers reaches the user as the sign-in's alert; the form stays for another try.

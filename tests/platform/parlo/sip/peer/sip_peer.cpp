@@ -8,17 +8,27 @@
 // Every renderer that starts decoding gets a frame callback, as a view showing it would; about once a
 // second each reports {"event": "frameRate", "listener": "peer", "args": [<renderer>, <frames>,
 // <milliseconds they came in>, <width>, <height>]}.
+// The relay side of a file transfer: "relayReceive" connects to the relay and announces the transfer's
+// hash before it answers, then writes what arrives into a file; "relaySend" connects, announces the hash
+// and sends a file once the relay says "read". Each ends with {"event": "relayReceived" or "relaySent",
+// "listener": "peer", "args": [<file>, <bytes>, <error or "">]}.
 #include "../../engine_client.h"
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -117,6 +127,113 @@ struct Renderers {
     }
 };
 
+// The relay exchanges under way; each ends by itself at the latest after its time-out.
+struct RelayExchanges {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> running;
+    ~RelayExchanges() { end(); }
+    void end() {
+        stop = true;
+        for (auto& t : running) {
+            if (t.joinable())
+                t.join();
+        }
+        running.clear();
+    }
+};
+RelayExchanges relays;
+
+// A TCP connection to the relay's "host:port" on which the hash is already written; -1 on failure.
+int relayConnection(const std::string& address, const std::string& hash) {
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos)
+        throw std::runtime_error("the relay address is not host:port: " + address);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+    if (inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr) != 1)
+        throw std::runtime_error("the relay host is no IPv4 address: " + address);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("no socket");
+    // so that a reader sees the stop flag
+    timeval wake{0, 200 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        send(fd, hash.data(), hash.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hash.size())) {
+        close(fd);
+        throw std::runtime_error("cannot reach the relay at " + address);
+    }
+    return fd;
+}
+
+// Reads `size` bytes, or what came before the relay closed, the time-out or the stop.
+std::string relayRead(int fd, std::size_t size, std::chrono::steady_clock::time_point deadline, std::string& error) {
+    std::string got;
+    char buffer[64 * 1024];
+    while (got.size() < size && !relays.stop) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            error = "time-out";
+            break;
+        }
+        const ssize_t n = recv(fd, buffer, std::min(sizeof buffer, size - got.size()), 0);
+        if (n == 0) {
+            error = "the relay closed the connection";
+            break;
+        }
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+json relayReceive(const json& r) {
+    const std::string file = r.at("file").get<std::string>();
+    const std::size_t size = r.at("size").get<std::size_t>();
+    const int timeoutMs = r.value("timeoutMs", 30000);
+    const int fd = relayConnection(r.at("relay").get<std::string>(), r.at("hash").get<std::string>());
+    relays.running.emplace_back([fd, file, size, timeoutMs] {
+        std::string error;
+        const std::string got =
+            relayRead(fd, size, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), error);
+        close(fd);
+        std::ofstream(file, std::ios::binary) << got;
+        writeLine({{"event", "relayReceived"}, {"listener", "peer"}, {"args", {file, got.size(), error}}});
+    });
+    return true;
+}
+
+json relaySend(const json& r) {
+    const std::string file = r.at("file").get<std::string>();
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int timeoutMs = r.value("timeoutMs", 30000);
+    const int fd = relayConnection(r.at("relay").get<std::string>(), r.at("hash").get<std::string>());
+    relays.running.emplace_back([fd, file, bytes = std::move(bytes), timeoutMs] {
+        std::string error;
+        const std::string word =
+            relayRead(fd, 4, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), error);
+        std::size_t sent = 0;
+        if (word == "read") {
+            while (sent < bytes.size()) {
+                const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) {
+                    error = "cannot write to the relay";
+                    break;
+                }
+                sent += static_cast<std::size_t>(n);
+            }
+        } else if (error.empty()) {
+            error = "the relay said " + word;
+        }
+        close(fd);
+        writeLine({{"event", "relaySent"}, {"listener", "peer"}, {"args", {file, sent, error}}});
+    });
+    return true;
+}
+
 std::vector<uint32_t> codecIds(EngineClient& client) {
     auto& lib = client.lib;
     std::vector<uint32_t> ids;
@@ -205,6 +322,10 @@ json run(std::unique_ptr<EngineClient>& client, Renderers& renderers, const json
         quit = true;
         return true;
     }
+    if (cmd == "relayReceive")
+        return relayReceive(r);
+    if (cmd == "relaySend")
+        return relaySend(r);
     if (!client)
         throw std::runtime_error("no engine: start it first");
     auto& lib = client->lib;
@@ -368,6 +489,7 @@ int main() {
         }
     }
     client.reset();
+    relays.end();
     writeLine({{"event", "exited"}, {"listener", "peer"}, {"args", json::array()}});
     std::fclose(protocol);
     // the reader may still block on standard input
