@@ -50,7 +50,7 @@ struct Loopback {
         ready = farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/setup_uas.xml", "-i",
                               "127.0.0.1", "-p", std::to_string(uasPort), "-nostdin"},
                              folder + "/uas.log") &&
-                parlotest::waitUntilBound(uasPort, 5000);
+                farEnd.waitUntilBinds(uasPort, 20000);
     }
     ~Loopback() {
         farEnd.stop();
