@@ -24,6 +24,7 @@ struct _MSPicture;
 namespace platform::parlo::sip {
 
 class ConferenceMixer;
+class MemberDecoder;
 struct Tile;
 
 using json = nlohmann::json;
@@ -181,7 +182,8 @@ private:
         uint32_t layout = 0;
         std::string activeStream = "host_video_0";
         std::shared_ptr<ConferenceMixer> mixer;
-        std::vector<std::string> tapped; // call ids whose pictures the mixer takes ("": the camera)
+        std::vector<std::string> tapped; // the camera's preview feeds the mixer
+        std::map<std::string, std::shared_ptr<MemberDecoder>> decoders; // by member call id
         std::vector<std::string> videoAsked; // member calls whose video we brought back once
     };
     std::optional<json> conferenceOp(const std::string& op, const json& args);
@@ -202,6 +204,8 @@ private:
     std::vector<Tile> conferenceTiles(const Conference& conference) const;
     void arrangeConferenceVideo(Conference& conference);
     void endConferenceVideo(Conference& conference);
+    std::shared_ptr<MemberDecoder> memberDecoder(Call& call, Conference& conference,
+                                                 std::function<void(const _MSPicture&)> sink);
     std::pair<int, int> mixedSize() const;
     void conferenceVideoCallState(Call& call, LinphoneCallState state);
     static void onConferenceState(LinphoneConference* conference, LinphoneConferenceState state);
