@@ -275,29 +275,19 @@ void ConferenceMixer::clear(int x, int y, int w, int h) {
     }
 }
 
-void ConferenceMixer::picture(const std::string& key, const MSPicture& picture) {
-    if (picture.w <= 0 || picture.h <= 0)
-        return;
-    std::shared_ptr<FrameSink> sink;
-    bool started = false, resized = false;
-    std::lock_guard lock(_mutex);
-    if (_stopped || _frame.empty())
-        return;
-    auto tile = std::find_if(_tiles.begin(), _tiles.end(), [&](const Tile& t) { return t.key == key; });
-    if (tile == _tiles.end() || tile->w <= 0 || tile->h <= 0)
-        return;
+void ConferenceMixer::place(const std::string& key, const Tile& tile, const MSPicture& picture) {
     // the picture keeps its shape, centred in its tile
-    int w = tile->w, h = static_cast<int>(static_cast<int64_t>(tile->w) * picture.h / picture.w);
-    if (h > tile->h) {
-        h = tile->h;
-        w = static_cast<int>(static_cast<int64_t>(tile->h) * picture.w / picture.h);
+    int w = tile.w, h = static_cast<int>(static_cast<int64_t>(tile.w) * picture.h / picture.w);
+    if (h > tile.h) {
+        h = tile.h;
+        w = static_cast<int>(static_cast<int64_t>(tile.h) * picture.w / picture.h);
     }
     if (w <= 0 || h <= 0)
         return;
-    const int x = tile->x + (tile->w - w) / 2, y = tile->y + (tile->h - h) / 2;
+    const int x = tile.x + (tile.w - w) / 2, y = tile.y + (tile.h - h) / 2;
     Placed& placed = _placed[key];
     if (placed.x != x || placed.y != y || placed.w != w || placed.h != h) {
-        clear(tile->x, tile->y, tile->w, tile->h);
+        clear(tile.x, tile.y, tile.w, tile.h);
         placed.x = x;
         placed.y = y;
         placed.w = w;
@@ -314,6 +304,22 @@ void ConferenceMixer::picture(const std::string& key, const MSPicture& picture) 
     const uint8_t* in[4] = {picture.planes[0], picture.planes[1], picture.planes[2], nullptr};
     int inStrides[4] = {picture.strides[0], picture.strides[1], picture.strides[2], 0};
     sws_scale(placed.context, in, inStrides, 0, picture.h, out, outStrides);
+}
+
+void ConferenceMixer::picture(const std::string& key, const MSPicture& picture) {
+    if (picture.w <= 0 || picture.h <= 0)
+        return;
+    std::shared_ptr<FrameSink> sink;
+    bool started = false, resized = false;
+    std::lock_guard lock(_mutex);
+    if (_stopped || _frame.empty())
+        return;
+    auto tile = std::find_if(_tiles.begin(), _tiles.end(), [&](const Tile& t) { return t.key == key; });
+    if (tile == _tiles.end())
+        return;
+    // a hidden participant's pictures still time the frames: the others' may not come at all
+    if (tile->w > 0 && tile->h > 0)
+        place(key, *tile, picture);
 
     // one frame a capture period, whichever participant's picture comes in then
     auto now = std::chrono::steady_clock::now();

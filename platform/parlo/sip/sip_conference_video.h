@@ -50,6 +50,7 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
     };
     void clear(int x, int y, int w, int h);
+    void place(const std::string& key, const Tile& tile, const MSPicture& picture);
 
     SipHost& _host;
     const std::string _renderer;
