@@ -22,6 +22,7 @@ struct SipSettings {
     std::string homePath;
     bool audioFiles = false; // no sound card: calls send silence and play into nothing
     bool videoTestPattern = false; // a moving test pattern listed (first) among the cameras
+    std::string videoTestPatternColour; // "#rrggbb": the test pattern is that one colour instead of the bars
 };
 
 // The camera the test pattern is listed as.

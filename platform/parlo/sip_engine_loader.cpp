@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ namespace platform::parlo {
 namespace {
 
 const std::set<std::string> sipKeys = {"transport", "port", "logLevel", "applicationProxy", "homePath", "audioFiles",
-                                     "videoTestPattern"};
+                                     "videoTestPattern", "videoTestPatternColour"};
 
 bool readSipSection(const YAML::Node& node, SipSettings* settings, std::string* error) {
     if (node.IsNull())
@@ -69,6 +70,17 @@ bool readSipSection(const YAML::Node& node, SipSettings* settings, std::string* 
         settings->audioFiles = node["audioFiles"].as<bool>();
     if (node["videoTestPattern"])
         settings->videoTestPattern = node["videoTestPattern"].as<bool>();
+    if (node["videoTestPatternColour"]) {
+        auto colour = node["videoTestPatternColour"].as<std::string>();
+        bool hex = colour.size() == 7 && colour[0] == '#' &&
+                   std::all_of(colour.begin() + 1, colour.end(),
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        if (!hex) {
+            *error = "sip.videoTestPatternColour must be a colour as #rrggbb";
+            return false;
+        }
+        settings->videoTestPatternColour = colour;
+    }
     if (node["homePath"])
         settings->homePath = node["homePath"].as<std::string>();
     return true;

@@ -1,5 +1,6 @@
 // Audio conferences mixed here by the stack: calls merged into a local conference, whose participants and
 // end become the application's conference events.
+#include "platform/parlo/sip/sip_conference_video.h"
 #include "platform/parlo/sip/sip_engine.h"
 
 #include <algorithm>
@@ -36,14 +37,14 @@ std::string participantUri(const LinphoneAddress* address) {
     return name.empty() ? uri : name + " <" + uri + ">";
 }
 
+// An audio conference has no mixed video: its tiles are empty and every video muted.
 json participant(const std::string& uri, const std::string& sinkId, const std::string& callId, bool active,
-                 bool moderator, bool localMuted) {
-    // no mixed video in an audio conference: every tile is empty
-    return {{"x", "0"},
-            {"y", "0"},
-            {"w", "0"},
-            {"h", "0"},
-            {"videoMuted", "true"},
+                 bool moderator, bool localMuted, const Tile& tile = {}, bool videoMuted = true) {
+    return {{"x", std::to_string(tile.x)},
+            {"y", std::to_string(tile.y)},
+            {"w", std::to_string(tile.w)},
+            {"h", std::to_string(tile.h)},
+            {"videoMuted", flag(videoMuted)},
             {"recording", "false"},
             {"active", flag(active)},
             {"isModerator", flag(moderator)},
@@ -61,8 +62,10 @@ json participant(const std::string& uri, const std::string& sinkId, const std::s
 
 std::optional<json> SipEngine::conferenceOp(const std::string& op, const json& a) {
     auto str = [&](const char* key) { return a.value(key, std::string()); };
+    if (auto answer = conferenceVideoOp(op, a))
+        return answer;
     if (op == "CallController.joinParticipant")
-        return joinCalls(str("accountId"), str("callId"), str("callId2"));
+        return joinCalls(str("accountId"), str("callId"), str("callId2"), !a.value("audioOnly", true));
     if (op == "CallController.addParticipant")
         return addCall(str("callId"), str("confId"));
     if (op == "CallController.getConferenceList") {
@@ -84,7 +87,7 @@ std::optional<json> SipEngine::conferenceOp(const std::string& op, const json& a
         }
         return json{{"ID", c->id},
                     {"STATE", c->held ? "HOLD" : "ACTIVE_ATTACHED"},
-                    {"LAYOUT", "0"},
+                    {"LAYOUT", std::to_string(c->layout)},
                     {"AUDIO_MUTED", flag(c->muted)},
                     {"IS_RECORDING", "false"},
                     {"PARTICIPANTS", std::to_string(members)}};
@@ -150,8 +153,8 @@ std::optional<json> SipEngine::conferenceOp(const std::string& op, const json& a
     return std::nullopt;
 }
 
-json SipEngine::joinCalls(const std::string& accountId, const std::string& callId,
-                          const std::string& callId2) {
+json SipEngine::joinCalls(const std::string& accountId, const std::string& callId, const std::string& callId2,
+                          bool video) {
     Call* first = callById(callId);
     Call* second = callById(callId2);
     if (!first || !second || callId == callId2 || first->ended || second->ended || !talking(first->state) ||
@@ -159,6 +162,7 @@ json SipEngine::joinCalls(const std::string& accountId, const std::string& callI
         return false;
     std::string firstConf = conferenceIdOf(*first);
     std::string secondConf = conferenceIdOf(*second);
+    // the stack's conference mixes the sound; its video is ours (sip_conference_video.cpp)
     if (!firstConf.empty() && !secondConf.empty())
         return false;
     if (!firstConf.empty())
@@ -182,6 +186,7 @@ json SipEngine::joinCalls(const std::string& accountId, const std::string& callI
     Conference& conference = _conferences[id];
     conference.id = id;
     conference.accountId = accountId.empty() ? first->accountId : accountId;
+    conference.video = video;
     conference.conference = linphone_conference_ref(made);
     conference.cbs = linphone_factory_create_conference_cbs(linphone_factory_get());
     linphone_conference_cbs_set_state_changed(conference.cbs, &SipEngine::onConferenceState);
@@ -261,15 +266,28 @@ std::string SipEngine::conferenceIdOf(const Call& call) const {
 
 json SipEngine::participants(const Conference& conference) const {
     json out = json::array();
+    std::vector<Tile> tiles = conference.video ? conferenceTiles(conference) : std::vector<Tile>();
+    auto tileOf = [&](const std::string& key) {
+        auto it = std::find_if(tiles.begin(), tiles.end(), [&](const Tile& t) { return t.key == key; });
+        return it == tiles.end() ? Tile{} : *it;
+    };
     bool hostIn = linphone_conference_is_in(conference.conference);
+    bool cameraSent = false;
+    for (const auto& callId : conference.calls) {
+        auto it = _calls.find(callId);
+        if (it != _calls.end() && conferenceIdOf(it->second) == conference.id && videoOf(it->second).second)
+            cameraSent = true;
+    }
     if (hostIn)
-        out.push_back(participant("", "host_video_0", "", true, true, conference.muted));
+        out.push_back(participant("", "host_video_0", "", true, true, conference.muted, tileOf("host_video_0"),
+                                  !conference.video || !cameraSent));
     for (const auto& callId : conference.calls) {
         auto it = _calls.find(callId);
         if (it == _calls.end() || conferenceIdOf(it->second) != conference.id)
             continue;
         out.push_back(participant(participantUri(linphone_call_get_remote_address(it->second.call)),
-                                  callId + "_video_0", callId, !hostIn && out.empty(), false, false));
+                                  callId + "_video_0", callId, !hostIn && out.empty(), false, false,
+                                  tileOf(callId + "_video_0"), !conference.video || !videoOf(it->second).first));
     }
     return out;
 }
@@ -295,6 +313,7 @@ void SipEngine::publishParticipantsSoon(const std::string& confId) {
             if (!c)
                 return;
             c->infosPending = false;
+            arrangeConferenceVideo(*c);
             if (c->announced)
                 _host.emit("call", "onConferenceInfosUpdated", {confId, participants(*c)});
         });
@@ -309,6 +328,7 @@ void SipEngine::removeConference(const std::string& id, bool later) {
         return;
     Conference conference = std::move(it->second);
     _conferences.erase(it);
+    endConferenceVideo(conference);
     _conferenceOrder.erase(std::remove(_conferenceOrder.begin(), _conferenceOrder.end(), confId),
                            _conferenceOrder.end());
     if (conference.announced)

@@ -844,6 +844,7 @@ void SipEngine::onCallState(LinphoneCore* core, LinphoneCall* call, LinphoneCall
     }
     self->callRoadState(*c, state);
     self->videoCallState(*c, state);
+    self->conferenceVideoCallState(*c, state);
     switch (state) {
     case LinphoneCallIncomingReceived: {
         std::string from = uriOf(linphone_call_get_remote_address(call));

@@ -7,6 +7,8 @@
 
 #include <linphone/core.h>
 
+struct _MSPicture;
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -20,6 +22,10 @@
 #include <vector>
 
 namespace platform::parlo::sip {
+
+class ConferenceMixer;
+class MemberDecoder;
+struct Tile;
 
 using json = nlohmann::json;
 
@@ -161,6 +167,8 @@ private:
     void addVideoDetails(const Call& call, json& details) const;
     void videoCallState(Call& call, LinphoneCallState state);
     bool updateVideo(Call& call, bool enabled, bool sending);
+    // Each decoded picture of a call's far end ("": of the camera's preview) goes to tap too; nullptr: no more.
+    void tapFrames(const std::string& callId, std::function<void(const _MSPicture&)> tap);
     // Conferences mixed here (sip_conference.cpp); stack's thread only.
     struct Conference {
         std::string id;
@@ -172,9 +180,18 @@ private:
         bool infosPending = false;
         bool held = false;
         bool muted = false;
+        // mixed video (sip_conference_video.cpp)
+        bool video = false;
+        uint32_t layout = 0;
+        std::string activeStream = "host_video_0";
+        std::shared_ptr<ConferenceMixer> mixer;
+        std::vector<std::string> tapped; // the camera's preview feeds the mixer
+        std::map<std::string, std::shared_ptr<MemberDecoder>> decoders; // by member call id
+        std::vector<std::string> videoAsked; // member calls whose video we brought back once
     };
     std::optional<json> conferenceOp(const std::string& op, const json& args);
-    json joinCalls(const std::string& accountId, const std::string& callId, const std::string& callId2);
+    json joinCalls(const std::string& accountId, const std::string& callId, const std::string& callId2,
+                   bool video);
     json addCall(const std::string& callId, const std::string& confId);
     bool addMember(Conference& conference, Call& call);
     Conference* conferenceById(const std::string& id);
@@ -186,6 +203,14 @@ private:
     void removeConference(const std::string& id, bool later);
     void releaseConferences();
     void dropConferences();
+    std::optional<json> conferenceVideoOp(const std::string& op, const json& args);
+    std::vector<Tile> conferenceTiles(const Conference& conference) const;
+    void arrangeConferenceVideo(Conference& conference);
+    void endConferenceVideo(Conference& conference);
+    std::shared_ptr<MemberDecoder> memberDecoder(Call& call, Conference& conference,
+                                                 std::function<void(const _MSPicture&)> sink);
+    std::pair<int, int> mixedSize() const;
+    void conferenceVideoCallState(Call& call, LinphoneCallState state);
     static void onConferenceState(LinphoneConference* conference, LinphoneConferenceState state);
     static void onConferenceParticipant(LinphoneConference* conference, const LinphoneParticipant*);
     std::map<std::string, Conference> _conferences;

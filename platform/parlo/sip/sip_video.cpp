@@ -12,8 +12,10 @@
 #include <mediastreamer2/mswebcam.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace platform::parlo::sip {
 
@@ -41,6 +43,8 @@ struct FrameTarget {
     int width = 0;
     int height = 0;
     std::atomic<uint64_t> frames{0};
+    // a conference mixing this renderer's pictures into its own
+    std::function<void(const MSPicture&)> tap;
 };
 
 std::mutex targetsMutex;
@@ -116,8 +120,10 @@ void deliver(Display& d, FrameTarget& t, const MSPicture& picture) {
         return;
     std::string renderer, device;
     bool started = false, resized = false;
+    std::function<void(const MSPicture&)> tap;
     {
         std::lock_guard lock(t.mutex);
+        tap = t.tap;
         renderer = t.renderer;
         device = t.device;
         if (!t.started) {
@@ -134,6 +140,8 @@ void deliver(Display& d, FrameTarget& t, const MSPicture& picture) {
     if (started || resized)
         t.host->emit("video", "decodingStarted", {renderer, "", w, h, false});
     t.frames.fetch_add(1, std::memory_order_relaxed);
+    if (tap)
+        tap(picture);
     std::shared_ptr<FrameSink> sink = t.host->frameSink(renderer);
     if (!sink)
         return;
@@ -236,6 +244,7 @@ struct Pattern {
     MSFrameRateController rate{};
     MSYuvBufAllocator* buffers = nullptr;
     uint64_t frame = 0;
+    std::optional<std::array<uint8_t, 3>> flat; // one colour instead of the bars
 };
 
 void patternInit(MSFilter* f) {
@@ -263,8 +272,13 @@ void patternProcess(MSFilter* f) {
     mblk_t* m = ms_yuv_buf_allocator_get(p->buffers, &picture, p->size.width, p->size.height);
     if (!m)
         return;
-    paintTestPattern(picture.planes[0], picture.strides[0], picture.planes[1], picture.strides[1], picture.planes[2],
-                     picture.strides[2], picture.w, picture.h, p->frame++);
+    if (p->flat)
+        paintFlat(picture.planes[0], picture.strides[0], picture.planes[1], picture.strides[1], picture.planes[2],
+                  picture.strides[2], picture.w, picture.h, *p->flat);
+    else
+        paintTestPattern(picture.planes[0], picture.strides[0], picture.planes[1], picture.strides[1],
+                         picture.planes[2], picture.strides[2], picture.w, picture.h, p->frame);
+    ++p->frame;
     mblk_set_timestamp_info(m, static_cast<uint32_t>(f->ticker->time * 90));
     ms_queue_put(f->outputs[0], m);
 }
@@ -325,7 +339,10 @@ MSFilterDesc patternDesc = {MS_FILTER_PLUGIN_ID,
 void patternDetect(MSWebCamManager* manager);
 
 MSFilter* patternReader(MSWebCam* camera) {
-    return ms_factory_create_filter_from_desc(ms_web_cam_get_factory(camera), &patternDesc);
+    MSFilter* f = ms_factory_create_filter_from_desc(ms_web_cam_get_factory(camera), &patternDesc);
+    if (f && camera->data)
+        static_cast<Pattern*>(f->data)->flat = *static_cast<const std::array<uint8_t, 3>*>(camera->data);
+    return f;
 }
 
 MSWebCamDesc patternCameraDesc = {"TestPattern", patternDetect, nullptr, patternReader, nullptr, nullptr};
@@ -411,6 +428,8 @@ struct SipEngine::VideoState {
     };
     std::map<std::string, Renderer> renderers;
     std::vector<std::string> rendererOrder;
+    // the test pattern's one colour; the camera points at it for as long as the core lives
+    std::array<uint8_t, 3> patternColour{};
 };
 
 void SipEngine::setUpVideo() {
@@ -428,9 +447,15 @@ void SipEngine::setUpVideo() {
     }
     registerScreenCamera(factory);
     linphone_core_reload_video_devices(_core);
+    auto colour = yuvOfColour(_settings.videoTestPatternColour);
+    if (colour)
+        _video->patternColour = *colour;
     // the stack's own stand-ins for a camera (a still picture) are not offered
     for (const MSList* it = ms_web_cam_manager_get_list(ms_factory_get_web_cam_manager(factory)); it; it = it->next) {
-        std::string name = ms_web_cam_get_string_id(static_cast<MSWebCam*>(it->data));
+        auto* cam = static_cast<MSWebCam*>(it->data);
+        std::string name = ms_web_cam_get_string_id(cam);
+        if (colour && cam->desc == &patternCameraDesc)
+            cam->data = &_video->patternColour;
         if (name == testPatternCamera || name.rfind("V4L2: ", 0) == 0)
             _video->cameras.push_back(name);
     }
@@ -602,6 +627,25 @@ bool SipEngine::sendSource(Call& c) {
     if (hasVideo && isSending)
         return linphone_call_update(c.call, nullptr) == 0;
     return updateVideo(c, true, true);
+}
+
+void SipEngine::tapFrames(const std::string& callId, std::function<void(const MSPicture&)> tap) {
+    if (!_video)
+        return;
+    std::shared_ptr<FrameTarget> target = _video->preview;
+    if (!callId.empty()) {
+        auto it = _video->callTargets.find(callId);
+        if (it == _video->callTargets.end())
+            return;
+        target = it->second;
+    }
+    std::function<void(const MSPicture&)> previous;
+    {
+        std::lock_guard lock(target->mutex);
+        previous = std::move(target->tap);
+        target->tap = std::move(tap);
+    }
+    // the old one ends here, not under the renderer's lock
 }
 
 std::optional<json> SipEngine::videoOp(const std::string& op, const json& a) {

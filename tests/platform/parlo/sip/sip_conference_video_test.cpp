@@ -1,0 +1,334 @@
+// A video conference mixed here: this engine calls two peer engines (each a process of its own) through
+// Kamailio with video, joins both calls and shows the mixed picture. Each engine's test pattern is one
+// colour of its own, so the mixed frame tells whose picture sits where.
+#include "sip_peer.h"
+#include "sip_session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace parlotest {
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::string camera = "TestPattern: Moving bars";
+const std::string captureSize = "320x240";
+constexpr int width = 320, height = 240;
+
+struct Rgb {
+    int r, g, b;
+};
+// Far apart, so that coding losses never turn one into another.
+const Rgb aliceColour{220, 40, 40}, bobColour{40, 200, 40}, carolColour{40, 60, 220}, black{0, 0, 0};
+// Stands for "no far end's picture" in the expectations.
+const Rgb noFarEnd{-1, -1, -1};
+
+std::string yamlWith(const char* colour) {
+    return std::string("sip:\n  port: 0\n  audioFiles: true\n  videoTestPattern: true\n  videoTestPatternColour: \"") +
+           colour + "\"\n";
+}
+
+// The conference renderer's frames: how many came and the last one.
+struct Mixed {
+    std::mutex mutex;
+    std::size_t count = 0;
+    int width = 0, height = 0;
+    std::vector<uint8_t> last;
+
+    static uint8_t take(void* context, const uint8_t* data, int64_t, int32_t w, int32_t h) {
+        auto* m = static_cast<Mixed*>(context);
+        std::lock_guard lock(m->mutex);
+        ++m->count;
+        m->width = w;
+        m->height = h;
+        m->last.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        return 1;
+    }
+    static void release(void*) {}
+};
+
+struct Tile {
+    std::string who; // "" the host, else the call id
+    int x, y, w, h;
+};
+
+class SipConferenceVideoTest : public SipSession {
+protected:
+    void SetUp() override {
+        SipSession::SetUp();
+        if (HasFatalFailure())
+            return;
+        startPeer(bob, "bob", "bob-Secret-2", "#28c828");
+        startPeer(carol, "carol", "carol-Secret-3", "#283cdc");
+        if (HasFatalFailure())
+            return;
+        startEngine(yamlWith("#dc2828"));
+        if (HasFatalFailure())
+            return;
+        auto& lib = client->lib;
+        auto* device = lib.text(camera);
+        auto* settings = client->toNative(std::map<std::string, std::string>{{"size", captureSize}});
+        lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device,
+                                                                                          settings);
+        lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
+        lib.parlokit_std_string_release_handle(device);
+        ASSERT_TRUE(signIn("alice", "alice-Secret-1"));
+    }
+    void TearDown() override {
+        if (client && !sinkFor.empty())
+            client->lib.reset_renderer_frame_callback(sinkFor.c_str(), &mixed);
+        client.reset();
+        bob.stop();
+        carol.stop();
+        SipSession::TearDown();
+    }
+
+    void startPeer(SipPeer& peer, const std::string& user, const std::string& password, const char* colour) {
+        ASSERT_TRUE(peer.start(folder + "/" + user + ".log", yamlWith(colour))) << peer.lastError() << peer.log();
+        ASSERT_EQ(peer.request({{"cmd", "applyCameraSettings"}, {"device", camera}, {"settings", {{"size", captureSize}}}}),
+                  true)
+            << peer.lastError();
+        ASSERT_TRUE(peer.signIn(user, "talvano.test", password, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+            << peer.log();
+    }
+
+    // A video call to the peer, answered there, whose far-end picture reaches us.
+    std::string videoCall(SipPeer& peer, const std::string& user) {
+        std::string id = client->place("sip:" + user + "@talvano.test", true);
+        EXPECT_FALSE(id.empty());
+        EXPECT_TRUE(pump([&] { return !peer.eventsOf("incomingCallWithMedia").empty(); })) << peer.log();
+        auto incoming = peer.eventsOf("incomingCallWithMedia");
+        if (incoming.empty())
+            return id;
+        EXPECT_EQ(peer.request({{"cmd", "accept"}, {"call", incoming[0].args[1]}}), true) << peer.lastError();
+        EXPECT_TRUE(pump([&] {
+            auto states = client->statesOf(id);
+            bool talking = std::find(states.begin(), states.end(), "CURRENT") != states.end();
+            for (const auto& e : client->eventsOf("decodingStarted"))
+                if (talking && e.args[0] == id)
+                    return true;
+            return false;
+        }, 20000))
+            << peer.log();
+        return id;
+    }
+
+    bool join(const std::string& a, const std::string& b) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* first = lib.text(a);
+        auto* second = lib.text(b);
+        bool ok = lib.parlokit_bindings_CallController_joinParticipant__String_String_String_String_Boolean_Boolean(
+                      client->queue, account, first, account, second, 1, 0) != 0;
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(first);
+        lib.parlokit_std_string_release_handle(second);
+        return ok;
+    }
+    void setLayout(const std::string& conf, uint32_t layout) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* id = lib.text(conf);
+        lib.parlokit_bindings_CallController_setConferenceLayout__String_String_UInt(client->queue, account, id, layout);
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(id);
+    }
+
+    std::map<std::string, std::string> conferenceDetails(const std::string& conf) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* id = lib.text(conf);
+        auto details =
+            client->stringMap(lib.parlokit_bindings_CallController_getConferenceDetails__String_String(client->queue,
+                                                                                                       account, id));
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(id);
+        return details;
+    }
+
+    // The tiles of the latest participant list of the conference.
+    std::vector<Tile> tiles(const std::string& conf) const {
+        std::vector<Tile> out;
+        auto updates = client->eventsOf("onConferenceInfosUpdated");
+        for (auto it = updates.rbegin(); it != updates.rend(); ++it) {
+            if (it->args[0] != conf)
+                continue;
+            for (const auto& p : it->args[1])
+                out.push_back({p.at("callId").get<std::string>(), std::stoi(p.at("x").get<std::string>()),
+                               std::stoi(p.at("y").get<std::string>()), std::stoi(p.at("w").get<std::string>()),
+                               std::stoi(p.at("h").get<std::string>())});
+            break;
+        }
+        return out;
+    }
+    std::size_t updates(const std::string& conf) const {
+        std::size_t n = 0;
+        for (const auto& e : client->eventsOf("onConferenceInfosUpdated"))
+            n += e.args[0] == conf ? 1 : 0;
+        return n;
+    }
+
+    // The engine's conference and video events so far, for a failure's report.
+    std::string eventLog() const {
+        std::ostringstream out;
+        for (const char* slot : {"decodingStarted", "decodingStopped", "onConferenceInfosUpdated", "mediaNegotiationStatus",
+                                 "conferenceCreated", "conferenceRemoved"})
+            for (const auto& e : client->eventsOf(slot))
+                out << slot << " " << e.args.dump() << "\n";
+        return out.str();
+    }
+
+    Rgb colourOf(const std::string& who) const {
+        if (who.empty())
+            return aliceColour;
+        return who == bobCall ? bobColour : carolColour;
+    }
+
+    // Points well inside a tile (its picture keeps its shape, so the sides may be bars).
+    static std::vector<std::pair<int, int>> pointsOf(const Tile& t) {
+        return {{t.x + t.w / 2, t.y + t.h / 2},
+                {t.x + t.w / 2 - t.w / 5, t.y + t.h / 2 - t.h / 4},
+                {t.x + t.w / 2 + t.w / 5, t.y + t.h / 2 + t.h / 4}};
+    }
+
+    // What the latest mixed frame shows against what it should; empty when they agree.
+    std::string mismatch(const std::vector<std::pair<std::pair<int, int>, Rgb>>& expected) {
+        std::lock_guard lock(mixed.mutex);
+        if (mixed.last.empty())
+            return "no mixed frame";
+        std::ostringstream out;
+        for (const auto& [at, want] : expected) {
+            auto [x, y] = at;
+            if (x < 0 || y < 0 || x >= mixed.width || y >= mixed.height) {
+                out << "(" << x << "," << y << ") outside the frame; ";
+                continue;
+            }
+            const uint8_t* p = mixed.last.data() + (static_cast<std::size_t>(y) * mixed.width + x) * 4;
+            int b = p[0], g = p[1], r = p[2];
+            auto near = [&](const Rgb& c) {
+                return std::abs(r - c.r) <= 40 && std::abs(g - c.g) <= 40 && std::abs(b - c.b) <= 40;
+            };
+            if (want.r < 0) {
+                if (near(bobColour) || near(carolColour))
+                    out << "(" << x << "," << y << ") shows a far end hidden by the layout; ";
+                continue;
+            }
+            if (std::abs(r - want.r) > 40 || std::abs(g - want.g) > 40 || std::abs(b - want.b) > 40)
+                out << "(" << x << "," << y << ") is " << r << "/" << g << "/" << b << " not " << want.r << "/"
+                    << want.g << "/" << want.b << "; ";
+        }
+        return out.str();
+    }
+
+    // Waits for mixed frames that show each shown far end's colour in its tile, and black where no tile
+    // is; the frames of the layout before may still come for a while.
+    void expectPictures(const std::string& conf, const std::vector<std::pair<int, int>>& empty = {},
+                        const std::vector<std::pair<int, int>>& hidden = {}) {
+        std::vector<std::pair<std::pair<int, int>, Rgb>> expected;
+        for (const auto& t : tiles(conf)) {
+            // the far ends' pictures: our own camera's is not in the mix yet
+            if (t.w == 0 || t.h == 0 || t.who.empty())
+                continue;
+            for (const auto& point : pointsOf(t))
+                expected.push_back({point, colourOf(t.who)});
+        }
+        for (const auto& point : empty)
+            expected.push_back({point, black});
+        for (const auto& point : hidden)
+            expected.push_back({point, noFarEnd});
+        std::string last;
+        bool agreed = pump([&] {
+            last = mismatch(expected);
+            return last.empty();
+        }, 20000);
+        EXPECT_TRUE(agreed) << last;
+    }
+
+    SipPeer bob, carol;
+    std::string bobCall, carolCall;
+    Mixed mixed;
+    std::string sinkFor;
+};
+
+TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsReportedForEachLayout) {
+    bobCall = videoCall(bob, "bob");
+    carolCall = videoCall(carol, "carol");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(join(bobCall, carolCall));
+    ASSERT_TRUE(pump([&] { return client->seen("conferenceCreated"); }));
+    std::string conf = client->eventsOf("conferenceCreated")[0].args[1];
+
+    // the conference's renderer starts with its first mixed frame; a view showing it sets the callback
+    ASSERT_TRUE(pump([&] {
+        for (const auto& e : client->eventsOf("decodingStarted"))
+            if (e.args[0] == conf)
+                return true;
+        return false;
+    }, 20000)) << eventLog();
+    for (const auto& e : client->eventsOf("decodingStarted")) {
+        if (e.args[0] == conf) {
+            EXPECT_EQ(e.args[2], width);
+            EXPECT_EQ(e.args[3], height);
+        }
+    }
+    sinkFor = conf;
+    client->lib.set_renderer_frame_callback(&Mixed::take, &mixed, &Mixed::release, conf.c_str());
+
+    struct Case {
+        const char* name;
+        uint32_t layout;
+        // the tiles expected, host first then bob and carol
+        std::vector<std::array<int, 4>> rects;
+        std::vector<std::pair<int, int>> empty;
+        std::vector<std::pair<int, int>> hidden; // no far end's picture shows there
+    } cases[] = {
+        // two columns, two rows: the fourth quarter is empty
+        {"grid", 0, {{0, 0, 160, 120}, {160, 0, 160, 120}, {0, 120, 160, 120}}, {{240, 180}}, {{80, 60}}},
+        // the active one (the host) under a row of small ones
+        {"one big with small", 1, {{0, 48, 320, 192}, {0, 0, 64, 48}, {64, 0, 64, 48}}, {{200, 24}},
+         {{160, 144}, {60, 200}, {260, 100}}},
+        // the host alone: the others are hidden
+        {"one big", 2, {{0, 0, 320, 240}, {0, 0, 0, 0}, {0, 0, 0, 0}}, {}, {{32, 24}, {96, 24}, {160, 120}, {240, 60}, {80, 180}}},
+        {"grid again", 0, {{0, 0, 160, 120}, {160, 0, 160, 120}, {0, 120, 160, 120}}, {{240, 180}}, {{80, 60}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t before = updates(conf);
+        setLayout(conf, c.layout);
+        ASSERT_TRUE(pump([&] { return updates(conf) > before; }));
+        auto shown = tiles(conf);
+        ASSERT_EQ(shown.size(), 3u);
+        const std::string order[] = {"", bobCall, carolCall};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(shown[i].who, order[i]);
+            EXPECT_EQ((std::array<int, 4>{shown[i].x, shown[i].y, shown[i].w, shown[i].h}), c.rects[i]) << i;
+        }
+        EXPECT_EQ(conferenceDetails(conf)["LAYOUT"], std::to_string(c.layout));
+        expectPictures(conf, c.empty, c.hidden);
+    }
+    {
+        std::lock_guard lock(mixed.mutex);
+        EXPECT_EQ(mixed.width, width);
+        EXPECT_EQ(mixed.height, height);
+    }
+
+    // carol leaves: a conference of one far end is none, and its mixed video ends with it
+    ASSERT_TRUE(client->hangUp(carolCall));
+    ASSERT_TRUE(pump([&] {
+        for (const auto& e : client->eventsOf("decodingStopped"))
+            if (e.args[0] == conf)
+                return client->seen("conferenceRemoved");
+        return false;
+    })) << eventLog();
+}
+
+} // namespace
+
+} // namespace parlotest
