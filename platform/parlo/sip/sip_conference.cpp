@@ -187,7 +187,7 @@ json SipEngine::joinCalls(const std::string& accountId, const std::string& callI
     conference.id = id;
     conference.accountId = accountId.empty() ? first->accountId : accountId;
     conference.video = video;
-    conference.conference = linphone_conference_ref(made);
+    conference.conference = made; // the create call's reference, released in removeConference
     conference.cbs = linphone_factory_create_conference_cbs(linphone_factory_get());
     linphone_conference_cbs_set_state_changed(conference.cbs, &SipEngine::onConferenceState);
     linphone_conference_cbs_set_participant_added(conference.cbs, &SipEngine::onConferenceParticipant);
