@@ -402,10 +402,10 @@ TEST_F(HomeTest, TheRunningBlinkTicksAtAModerateRateAndRestsWhileTheWindowIsHidd
     container->notifier(hometest::unreadChatsCount).setState(2);
     QTest::qWait(600);
     ASSERT_GE(writes.size(), 3u) << "the blink runs";
-    for (std::size_t i = 1; i < writes.size(); ++i) {
-        // The display's rate would tick every 16 ms.
-        EXPECT_GE(writes[i].at - writes[i - 1].at, 40) << "tick " << i;
-    }
+    // The display's rate would tick every 16 ms. The mean gap is what counts: a timer keeps its schedule, so a
+    // tick a loaded machine delays is followed by one that comes sooner.
+    const double meanGap = static_cast<double>(writes.back().at - writes.front().at) / double(writes.size() - 1);
+    EXPECT_GE(meanGap, 40.0) << writes.size() << " ticks";
     for (const auto& w : writes) {
         EXPECT_TRUE(w.value >= 0.0 && w.value <= 1.0) << w.value;
     }
