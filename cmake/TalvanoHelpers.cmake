@@ -41,13 +41,23 @@ function(talvano_moc_if_needed target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# An optional second argument names another header target than the application's.
 function(talvano_precompiled target)
-    if(TALVANO_PCH)
-        target_precompile_headers(${target} REUSE_FROM talvano_precompiled)
-        # Most targets have nothing to moc: loading the header would cost more than that unit.
-        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    set(_pch talvano_precompiled)
+    if(ARGC GREATER 1)
+        set(_pch ${ARGV1})
     endif()
+    if(TALVANO_PCH)
+        # Also for the moc unit: targets with nothing to moc have none (talvano_moc_if_needed),
+        # and the others' moc unit includes the same headers as their sources.
+        target_precompile_headers(${target} REUSE_FROM ${_pch})
+    endif()
+endfunction()
+
+# Test code: compiled at the test programs' own optimisation level, with the header made for it.
+function(talvano_test_precompiled target)
+    talvano_precompiled(${target} talvano_precompiled_test)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${TALVANO_TEST_OPTIMIZATION}>)
 endfunction()
 
 function(talvano_warnings target)
@@ -93,8 +103,7 @@ function(talvano_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     talvano_warnings(${name})
     talvano_unity(${name})
-    talvano_precompiled(${name})
-    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${TALVANO_TEST_OPTIMIZATION}>)
+    talvano_test_precompiled(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
