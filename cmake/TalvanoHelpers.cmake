@@ -60,6 +60,14 @@ function(talvano_test_precompiled target)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${TALVANO_TEST_OPTIMIZATION}>)
 endfunction()
 
+# __FILE__ (in every test and check macro) names the source relative to the tree or build folder,
+# so a checkout at another path gets the same units and shares their cache entries; failures still
+# name the file.
+function(talvano_relative_file_names target)
+    target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
+        -fmacro-prefix-map=${PROJECT_BINARY_DIR}/=)
+endfunction()
+
 function(talvano_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(TALVANO_WERROR)
@@ -104,6 +112,7 @@ function(talvano_test name)
     talvano_warnings(${name})
     talvano_unity(${name})
     talvano_test_precompiled(${name})
+    talvano_relative_file_names(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
