@@ -41,13 +41,31 @@ function(talvano_moc_if_needed target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# An optional second argument names another header target than the application's.
 function(talvano_precompiled target)
-    if(TALVANO_PCH)
-        target_precompile_headers(${target} REUSE_FROM talvano_precompiled)
-        # Most targets have nothing to moc: loading the header would cost more than that unit.
-        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    set(_pch talvano_precompiled)
+    if(ARGC GREATER 1)
+        set(_pch ${ARGV1})
     endif()
+    if(TALVANO_PCH)
+        # Also for the moc unit: targets with nothing to moc have none (talvano_moc_if_needed),
+        # and the others' moc unit includes the same headers as their sources.
+        target_precompile_headers(${target} REUSE_FROM ${_pch})
+    endif()
+endfunction()
+
+# Test code: compiled at the test programs' own optimisation level, with the header made for it.
+function(talvano_test_precompiled target)
+    talvano_precompiled(${target} talvano_precompiled_test)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${TALVANO_TEST_OPTIMIZATION}>)
+endfunction()
+
+# __FILE__ (in every test and check macro) names the source relative to the tree or build folder,
+# so a checkout at another path gets the same units and shares their cache entries; failures still
+# name the file.
+function(talvano_relative_file_names target)
+    target_compile_options(${target} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
+        -fmacro-prefix-map=${PROJECT_BINARY_DIR}/=)
 endfunction()
 
 function(talvano_warnings target)
@@ -93,8 +111,8 @@ function(talvano_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     talvano_warnings(${name})
     talvano_unity(${name})
-    talvano_precompiled(${name})
-    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${TALVANO_TEST_OPTIMIZATION}>)
+    talvano_test_precompiled(${name})
+    talvano_relative_file_names(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

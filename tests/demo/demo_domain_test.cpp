@@ -13,6 +13,7 @@
 #include "talvano/models/webview/webview_message.h"
 #include "talvano/utils/format_helpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -318,7 +319,7 @@ TEST_F(DemoDomainTest, TheCardOpensOnlyForTheDigestOfTheTypedPassword) {
 // each at the address the application calls.
 TEST_F(DemoDomainTest, TheProfilesAccountPageRunsACampaignOfClientsTheEngineAnswers) {
     QProcess profile;
-    profile.start(QStringLiteral(DEMO_PROFILE_PROGRAM),
+    profile.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" DEMO_PROFILE_PROGRAM),
                   {dir.filePath(QStringLiteral("profile")), qs(server.endpoint())});
     ASSERT_TRUE(profile.waitForFinished(20000));
     ASSERT_EQ(profile.exitCode(), 0) << profile.readAllStandardError().toStdString();

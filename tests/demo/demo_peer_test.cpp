@@ -21,6 +21,7 @@
 #include "talvano/state/file_transfer_notifier.h"
 #include "talvano/state/settings_providers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -117,7 +118,7 @@ protected:
 
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.setStandardOutputFile(QProcess::nullDevice());
-        peer.start(QStringLiteral(DEMO_PEER_PROGRAM),
+        peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" DEMO_PEER_PROGRAM),
                    {QStringLiteral("--control-socket"), control, QStringLiteral("--relay"), relay.address(),
                     QStringLiteral("--folder"), peerFolder, QStringLiteral("--offer-after-ms"),
                     QStringLiteral("500")});

@@ -7,6 +7,7 @@
 #include "support/test_env.h"
 #include "talvano/main/app_instance.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ TEST(Host, ASecondProgramFindsTheStoreTakenAndTouchesNothing) {
 
     QProcess first;
     first.setProcessEnvironment(env);
-    first.start(QStringLiteral(TALVANO_BINARY), {});
+    first.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" TALVANO_BINARY), {});
     ASSERT_TRUE(first.waitForStarted());
     // The first program holds the store once its database exists; its log file comes last.
     QElapsedTimer waited;
@@ -128,7 +129,7 @@ TEST(Host, ASecondProgramFindsTheStoreTakenAndTouchesNothing) {
 
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(TALVANO_BINARY), {});
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" TALVANO_BINARY), {});
     ASSERT_TRUE(second.waitForFinished(20000));
     const QString out = QString::fromUtf8(second.readAllStandardOutput());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);

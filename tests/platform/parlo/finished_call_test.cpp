@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,6 +49,13 @@ public:
         std::lock_guard lock(_mutex);
         return _requests;
     }
+    // The sink keeps a request only after answering it, so the engine may have seen a call end
+    // and its report answered before the report is here.
+    std::vector<std::string> requestsOnceThere(std::size_t count) const {
+        std::unique_lock lock(_mutex);
+        _arrived.wait_for(lock, std::chrono::seconds(20), [&] { return _requests.size() >= count; });
+        return _requests;
+    }
 
 private:
     void serve() {
@@ -78,8 +86,11 @@ private:
             const std::string answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
             [[maybe_unused]] auto sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(fd);
-            std::lock_guard lock(_mutex);
-            _requests.push_back(request);
+            {
+                std::lock_guard lock(_mutex);
+                _requests.push_back(request);
+            }
+            _arrived.notify_all();
         }
     }
 
@@ -88,6 +99,7 @@ private:
     std::atomic<bool> _stop{false};
     std::thread _thread;
     mutable std::mutex _mutex;
+    mutable std::condition_variable _arrived;
     std::vector<std::string> _requests;
 };
 
@@ -146,7 +158,7 @@ TEST_F(ParloTest, EachEndedCallIsReportedToTheConfiguredAddressWithItsKindAndTim
     } expected[] = {{"sip:100@demo.example", true, true},
                     {"sip:busy@demo.example", true, false},
                     {"sip:bob@demo.example", false, false}};
-    const auto requests = sink.requests();
+    const auto requests = sink.requestsOnceThere(std::size(expected));
     ASSERT_EQ(requests.size(), std::size(expected));
     for (std::size_t i = 0; i < requests.size(); ++i) {
         SCOPED_TRACE(expected[i].peer);
