@@ -24,6 +24,7 @@ public:
     int waitExit(int timeoutMs);
     void stop();
     bool running() const { return _pid > 0; }
+    pid_t pid() const { return _pid; }
     std::string log() const;
 
 private:
