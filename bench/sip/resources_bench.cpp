@@ -332,13 +332,13 @@ void pumpFor(parlotest::EngineClient& client, int ms) {
     waker.join();
 }
 
+// The engine's wait has no time-out of its own while the stack runs, so this waits in short pumped steps.
 bool pumpUntil(parlotest::EngineClient& client, const std::function<bool()>& done, int timeoutMs = 15000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        if (client.lib.parlokit_library_wait_for_callbacks(client.queue) == 1)
-            client.lib.parlokit_library_execute_callbacks(client.queue);
+        pumpFor(client, 50);
     }
     return true;
 }
@@ -447,6 +447,8 @@ struct VideoFarEnd {
     parlotest::SipPeer peer;
     bool ready = false;
     std::size_t answered = 0;
+    bool videoOffered = false;
+    nlohmann::json call;
 
     VideoFarEnd() {
         const std::string log = loopback().folder + "/video_far_end.log";
@@ -465,6 +467,8 @@ struct VideoFarEnd {
             meanwhile(50);
         }
         const auto incoming = peer.eventsOf("incomingCallWithMedia")[answered++];
+        videoOffered = incoming.args.dump().find("MEDIA_TYPE_VIDEO") != std::string::npos;
+        call = incoming.args[1];
         return peer.request({{"cmd", "accept"}, {"call", incoming.args[1]}}) == true;
     }
     // Frames a second that reached the far end's call renderer in its latest report.
@@ -525,6 +529,7 @@ void BM_TalvanoVideoCall(benchmark::State& state) {
     }
     note("video call answered");
     pumpUntil(client, show, settleMs);
+    note("views shown");
     const uint64_t before = received();
     for (auto _ : state)
         measure(state, getpid(), [&](int ms) { pumpFor(client, ms); });
@@ -572,7 +577,7 @@ struct Linphone {
            << "[auth_info_0]\nusername=alice\npasswd=alice-Secret-1\ndomain=talvano.test\n"
            << "[video]\ncapture=" << (video ? 1 : 0) << "\ndisplay=" << (video ? 1 : 0)
            << "\nautomatically_initiate=" << (video ? 1 : 0)
-           << "\nautomatically_accept=0\nsize=vga\nframerate=30\n";
+           << "\nautomatically_accept=" << (video ? 1 : 0) << "\nsize=vga\nframerate=30\n";
         rc.close();
         auto argv = environment();
         argv.push_back("linphone");
@@ -652,6 +657,14 @@ void BM_LinphoneVideoCall(benchmark::State& state) {
     Linphone phone(true);
     if (!phone.started || !phone.registered() || !phone.call("sip:bob@talvano.test") || !farEnd.answer(sleepMs)) {
         state.SkipWithError("linphone-desktop's video call was not answered");
+        return;
+    }
+    // its command line calls with sound only: the far end adds the video, which the phone accepts
+    if (!farEnd.videoOffered &&
+        (farEnd.peer.request({{"cmd", "mediaChange"}, {"call", farEnd.call}, {"media", parlotest::audioMedia(true)}}) !=
+             true ||
+         !waitUntil([&] { return farEnd.receivedFps() > 0; }, 20000))) {
+        state.SkipWithError("linphone-desktop took no video into its call");
         return;
     }
     sleepMs(settleMs);
