@@ -32,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,6 +97,22 @@ bool udpPortFree(int port) {
     return free;
 }
 
+// Ports handed out in this run: the far end's port, chosen first, is bound only while a far end runs, and
+// the phones' ports must not land on it in between.
+std::set<int>& givenPorts() {
+    static std::set<int> given;
+    return given;
+}
+
+int freshPort() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int port = parlotest::freeUdpPort();
+        if (port > 0 && givenPorts().insert(port).second)
+            return port;
+    }
+    return 0;
+}
+
 // A few UDP ports in a row, free now and even first (RTP and RTCP pairs; twinkle takes several lines' from
 // one base).
 int freeUdpRange(int count) {
@@ -105,9 +122,12 @@ int freeUdpRange(int count) {
             continue;
         bool free = true;
         for (int p = base; p < base + count && free; ++p)
-            free = udpPortFree(p);
-        if (free)
-            return base;
+            free = !givenPorts().count(p) && udpPortFree(p);
+        if (!free)
+            continue;
+        for (int p = base; p < base + count; ++p)
+            givenPorts().insert(p);
+        return base;
     }
     return 0;
 }
@@ -207,8 +227,9 @@ struct Loopback {
         folder = pattern;
         if (chdir(folder.c_str()) != 0)
             return;
-        uasPort = parlotest::freeUdpPort();
+        uasPort = freshPort();
         ready = registrar.start(folder, uasPort);
+        givenPorts().insert(registrar.port);
     }
     ~Loopback() {
         farEnd.stop();
@@ -359,7 +380,7 @@ bool signIn(parlotest::EngineClient& client) {
     details["Account.username"] = "alice";
     details["Account.hostname"] = "talvano.test";
     details["Account.password"] = "alice-Secret-1";
-    details["Account.localPort"] = std::to_string(parlotest::freeUdpPort());
+    details["Account.localPort"] = std::to_string(freshPort());
     details["Account.routeset"] = loopback().route();
     auto* map = client.toNative(details);
     auto* id = lib.text("talvano");
@@ -569,7 +590,7 @@ struct Linphone {
         const int rtp = freeUdpRange(4);
         const std::string proxy = "<sip:" + loopback().proxy() + ";transport=udp>";
         std::ofstream rc(home / ".config/linphone/linphonerc");
-        rc << "[sip]\nsip_port=" << parlotest::freeUdpPort()
+        rc << "[sip]\nsip_port=" << freshPort()
            << "\nsip_tcp_port=0\nsip_tls_port=0\ndefault_proxy=0\nipv6_enabled=0\n"
            << "[rtp]\naudio_rtp_port=" << rtp << "\nvideo_rtp_port=" << rtp + 2 << "\n"
            << "[proxy_0]\nreg_proxy=" << proxy << "\nreg_route=" << proxy
@@ -697,7 +718,7 @@ struct Twinkle {
         const int rtp = freeUdpRange(6);
         std::ofstream(home / ".twinkle/twinkle.sys")
             << "dev_ringtone=alsa:default\ndev_speaker=alsa:default\ndev_mic=alsa:default\n"
-            << "sip_udp_port=" << parlotest::freeUdpPort() << "\nrtp_port=" << rtp << "\n";
+            << "sip_udp_port=" << freshPort() << "\nrtp_port=" << rtp << "\n";
         const std::string server = "unix:" + nullSound().socket;
         std::ofstream(home / ".asoundrc") << "pcm.!default { type pulse server \"" << server << "\" }\n"
                                           << "ctl.!default { type pulse server \"" << server << "\" }\n";
