@@ -51,8 +51,12 @@ public:
         for (const auto& ratio : _ratios) {
             const auto measured = value(ratio.measured, ratio.counter);
             const auto baseline = value(ratio.baseline, ratio.counter);
-            if (!measured || !baseline || *baseline <= 0) {
+            if (!measured || !baseline) {
                 std::printf("%s: not measured\n", ratio.label.c_str());
+                continue;
+            }
+            if (*baseline <= 0) {
+                std::printf("%s: the baseline is 0 (below what is measured)\n", ratio.label.c_str());
                 continue;
             }
             std::printf("%s: %.2f\n", ratio.label.c_str(), *measured / *baseline);
