@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -211,6 +212,21 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Ends what the shared parts below started, in the reverse order, before the program ends: what the SIP
+// stack tears down at exit must not decide whether the servers started here stop.
+std::vector<std::function<void()>>& teardowns() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+void tearDown() {
+    auto& steps = teardowns();
+    while (!steps.empty()) {
+        steps.back()();
+        steps.pop_back();
+    }
+}
+
 // Kamailio and the audio far end, shared by all benchmarks; the folder is also SIPp's working folder.
 struct Loopback {
     std::string folder;
@@ -230,12 +246,15 @@ struct Loopback {
         uasPort = freshPort();
         ready = registrar.start(folder, uasPort);
         givenPorts().insert(registrar.port);
+        teardowns().push_back([this] { stop(); });
     }
-    ~Loopback() {
+    ~Loopback() { stop(); }
+    void stop() {
         farEnd.stop();
         registrar.process.stop();
         std::error_code ec;
-        fs::remove_all(folder, ec);
+        if (!folder.empty())
+            fs::remove_all(folder, ec);
     }
     std::string route() const { return "sip:127.0.0.1:" + std::to_string(registrar.port); }
     std::string proxy() const { return "127.0.0.1:" + std::to_string(registrar.port); }
@@ -273,6 +292,10 @@ struct Desktop {
 
     Desktop() {
         const std::string folder = loopback().folder;
+        teardowns().push_back([this] {
+            bus.stop();
+            xvfb.stop();
+        });
         if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                         folder + "/xvfb.log"))
             return;
@@ -312,6 +335,7 @@ struct NullSoundServer {
     NullSoundServer() {
         if (!onPath("pulseaudio"))
             return;
+        teardowns().push_back([this] { process.stop(); });
         const fs::path home = fs::path(loopback().folder) / "pulse-home";
         fs::create_directories(home / "runtime");
         fs::permissions(home / "runtime", fs::perms::owner_all);
@@ -817,7 +841,7 @@ BENCHMARK(BM_LinphoneVideoCall)->Apply(windowed);
 
 int main(int argc, char** argv) {
     using benchsupport::Ratio;
-    return benchsupport::runWithRatios(
+    const int status = benchsupport::runWithRatios(
         argc, argv,
         {Ratio{"idle CPU, Talvano / linphone-desktop", "BM_TalvanoIdle", "BM_LinphoneIdle", "cpu_percent"},
          Ratio{"idle RSS, Talvano / linphone-desktop (goal <= 0.5)", "BM_TalvanoIdle", "BM_LinphoneIdle", "rss_mb"},
@@ -832,4 +856,6 @@ int main(int argc, char** argv) {
          Ratio{"audio call RSS, Talvano / twinkle", "BM_TalvanoAudioCall", "BM_TwinkleAudioCall", "rss_mb"},
          Ratio{"video call CPU, Talvano / linphone-desktop (goal <= 1.0)", "BM_TalvanoVideoCall",
                "BM_LinphoneVideoCall", "cpu_percent"}});
+    tearDown();
+    return status;
 }
