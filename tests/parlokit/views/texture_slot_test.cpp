@@ -155,3 +155,39 @@ TEST(TextureSlot, AHeldFrameKeepsItsPixelsAndEachFrameHasItsOwnSize) {
     held.clear();
     EXPECT_TRUE(texture->copyPixelBuffer().isNull());
 }
+
+// The view paints the frame into its box and black around it, also where an earlier, larger
+// box left a frame's pixels behind.
+TEST(TextureSlot, TheViewPaintsBlackAroundTheFramesBox) {
+    parlosim_reset();
+    platform::PluginRegistrar registrar;
+    auto plugin = host::ParlokitPlugin::registerWithRegistrar(registrar);
+    const int64_t id = plugin->createTexture(QStringLiteral("box"));
+    auto texture = plugin->texture(QStringLiteral("box"));
+    parlokit::VideoSurface surface(registrar.textures(), id);
+    surface.resize(100, 100);
+    const std::vector<uint8_t> frame(static_cast<std::size_t>(frameWidth) * frameHeight * 4, 0x40);
+    const QRgb grey = qRgb(0x40, 0x40, 0x40);
+    const QRgb black = qRgb(0, 0, 0);
+
+    const struct {
+        QRectF box;
+        QPoint inside;
+        QPoint outside;
+    } cases[] = {
+        {QRectF(0, 0, 100, 100), QPoint(50, 50), QPoint(-1, -1)},
+        {QRectF(0, 21.5, 100, 56.25), QPoint(50, 50), QPoint(50, 10)},
+        {QRectF(0, 21.5, 100, 56.25), QPoint(50, 22), QPoint(50, 79)},
+        {QRectF(20.25, 0, 59.5, 100), QPoint(50, 50), QPoint(10, 50)},
+        {QRectF(20.25, 0, 59.5, 100), QPoint(21, 50), QPoint(80, 50)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(texture->onFrame(frame.data(), 0, frameWidth, frameHeight));
+        surface.setVideoRect(c.box);
+        const QImage shown = surface.grab().toImage();
+        EXPECT_EQ(shown.pixel(c.inside), grey) << c.box.x() << "," << c.box.y();
+        if (c.outside.x() >= 0) {
+            EXPECT_EQ(shown.pixel(c.outside), black) << c.box.x() << "," << c.box.y();
+        }
+    }
+}
