@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -93,8 +94,9 @@ struct PaintedView {
     std::unique_ptr<parlokit::VideoSurface> surface;
 };
 
-// One frame at a time: the producer thread delivers it, the view paints it on its notice.
-void BM_FrameIntoPaintedView(benchmark::State& state) {
+// One frame at a time: the producer thread makes frame n's BGRA bytes with frameAt(n) and delivers
+// them, the view paints them on its notice.
+void paintOneAtATime(benchmark::State& state, const std::function<const uint8_t*(int n)>& frameAt) {
     PaintedView view;
     std::binary_semaphore go(0);
     std::atomic<bool> stop{false};
@@ -105,7 +107,7 @@ void BM_FrameIntoPaintedView(benchmark::State& state) {
             if (stop) {
                 return;
             }
-            view.texture->onFrame(engineFrames().frames[n % 2].data(), n, width, height);
+            view.texture->onFrame(frameAt(n), n, width, height);
             ++n;
         }
     });
@@ -129,54 +131,48 @@ void BM_FrameIntoPaintedView(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameBytes));
+}
+
+// The engine's BGRA frames as they are.
+void BM_FrameIntoPaintedView(benchmark::State& state) {
+    paintOneAtATime(state, [](int n) { return engineFrames().frames[n % 2].data(); });
 }
 BENCHMARK(BM_FrameIntoPaintedView)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-// A decoded picture converted once into BGRA on the producer thread, then as above.
+// A decoded picture converted once into BGRA on the producer thread, as the SIP engine's display does.
 void BM_DecodedFrameIntoPaintedView(benchmark::State& state) {
-    PaintedView view;
-    std::binary_semaphore go(0);
-    std::atomic<bool> stop{false};
-    std::thread producer([&] {
-        platform::parlo::sip::BgraConverter converter;
-        std::vector<uint8_t> bgra(frameBytes);
+    platform::parlo::sip::BgraConverter converter;
+    std::vector<uint8_t> bgra(frameBytes);
+    paintOneAtATime(state, [&](int n) -> const uint8_t* {
+        const auto& frame = decodedFrames().planes[n % 2];
+        uint8_t* planes[3] = {const_cast<uint8_t*>(frame[0].data()), const_cast<uint8_t*>(frame[1].data()),
+                              const_cast<uint8_t*>(frame[2].data())};
         const int strides[3] = {width, width / 2, width / 2};
-        int n = 0;
-        while (true) {
-            go.acquire();
-            if (stop) {
-                return;
-            }
-            auto& frame = decodedFrames().planes[n % 2];
-            uint8_t* planes[3] = {const_cast<uint8_t*>(frame[0].data()), const_cast<uint8_t*>(frame[1].data()),
-                                  const_cast<uint8_t*>(frame[2].data())};
-            converter.convert(planes, strides, width, height, bgra.data());
-            view.texture->onFrame(bgra.data(), n, width, height);
-            ++n;
-        }
+        return converter.convert(planes, strides, width, height, bgra.data()) ? bgra.data() : nullptr;
     });
-    QEventLoop loop;
-    const uint64_t listener = view.registrar.textures()->addFrameListener(view.texture->textureId(), [&] {
-        view.surface->repaint();
-        loop.quit();
-    });
-    const uint64_t before = view.surface->framesPainted();
-    for (auto _ : state) {
-        go.release();
-        loop.exec();
-    }
-    view.registrar.textures()->removeFrameListener(listener);
-    stop = true;
-    go.release();
-    producer.join();
-    if (view.surface->framesPainted() - before != static_cast<uint64_t>(state.iterations())) {
-        state.SkipWithError("a frame was not painted");
-    }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameBytes));
 }
 BENCHMARK(BM_DecodedFrameIntoPaintedView)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The conversion alone, into the same buffer each time, as the display's scratch frame is reused.
+void BM_DecodedFrameConversion(benchmark::State& state) {
+    platform::parlo::sip::BgraConverter converter;
+    std::vector<uint8_t> bgra(frameBytes);
+    const int strides[3] = {width, width / 2, width / 2};
+    int n = 0;
+    for (auto _ : state) {
+        const auto& frame = decodedFrames().planes[n++ % 2];
+        uint8_t* planes[3] = {const_cast<uint8_t*>(frame[0].data()), const_cast<uint8_t*>(frame[1].data()),
+                              const_cast<uint8_t*>(frame[2].data())};
+        if (!converter.convert(planes, strides, width, height, bgra.data())) {
+            state.SkipWithError("the picture was not converted");
+            break;
+        }
+        benchmark::DoNotOptimize(bgra.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameBytes));
+}
+BENCHMARK(BM_DecodedFrameConversion)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The bare copy of the same frames.
 void BM_BareMemcpy(benchmark::State& state) {
@@ -240,5 +236,6 @@ int main(int argc, char** argv) {
     return benchsupport::runWithRatios(
         argc, argv,
         {{"painted frame / bare memcpy", "BM_FrameIntoPaintedView", "BM_BareMemcpy"},
-         {"decoded frame painted / bare memcpy", "BM_DecodedFrameIntoPaintedView", "BM_BareMemcpy"}});
+         {"decoded frame painted / bare memcpy (goal <= 3)", "BM_DecodedFrameIntoPaintedView", "BM_BareMemcpy"},
+         {"decoded frame's conversion alone / bare memcpy", "BM_DecodedFrameConversion", "BM_BareMemcpy"}});
 }

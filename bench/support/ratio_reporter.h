@@ -1,7 +1,7 @@
 #pragma once
 
 // Console output of a benchmark program plus ratios of chosen runs to their
-// baselines measured in the same run.
+// baselines measured in the same run: of their times, or of one of their counters.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct Ratio {
     std::string label;
     std::string measured;
     std::string baseline;
+    // empty: the runs' times
+    std::string counter = {};
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -32,8 +35,11 @@ public:
                 continue;
             const std::string name = run.run_name.function_name;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !_medians.count(name)))
+            if (median || (run.run_type == Run::RT_Iteration && !_medians.count(name))) {
                 _times[name] = run.GetAdjustedRealTime();
+                for (const auto& [counter, value] : run.counters)
+                    _counters[name][counter] = value.value;
+            }
             if (median)
                 _medians.insert(name);
         }
@@ -43,17 +49,36 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& ratio : _ratios) {
-            const auto measured = _times.find(ratio.measured);
-            const auto baseline = _times.find(ratio.baseline);
-            if (measured == _times.end() || baseline == _times.end() || baseline->second <= 0)
+            const auto measured = value(ratio.measured, ratio.counter);
+            const auto baseline = value(ratio.baseline, ratio.counter);
+            if (!measured || !baseline) {
+                std::printf("%s: not measured\n", ratio.label.c_str());
                 continue;
-            std::printf("%s: %.2f\n", ratio.label.c_str(), measured->second / baseline->second);
+            }
+            if (*baseline <= 0) {
+                std::printf("%s: the baseline is 0 (below what is measured)\n", ratio.label.c_str());
+                continue;
+            }
+            std::printf("%s: %.2f\n", ratio.label.c_str(), *measured / *baseline);
         }
     }
 
 private:
+    std::optional<double> value(const std::string& run, const std::string& counter) const {
+        if (counter.empty()) {
+            const auto time = _times.find(run);
+            return time == _times.end() ? std::nullopt : std::optional<double>(time->second);
+        }
+        const auto counters = _counters.find(run);
+        if (counters == _counters.end())
+            return std::nullopt;
+        const auto found = counters->second.find(counter);
+        return found == counters->second.end() ? std::nullopt : std::optional<double>(found->second);
+    }
+
     std::vector<Ratio> _ratios;
     std::map<std::string, double> _times;
+    std::map<std::string, std::map<std::string, double>> _counters;
     std::set<std::string> _medians;
 };
 

@@ -1,6 +1,8 @@
 #include "parlokit/views/video_surface.h"
 
 #include <QPainter>
+#include <QtMath>
+#include <QRegion>
 
 namespace parlokit {
 
@@ -37,10 +39,23 @@ void VideoSurface::paintEvent(QPaintEvent*) {
         }
     }
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (!_frame.isNull() && !_videoRect.isEmpty()) {
-        p.drawImage(_videoRect, _frame);
+    if (_frame.isNull() || _videoRect.isEmpty()) {
+        p.fillRect(rect(), Qt::black);
+        return;
     }
+    if (_frame.hasAlphaChannel()) {
+        p.fillRect(rect(), Qt::black);
+        p.drawImage(_videoRect, _frame);
+        return;
+    }
+    // Only what the opaque frame does not wholly cover is filled: one pass less over the pixels.
+    const QRect covered(QPoint(qCeil(_videoRect.left()), qCeil(_videoRect.top())),
+                        QPoint(qFloor(_videoRect.right()) - 1, qFloor(_videoRect.bottom()) - 1));
+    const QRegion bars = QRegion(rect()) - QRegion(covered);
+    for (const QRect& bar : bars) {
+        p.fillRect(bar, Qt::black);
+    }
+    p.drawImage(_videoRect, _frame);
 }
 
 } // namespace parlokit

@@ -10,6 +10,41 @@
 
 namespace host {
 
+struct Texture::BufferHold {
+    std::shared_ptr<BufferPool> pool;
+    std::unique_ptr<uchar[]> buffer;
+    qsizetype bytes;
+};
+
+std::unique_ptr<uchar[]> Texture::BufferPool::take(qsizetype bytes) {
+    {
+        const std::lock_guard lock(_mutex);
+        if (bytes != _bytes) {
+            // A new frame size: buffers of the old one are of no more use.
+            _free.clear();
+            _bytes = bytes;
+        } else if (!_free.empty()) {
+            std::unique_ptr<uchar[]> buffer = std::move(_free.back());
+            _free.pop_back();
+            return buffer;
+        }
+    }
+    return std::unique_ptr<uchar[]>(new (std::nothrow) uchar[static_cast<std::size_t>(bytes)]);
+}
+
+void Texture::BufferPool::give(std::unique_ptr<uchar[]> buffer, qsizetype bytes) {
+    const std::lock_guard lock(_mutex);
+    if (bytes == _bytes && _free.size() < keep) {
+        _free.push_back(std::move(buffer));
+    }
+    // Otherwise the buffer is freed as it goes out of scope.
+}
+
+void Texture::releaseBuffer(void* hold) {
+    std::unique_ptr<BufferHold> owned(static_cast<BufferHold*>(hold));
+    owned->pool->give(std::move(owned->buffer), owned->bytes);
+}
+
 std::optional<qsizetype> Texture::frameStride(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
         return std::nullopt;
@@ -76,18 +111,24 @@ bool Texture::onFrame(const uint8_t* data, int64_t timestamp, int32_t width, int
     }
     _lastWidth.store(width);
     _lastHeight.store(height);
-    // The one copy: rows of the engine's frame into a new image (B, G, R, A bytes are
-    // Format_RGB32 on a little-endian machine).
-    QImage image(width, height, QImage::Format_RGB32);
+    // The one copy: the engine's rows are packed, as are the image's, so the frame goes in one
+    // piece into a buffer no image holds any more (B, G, R, A bytes are Format_RGB32 on a
+    // little-endian machine).
+    const qsizetype rowBytes = *stride;
+    const qsizetype bytes = rowBytes * height;
+    auto hold = std::make_unique<BufferHold>(BufferHold{_pool, _pool->take(bytes), bytes});
+    if (!hold->buffer) {
+        return false;
+    }
+    std::memcpy(hold->buffer.get(), data, static_cast<std::size_t>(bytes));
+    uchar* pixels = hold->buffer.get();
+    // The image gives the buffer back through releaseBuffer when its last copy goes.
+    QImage image(pixels, width, height, rowBytes, QImage::Format_RGB32, &Texture::releaseBuffer,
+                 hold.get());
     if (image.isNull()) {
         return false;
     }
-    const qsizetype rowBytes = *stride;
-    const qsizetype destStride = image.bytesPerLine();
-    uchar* dest = image.bits();
-    for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(dest + y * destStride, data + y * rowBytes, static_cast<std::size_t>(rowBytes));
-    }
+    (void)hold.release();
     QImage* displaced = _latest.exchange(new QImage(std::move(image)), std::memory_order_acq_rel);
     delete displaced; // not taken in time: dropped
     if (!_noticePending.exchange(true)) {

@@ -8,13 +8,18 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace host {
 
 // One renderer's external texture. The engine calls onFrame on its own thread; the frame is
-// copied once into a new image that replaces the one waiting in the single slot (an untaken
+// copied once into an image that replaces the one waiting in the single slot (an untaken
 // frame is dropped, never queued). The views take the newest image with copyPixelBuffer.
+// An image's pixels go back to the texture's pool when its last copy goes, on whichever thread
+// that is, and the next frame of the same size is copied into them: no allocation per frame,
+// and pixels still held by a view are never written.
 //
 // The engine's copy of the frame callback holds the texture, as the plug-in's map does; the
 // engine may let go of it on its own thread, so that hold is dropped on the UI thread, where
@@ -50,6 +55,25 @@ public:
     QImage copyPixelBuffer() override;
 
 private:
+    // Pixel buffers of one frame size, free to be filled again. Shared with the images handed
+    // out, which may outlive the texture.
+    class BufferPool {
+    public:
+        // A free buffer of bytes length, or a new one.
+        std::unique_ptr<uchar[]> take(qsizetype bytes);
+        // A buffer whose last image went; kept when it fits the newest size and there is room.
+        void give(std::unique_ptr<uchar[]> buffer, qsizetype bytes);
+
+    private:
+        // The slot's frame, a view's frame and the one being painted, with one spare.
+        static constexpr std::size_t keep = 4;
+        std::mutex _mutex;
+        qsizetype _bytes = 0;
+        std::vector<std::unique_ptr<uchar[]>> _free;
+    };
+    struct BufferHold;
+    static void releaseBuffer(void* hold);
+
     Texture(QString rendererId, std::shared_ptr<platform::TextureRegistry> registry);
     static uint8_t frameCallback(void* context, const uint8_t* data, int64_t timestamp, int32_t width,
                                  int32_t height);
@@ -63,6 +87,7 @@ private:
     std::atomic<int32_t> _lastWidth{0};
     std::atomic<int32_t> _lastHeight{0};
     std::atomic<int64_t> _lastTimestamp{-1};
+    const std::shared_ptr<BufferPool> _pool = std::make_shared<BufferPool>();
     std::atomic<QImage*> _latest{nullptr};
     // At most one frame notice waits for the views.
     std::atomic<bool> _noticePending{false};

@@ -109,3 +109,85 @@ TEST(TextureSlot, AProducerThreadAndAPaintingConsumerShareOnlyTheNewestFrame) {
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(registrar.textures()->contains(id));
 }
+
+// Frames go into reused pixels: a frame a view still holds keeps its pixels while later frames
+// come in, and a frame of another size comes out at its own size with its own pixels.
+TEST(TextureSlot, AHeldFrameKeepsItsPixelsAndEachFrameHasItsOwnSize) {
+    parlosim_reset();
+    platform::PluginRegistrar registrar;
+    auto plugin = host::ParlokitPlugin::registerWithRegistrar(registrar);
+    (void)plugin->createTexture(QStringLiteral("sizes"));
+    auto texture = plugin->texture(QStringLiteral("sizes"));
+    ASSERT_TRUE(texture);
+
+    const struct {
+        int32_t width;
+        int32_t height;
+    } sizes[] = {{64, 36}, {64, 36}, {32, 18}, {64, 36}, {65, 37}, {65, 37}, {1, 1}};
+    std::vector<QImage> held;
+    uint32_t number = 0;
+    for (const auto& size : sizes) {
+        // Several frames between takes, so that displaced pixels go back to be refilled.
+        for (int i = 0; i < 3; ++i) {
+            std::vector<uint8_t> frame(static_cast<std::size_t>(size.width) * size.height * 4,
+                                       static_cast<uint8_t>(++number));
+            stamp(frame, number);
+            ASSERT_TRUE(texture->onFrame(frame.data(), number, size.width, size.height));
+        }
+        const QImage taken = texture->copyPixelBuffer();
+        ASSERT_FALSE(taken.isNull());
+        EXPECT_EQ(taken.size(), QSize(size.width, size.height));
+        EXPECT_EQ(numberOf(taken), number);
+        held.push_back(taken);
+    }
+    // Every frame taken still shows what it showed when taken, down to its last pixel.
+    uint32_t expected = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        expected += 3;
+        const QImage& image = held[i];
+        EXPECT_EQ(numberOf(image), expected) << "frame " << i;
+        const QRgb last = image.pixel(image.width() - 1, image.height() - 1);
+        const uint8_t fill = static_cast<uint8_t>(expected);
+        if (image.width() * image.height() > 1) {
+            EXPECT_EQ(last, qRgb(fill, fill, fill)) << "frame " << i;
+        }
+    }
+    held.clear();
+    EXPECT_TRUE(texture->copyPixelBuffer().isNull());
+}
+
+// The view paints the frame into its box and black around it, also where an earlier, larger
+// box left a frame's pixels behind.
+TEST(TextureSlot, TheViewPaintsBlackAroundTheFramesBox) {
+    parlosim_reset();
+    platform::PluginRegistrar registrar;
+    auto plugin = host::ParlokitPlugin::registerWithRegistrar(registrar);
+    const int64_t id = plugin->createTexture(QStringLiteral("box"));
+    auto texture = plugin->texture(QStringLiteral("box"));
+    parlokit::VideoSurface surface(registrar.textures(), id);
+    surface.resize(100, 100);
+    const std::vector<uint8_t> frame(static_cast<std::size_t>(frameWidth) * frameHeight * 4, 0x40);
+    const QRgb grey = qRgb(0x40, 0x40, 0x40);
+    const QRgb black = qRgb(0, 0, 0);
+
+    const struct {
+        QRectF box;
+        QPoint inside;
+        QPoint outside;
+    } cases[] = {
+        {QRectF(0, 0, 100, 100), QPoint(50, 50), QPoint(-1, -1)},
+        {QRectF(0, 21.5, 100, 56.25), QPoint(50, 50), QPoint(50, 10)},
+        {QRectF(0, 21.5, 100, 56.25), QPoint(50, 22), QPoint(50, 79)},
+        {QRectF(20.25, 0, 59.5, 100), QPoint(50, 50), QPoint(10, 50)},
+        {QRectF(20.25, 0, 59.5, 100), QPoint(21, 50), QPoint(80, 50)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(texture->onFrame(frame.data(), 0, frameWidth, frameHeight));
+        surface.setVideoRect(c.box);
+        const QImage shown = surface.grab().toImage();
+        EXPECT_EQ(shown.pixel(c.inside), grey) << c.box.x() << "," << c.box.y();
+        if (c.outside.x() >= 0) {
+            EXPECT_EQ(shown.pixel(c.outside), black) << c.box.x() << "," << c.box.y();
+        }
+    }
+}

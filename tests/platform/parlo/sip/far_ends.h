@@ -30,6 +30,7 @@ public:
     // (not merely someone: the port may have been taken by another process meanwhile); false at
     // once when it ends.
     bool waitUntilBinds(int port, int timeoutMs);
+    pid_t pid() const { return _pid; }
     std::string log() const;
 
 private:
