@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,12 +112,36 @@ bool signIn(parlotest::EngineClient& client) {
     details["Account.hostname"] = "talvano.test";
     details["Account.password"] = "alice-Secret-1";
     details["Account.localPort"] = "51111";
+    details["Account.keepAliveEnabled"] = "false";
+    details["Account.allowIPAutoRewrite"] = "false";
     details["Account.routeset"] = loopback().route();
     auto* map = client.toNative(details);
     auto* id = lib.text("talvano");
     lib.takeText(
         lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(client.queue, map, id));
     lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
+    // the login's codecs, by name and in its order: the offer the application's calls make
+    auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client.queue);
+    std::vector<uint32_t> ids;
+    auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
+    for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
+         lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
+        ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
+    lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(list);
+    auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
+    for (const char* name : {"Opus", "G.711a", "G.711u"}) {
+        for (uint32_t codec : ids) {
+            auto codecDetails = client.stringMap(
+                lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(client.queue, id, codec));
+            if (codecDetails["CodecInfo.name"] == name) {
+                lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
+                break;
+            }
+        }
+    }
+    lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client.queue, id, active);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(active);
     lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client.queue, id, 1);
     lib.parlokit_std_string_release_handle(id);
     return pump(client, [&] {
