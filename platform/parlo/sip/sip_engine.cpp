@@ -306,7 +306,7 @@ bool SipEngine::createCore() {
         linphone_core_set_record_file(_core, nullptr);
     }
     // Calls offer no media encryption: with only "none" supported the stack also skips the ZRTP context
-    // (random source, key cache) it would otherwise set up for every call, milliseconds of each call's set-up.
+    // (random source, key cache) it would otherwise set up at the start of every call.
     bctbx_list_t* encryptions =
         bctbx_list_append(nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(LinphoneMediaEncryptionNone)));
     linphone_core_set_supported_media_encryptions(_core, encryptions);
