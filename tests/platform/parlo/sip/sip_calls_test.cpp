@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +23,30 @@ using json = nlohmann::json;
 
 const std::string alicePassword = "alice-Secret-1";
 const std::string bobPassword = "bob-Secret-2";
+
+bool udpPortFree(int port) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return free;
+}
+
+// SIPp binds its video socket two above the audio port and quits at once when that one is taken, which
+// the many RTP sockets of a loaded host make likely: both must be free.
+int freeSippMediaPort() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int port = freeUdpPort();
+        if (port > 0 && port + 2 <= 65535 && udpPortFree(port + 2))
+            return port;
+    }
+    return 0;
+}
 
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -126,7 +154,7 @@ protected:
                                       "-timeout_error", "-nostdin"};
         // SIPp's fixed default media port would clash with any other SIPp on the host
         if (std::find(extra.begin(), extra.end(), "-mp") == extra.end())
-            extra.insert(extra.end(), {"-mp", std::to_string(freeUdpPort())});
+            extra.insert(extra.end(), {"-mp", std::to_string(freeSippMediaPort())});
         argv.insert(argv.end(), extra.begin(), extra.end());
         return farEnd.start(argv, folder + "/sipp.log") && waitUntilBound(uasPort, 5000);
     }
@@ -294,7 +322,7 @@ TEST_F(SipCallsTest, RtpFlowsBothWaysBetweenTwoEnginesAndWithAnEchoingFarEnd) {
     ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
 
     // SIPp sends back what it gets: both counts move only when our RTP reaches it and its comes back
-    int mediaPort = freeUdpPort();
+    int mediaPort = freeSippMediaPort();
     ASSERT_TRUE(startUas("uas_answer_bye.xml", {"-mp", std::to_string(mediaPort), "-rtp_echo"}));
     std::string toUas = client->place("sip:uas@talvano.test");
     ASSERT_TRUE(pump([&] { return callReached(toUas, "CURRENT"); }));
@@ -506,10 +534,11 @@ TEST_F(SipCallsTest, AnsweringASecondCallHoldsTheCurrentOne) {
     int port = freeUdpPort();
     ASSERT_TRUE(farEnd.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/uac_call.xml",
                               "127.0.0.1:" + std::to_string(registrar.port), "-s", "alice", "-i", "127.0.0.1", "-p",
-                              std::to_string(port), "-mp", std::to_string(freeUdpPort()), "-m", "1", "-timeout",
+                              std::to_string(port), "-mp", std::to_string(freeSippMediaPort()), "-m", "1", "-timeout",
                               "20", "-timeout_error", "-nostdin"},
                              folder + "/sipp.log"));
-    ASSERT_TRUE(pump([&] { return client->seen("incomingCallWithMedia"); })) << registrar.process.log();
+    ASSERT_TRUE(pump([&] { return client->seen("incomingCallWithMedia"); }))
+        << registrar.process.log() << farEnd.log();
     std::string second = client->eventsOf("incomingCallWithMedia")[0].args[1];
     ASSERT_TRUE(pump([&] { return callReached(second, "INCOMING"); }));
     EXPECT_FALSE(callReached(first, "HOLD")) << "a ringing call holds nothing";
