@@ -23,6 +23,9 @@ using json = nlohmann::json;
 
 const std::string alicePassword = "alice-Secret-1";
 const std::string bobPassword = "bob-Secret-2";
+// On a loaded host the registrar may leave a first REGISTER unanswered, and UDP resends it only after
+// 0.5, 1, 2 and 4 s: a sign-in may take over 7.5 s.
+constexpr int signInWaitMs = 20000;
 
 bool udpPortFree(int port) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -114,20 +117,22 @@ protected:
         lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
         lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client->queue, id, 1);
         lib.parlokit_std_string_release_handle(id);
-        ASSERT_TRUE(pump([&] {
-            for (const auto& e : client->eventsOf("registrationStateChanged")) {
-                if (e.args[1] != "TRYING")
-                    return true;
-            }
-            return false;
-        }));
+        ASSERT_TRUE(pump(
+            [&] {
+                for (const auto& e : client->eventsOf("registrationStateChanged")) {
+                    if (e.args[1] != "TRYING")
+                        return true;
+                }
+                return false;
+            },
+            signInWaitMs));
         ASSERT_EQ(client->eventsOf("registrationStateChanged").back().args[1], "REGISTERED")
             << registrar.process.log();
     }
 
     void startBob() {
         ASSERT_TRUE(peer.start(folder + "/peer.log")) << peer.lastError() << peer.log();
-        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route())) << peer.log();
+        ASSERT_TRUE(peer.signIn("bob", "talvano.test", bobPassword, route(), signInWaitMs)) << peer.log();
     }
 
     bool callReached(const std::string& id, const std::string& state) const {
