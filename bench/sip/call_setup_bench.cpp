@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,12 +112,36 @@ bool signIn(parlotest::EngineClient& client) {
     details["Account.hostname"] = "talvano.test";
     details["Account.password"] = "alice-Secret-1";
     details["Account.localPort"] = "51111";
+    details["Account.keepAliveEnabled"] = "false";
+    details["Account.allowIPAutoRewrite"] = "false";
     details["Account.routeset"] = loopback().route();
     auto* map = client.toNative(details);
     auto* id = lib.text("talvano");
     lib.takeText(
         lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(client.queue, map, id));
     lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
+    // the login's codecs, by name and in its order: the offer the application's calls make
+    auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client.queue);
+    std::vector<uint32_t> ids;
+    auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
+    for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
+         lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
+        ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
+    lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(list);
+    auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
+    for (const char* name : {"Opus", "G.711a", "G.711u"}) {
+        for (uint32_t codec : ids) {
+            auto codecDetails = client.stringMap(
+                lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(client.queue, id, codec));
+            if (codecDetails["CodecInfo.name"] == name) {
+                lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
+                break;
+            }
+        }
+    }
+    lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client.queue, id, active);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(active);
     lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client.queue, id, 1);
     lib.parlokit_std_string_release_handle(id);
     return pump(client, [&] {
@@ -152,6 +177,9 @@ void BM_TalvanoCallSetUp(benchmark::State& state) {
             state.SkipWithError("the call did not end");
             break;
         }
+        // the stack releases the call's media after its end: the next call starts, as SIPp's caller
+        // does, from an engine with nothing left to do
+        idleFor(client, 200);
         client.clearEvents();
     }
 }
@@ -258,9 +286,81 @@ void BM_SippCallSetUp(benchmark::State& state) {
 }
 BENCHMARK(BM_SippCallSetUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The first operation of a sign-in (getAccountTemplate) in a fresh process whose engine has just
+// started, as the application's thread waits for it: on the SIP engine it opens the stack and makes its
+// core. The stand-in's is the baseline. Each run is a new process (this program again), because the stack,
+// once mapped, stays.
+constexpr const char* firstOperationFlag = "--first-operation-child";
+
+int firstOperationChild(const std::string& config) {
+    parlotest::EngineClient client(config);
+    if (!client.started)
+        return 2;
+    auto& lib = client.lib;
+    auto* type = lib.text("SIP");
+    const auto start = std::chrono::steady_clock::now();
+    auto details =
+        client.stringMap(lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client.queue, type));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    lib.parlokit_std_string_release_handle(type);
+    if (details["Account.type"] != "SIP")
+        return 3;
+    std::printf("%.3f\n", ms);
+    std::fflush(stdout);
+    // the engine's end is not measured
+    _exit(0);
+}
+
+double firstOperationMs(const std::string& config) {
+    char pattern[] = "/tmp/talvano-first-op-XXXXXX";
+    if (!mkdtemp(pattern))
+        return -1;
+    const std::string out = std::string(pattern) + "/ms";
+    ChildProcess child;
+    double ms = -1;
+    if (child.start({"/proc/self/exe", firstOperationFlag, config}, out) && child.waitExit(60000) == 0) {
+        std::ifstream in(out);
+        std::string line;
+        // the engine's own lines go to the same file; the time is the last line
+        while (std::getline(in, line)) {
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+                ms = std::atof(line.c_str());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+    return ms;
+}
+
+void firstOperation(benchmark::State& state, const std::string& config) {
+    for (auto _ : state) {
+        const double ms = firstOperationMs(config);
+        if (ms < 0) {
+            state.SkipWithError("the engine's first operation failed");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void BM_SipFirstAccountOperation(benchmark::State& state) {
+    firstOperation(state, "sip:\n  audioFiles: true\n  logLevel: error\n");
+}
+BENCHMARK(BM_SipFirstAccountOperation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_StandInFirstAccountOperation(benchmark::State& state) {
+    firstOperation(state, "{}\n");
+}
+BENCHMARK(BM_StandInFirstAccountOperation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == firstOperationFlag)
+        return firstOperationChild(argv[2]);
     return benchsupport::runWithRatios(
-        argc, argv, {{"call set-up, Talvano / SIPp (goal <= 1.5)", "BM_TalvanoCallSetUp", "BM_SippCallSetUp"}});
+        argc, argv,
+        {{"call set-up, Talvano / SIPp (goal <= 1.5)", "BM_TalvanoCallSetUp", "BM_SippCallSetUp"},
+         {"first account operation, SIP engine / stand-in", "BM_SipFirstAccountOperation",
+          "BM_StandInFirstAccountOperation"}});
 }

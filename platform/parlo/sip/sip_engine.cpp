@@ -278,8 +278,9 @@ bool SipEngine::createCore() {
     LinphoneFactory* factory = linphone_factory_get();
     std::string dir = _settings.profileDir + "/sip-stack";
     mkdir(dir.c_str(), 0700);
-    linphone_factory_set_data_dir(factory, dir.c_str());
-    linphone_factory_set_config_dir(factory, dir.c_str());
+    // the stack appends its file names to these as they are: without the slash its files land beside the folder
+    linphone_factory_set_data_dir(factory, (dir + "/").c_str());
+    linphone_factory_set_config_dir(factory, (dir + "/").c_str());
     logTo(&_host, _settings.logLevel);
 
     // A configuration without a file: nothing of it, credentials least of all, reaches the disk.
@@ -332,6 +333,12 @@ bool SipEngine::createCore() {
         linphone_core_set_play_file(_core, silence.empty() ? nullptr : silence.c_str());
         linphone_core_set_record_file(_core, nullptr);
     }
+    // Calls offer no media encryption: with only "none" supported the stack also skips the ZRTP context
+    // (random source, key cache) it would otherwise set up at the start of every call.
+    bctbx_list_t* encryptions =
+        bctbx_list_append(nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(LinphoneMediaEncryptionNone)));
+    linphone_core_set_supported_media_encryptions(_core, encryptions);
+    bctbx_list_free(encryptions);
     linphone_core_add_content_type_support(_core, "text/plain");
     linphone_core_add_content_type_support(_core, "application/file-transfer");
 

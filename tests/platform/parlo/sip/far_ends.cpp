@@ -94,6 +94,16 @@ int freeUdpPort() {
     return bindUdp(0, &port) ? port : 0;
 }
 
+int freeSippMediaPort() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int port = freeUdpPort();
+        int unused = 0;
+        if (port > 0 && port + 2 <= 65535 && bindUdp(port + 2, &unused))
+            return port;
+    }
+    return 0;
+}
+
 ChildProcess::~ChildProcess() {
     stop();
 }

@@ -9,6 +9,9 @@ namespace parlotest {
 
 // A free UDP port of 127.0.0.1 (free when asked; the caller binds it at once).
 int freeUdpPort();
+// SIPp binds its video socket two above the audio port and quits at once when that one is taken, which the
+// many RTP sockets of a loaded host make likely: a port with both free.
+int freeSippMediaPort();
 // A UDP socket bound to port of 127.0.0.1 (0: any free one, then told in boundPort); -1 when taken.
 int openLoopbackUdp(int port, int* boundPort = nullptr);
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -180,7 +184,7 @@ TEST_F(SipCallsTest, RtpFlowsBothWaysBetweenTwoEnginesAndWithAnEchoingFarEnd) {
     ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); }));
 
     // SIPp sends back what it gets: both counts move only when our RTP reaches it and its comes back
-    int mediaPort = freeUdpPort();
+    int mediaPort = freeSippMediaPort();
     ASSERT_TRUE(startSipp("uas_answer_bye.xml", "", {"-mp", std::to_string(mediaPort), "-rtp_echo"}));
     std::string toUas = client->place("sip:uas@talvano.test");
     ASSERT_TRUE(pump([&] { return callReached(toUas, "CURRENT"); }));

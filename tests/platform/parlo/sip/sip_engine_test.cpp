@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -248,7 +249,8 @@ TEST_F(SipEngineTest, ThePasswordReachesNeitherTheLogsNorTheDisk) {
     startEngine(sipYaml("  logLevel: debug\n"));
     signInAlice();
     std::string profile = client->folder;
-    client.reset();
+    // the engine ends (the stack writes what it keeps) but its profile stays until the walk below
+    client->exit();
     setSink(nullptr, nullptr);
     std::string stderrText = captured.text();
     std::string sinkText = sink.text();
@@ -263,11 +265,32 @@ TEST_F(SipEngineTest, ThePasswordReachesNeitherTheLogsNorTheDisk) {
     EXPECT_EQ(sink.text(2).find("REGISTER sip:talvano.test"), std::string::npos);
     EXPECT_NE(sink.text(2).find("liblinphone: "), std::string::npos) << sink.text(2);
     std::error_code ec;
+    int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile, ec)) {
         if (entry.is_regular_file()) {
+            ++files;
             EXPECT_EQ(fileText(entry.path()).find(alicePassword), std::string::npos) << entry.path();
         }
     }
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_GT(files, 0) << "no profile to look through";
+}
+
+// Whatever the stack keeps on disk stays inside its own folder of the profile (mode 0700).
+TEST_F(SipEngineTest, TheStacksFilesStayInItsFolder) {
+    startEngine(sipYaml(""));
+    signInAlice();
+    std::string profile = client->folder;
+    client->exit();
+    struct stat folder {};
+    ASSERT_EQ(stat((profile + "/sip-stack").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(profile, ec)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "sip-stack" || name.rfind("sip-stack", 0) != 0) << "beside its folder: " << name;
+    }
+    EXPECT_FALSE(ec) << ec.message();
 }
 
 // The login asks for local port 51111; when something holds it the engine takes a free one and says so.

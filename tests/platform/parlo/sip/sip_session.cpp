@@ -102,7 +102,7 @@ bool SipSession::signIn(const std::string& user, const std::string& password) {
         auto states = registrationStates();
         last = states.empty() ? "" : states.back();
         return last == "REGISTERED" || last.rfind("ERROR_", 0) == 0;
-    }, 15000);
+    }, 20000); // a loaded registrar may leave a first REGISTER unanswered: UDP resends after 0.5, 1, 2 and 4 s
     return last == "REGISTERED";
 }
 
@@ -174,6 +174,8 @@ bool SipSession::startSipp(const std::string& scenario, const std::string& servi
                                   "-message_file", folder + "/sipp-messages.log", "-trace_logs", "-log_file",
                                   folder + "/sipp-actions.log"};
     argv.insert(argv.end(), extra.begin(), extra.end());
+    if (std::find(extra.begin(), extra.end(), "-mp") == extra.end())
+        argv.insert(argv.end(), {"-mp", std::to_string(freeSippMediaPort())});
     if (service.empty()) {
         argv.insert(argv.end(), {"-p", std::to_string(uasPort)});
         return farEnd.start(argv, folder + "/sipp.log") && farEnd.waitUntilBinds(uasPort, 20000);
