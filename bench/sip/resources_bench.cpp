@@ -271,7 +271,7 @@ struct Loopback {
                              std::to_string(mediaPort), "-rtp_echo", "-key", "payload", payload, "-key", "rtpmap",
                              rtpmap, "-trace_msg", "-message_file", messages().string(), "-nostdin"},
                             folder + "/far_end.log") &&
-               parlotest::waitUntilBound(uasPort, 5000);
+               farEnd.waitUntilBinds(uasPort, 20000);
     }
     // Calls the far end has answered and seen acknowledged.
     std::size_t acknowledged() const { return occurrences(readAll(messages()), "ACK sip:"); }
