@@ -325,6 +325,37 @@ std::map<std::string, std::string> EngineClient::stringMap(parlo_MapOf_String_to
     return j.get<std::map<std::string, std::string>>();
 }
 
+std::vector<std::string> EngineClient::setActiveCodecs(const std::string& accountId,
+                                                       const std::vector<std::string>& names) {
+    auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(queue);
+    std::vector<uint32_t> ids;
+    auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
+    for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
+         lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
+        ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
+    lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(list);
+
+    auto* id = lib.text(accountId);
+    auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
+    std::vector<std::string> chosen;
+    for (const auto& name : names) {
+        for (uint32_t codec : ids) {
+            auto details =
+                stringMap(lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(queue, id, codec));
+            if (details["CodecInfo.name"] == name) {
+                lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
+                chosen.push_back(name);
+                break;
+            }
+        }
+    }
+    lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(queue, id, active);
+    lib.parlokit_bindings_ListOf_UInt_release_handle(active);
+    lib.parlokit_std_string_release_handle(id);
+    return chosen;
+}
+
 parlo_MapOf_String_to_String* EngineClient::toNative(const std::map<std::string, std::string>& map) {
     auto* out = lib.parlokit_bindings_MapOf_String_to_String_create_handle();
     for (const auto& [k, v] : map) {

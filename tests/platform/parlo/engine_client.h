@@ -60,6 +60,9 @@ public:
     std::vector<std::map<std::string, std::string>> mediaList(const std::string& callId);
     std::vector<std::string> stringList(parlo_ListOf_String* list);
     std::map<std::string, std::string> stringMap(parlo_MapOf_String_to_String* map);
+    // Makes the account's codecs of these names, in this order, its active list, as the login does; the
+    // names the stack has.
+    std::vector<std::string> setActiveCodecs(const std::string& accountId, const std::vector<std::string>& names);
     parlo_MapOf_String_to_String* toNative(const std::map<std::string, std::string>& map);
     parlo_ListOf_bindingsMapOf_String_to_String*
     toNative(const std::vector<std::map<std::string, std::string>>& list);

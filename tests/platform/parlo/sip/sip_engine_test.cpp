@@ -94,8 +94,8 @@ private:
 class SipEngineTest : public SipSession {
 protected:
     // The login's steps: the template, its keys, the codecs by name, then REGISTER.
-    std::vector<uint32_t> signIn(const std::string& user, const std::string& host, const std::string& password,
-                                 const std::string& routeset) {
+    std::vector<std::string> signIn(const std::string& user, const std::string& host, const std::string& password,
+                                    const std::string& routeset) {
         auto details = loginDetails(user, host, password);
         details["Account.upnpEnabled"] = "false";
         details["Account.keepAliveInterval"] = "15";
@@ -103,33 +103,7 @@ protected:
             details["Account.routeset"] = routeset;
         addAccount(details);
 
-        auto& lib = client->lib;
-        auto* id = lib.text("talvano");
-        std::vector<uint32_t> found;
-        auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client->queue);
-        std::vector<uint32_t> ids;
-        auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
-        for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
-             lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
-            ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
-        lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
-        lib.parlokit_bindings_ListOf_UInt_release_handle(list);
-        for (const char* name : {"Opus", "G.711a", "G.711u"}) {
-            for (uint32_t codec : ids) {
-                auto codecDetails = client->stringMap(
-                    lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(client->queue, id, codec));
-                if (codecDetails["CodecInfo.name"] == name) {
-                    found.push_back(codec);
-                    break;
-                }
-            }
-        }
-        auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
-        for (uint32_t codec : found)
-            lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
-        lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client->queue, id, active);
-        lib.parlokit_bindings_ListOf_UInt_release_handle(active);
-        lib.parlokit_std_string_release_handle(id);
+        auto found = client->setActiveCodecs("talvano", {"Opus", "G.711a", "G.711u"});
         sendRegister();
         return found;
     }

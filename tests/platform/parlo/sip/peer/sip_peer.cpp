@@ -234,19 +234,6 @@ json relaySend(const json& r) {
     return true;
 }
 
-std::vector<uint32_t> codecIds(EngineClient& client) {
-    auto& lib = client.lib;
-    std::vector<uint32_t> ids;
-    auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client.queue);
-    auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
-    for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
-         lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
-        ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
-    lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
-    lib.parlokit_bindings_ListOf_UInt_release_handle(list);
-    return ids;
-}
-
 // The login's steps: the template, its keys, the codecs by name in the given order, REGISTER.
 json signIn(EngineClient& client, const json& r) {
     auto& lib = client.lib;
@@ -272,25 +259,8 @@ json signIn(EngineClient& client, const json& r) {
                                                                                                 t(accountId)));
     lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
 
-    auto wanted = r.value("codecs", std::vector<std::string>{"Opus", "G.711a", "G.711u"});
-    auto ids = codecIds(client);
-    auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
-    json chosen = json::array();
-    for (const auto& name : wanted) {
-        for (uint32_t codec : ids) {
-            auto codecDetails = client.stringMap(
-                lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(client.queue, t(accountId),
-                                                                                           codec));
-            if (codecDetails["CodecInfo.name"] == name) {
-                lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
-                chosen.push_back(name);
-                break;
-            }
-        }
-    }
-    lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client.queue, t(accountId),
-                                                                                        active);
-    lib.parlokit_bindings_ListOf_UInt_release_handle(active);
+    json chosen =
+        client.setActiveCodecs(accountId, r.value("codecs", std::vector<std::string>{"Opus", "G.711a", "G.711u"}));
     lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client.queue, t(accountId), 1);
     return {{"account", added}, {"codecs", chosen}};
 }
