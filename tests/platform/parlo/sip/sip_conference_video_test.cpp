@@ -72,13 +72,7 @@ protected:
         startEngine(yamlWith("#dc2828"));
         if (HasFatalFailure())
             return;
-        auto& lib = client->lib;
-        auto* device = lib.text(camera);
-        auto* settings = client->toNative(std::map<std::string, std::string>{{"size", captureSize}});
-        lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device,
-                                                                                          settings);
-        lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
-        lib.parlokit_std_string_release_handle(device);
+        applyCameraSize(camera, captureSize);
         ASSERT_TRUE(signIn("alice", "alice-Secret-1"));
     }
     void TearDown() override {
@@ -92,9 +86,7 @@ protected:
 
     void startPeer(SipPeer& peer, const std::string& user, const std::string& password, const char* colour) {
         ASSERT_TRUE(peer.start(folder + "/" + user + ".log", yamlWith(colour))) << peer.lastError() << peer.log();
-        ASSERT_EQ(peer.request({{"cmd", "applyCameraSettings"}, {"device", camera}, {"settings", {{"size", captureSize}}}}),
-                  true)
-            << peer.lastError();
+        ASSERT_TRUE(peer.applyCameraSize(camera, captureSize)) << peer.lastError();
         ASSERT_TRUE(peer.signIn(user, "talvano.test", password, "sip:127.0.0.1:" + std::to_string(registrar.port)))
             << peer.log();
     }

@@ -181,6 +181,10 @@ std::string SipPeer::lastError() const {
     return _lastError;
 }
 
+bool SipPeer::applyCameraSize(const std::string& device, const std::string& size) {
+    return request({{"cmd", "applyCameraSettings"}, {"device", device}, {"settings", {{"size", size}}}}) == true;
+}
+
 bool SipPeer::signIn(const std::string& user, const std::string& host, const std::string& password,
                      const std::string& route, int timeoutMs) {
     if (request({{"cmd", "signIn"}, {"user", user}, {"host", host}, {"password", password}, {"route", route}})

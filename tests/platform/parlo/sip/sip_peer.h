@@ -38,6 +38,9 @@ public:
     nlohmann::json request(nlohmann::json request, int timeoutMs = 10000);
     std::string lastError() const;
 
+    // applyCameraSettings of the peer's camera with this size; true when the peer took it.
+    bool applyCameraSize(const std::string& device, const std::string& size);
+
     // Signs in and waits for the registration's outcome; true when it is "REGISTERED".
     bool signIn(const std::string& user, const std::string& host, const std::string& password,
                 const std::string& route, int timeoutMs = 30000);

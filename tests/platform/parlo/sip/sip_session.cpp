@@ -156,6 +156,15 @@ bool SipSession::requestMediaChange(const std::string& callId,
     return ok;
 }
 
+void SipSession::applyCameraSize(const std::string& device, const std::string& size) {
+    auto& lib = client->lib;
+    auto* name = lib.text(device);
+    auto* settings = client->toNative(std::map<std::string, std::string>{{"size", size}});
+    lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, name, settings);
+    lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
+    lib.parlokit_std_string_release_handle(name);
+}
+
 std::string SipSession::sippLog() const {
     return farEnd.log() + fileText(folder + "/sipp-errors.log") + fileText(folder + "/sipp-messages.log");
 }

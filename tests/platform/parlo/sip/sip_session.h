@@ -54,6 +54,8 @@ protected:
 
     bool callReached(const std::string& id, const std::string& state) const;
     bool requestMediaChange(const std::string& callId, const std::vector<std::map<std::string, std::string>>& media);
+    // applySettings of our engine's camera with this size.
+    void applyCameraSize(const std::string& device, const std::string& size);
 
     // SIPp with a scenario (a file of tests/fixtures/sipp, or a path) as a client of the registrar (service: the user it
     // addresses) or, without a service, as the far end "uas" behind it.

@@ -4,6 +4,7 @@
 #include "far_ends.h"
 #include "sip_peer.h"
 #include "sip_session.h"
+#include "video_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -160,48 +161,6 @@ bool paintQuarters(const std::string& display, std::string& error) {
     return ok;
 }
 
-// Frames that reached one renderer's callback: arrival times and the last picture.
-struct Frames {
-    std::mutex mutex;
-    std::vector<std::chrono::steady_clock::time_point> at;
-    int width = 0, height = 0;
-    std::vector<uint8_t> last;
-
-    static uint8_t take(void* context, const uint8_t* data, int64_t, int32_t w, int32_t h) {
-        auto* f = static_cast<Frames*>(context);
-        std::lock_guard lock(f->mutex);
-        f->at.push_back(std::chrono::steady_clock::now());
-        f->width = w;
-        f->height = h;
-        f->last.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-        return 1;
-    }
-    static void release(void*) {}
-
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        return at.size();
-    }
-    // Frames a second from arrival `from` to the last one.
-    double rateSince(std::size_t from) {
-        std::lock_guard lock(mutex);
-        if (at.size() < from + 2)
-            return 0;
-        double seconds = std::chrono::duration<double>(at.back() - at[from]).count();
-        return seconds > 0 ? static_cast<double>(at.size() - 1 - from) / seconds : 0;
-    }
-    // The colour (BGRA) at a point given in fractions of the picture.
-    std::array<int, 3> colourAt(double fx, double fy) {
-        std::lock_guard lock(mutex);
-        if (last.empty() || width <= 0 || height <= 0)
-            return {-1, -1, -1};
-        int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
-        const uint8_t* p = last.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                          static_cast<std::size_t>(x)) * 4;
-        return {p[2], p[1], p[0]};
-    }
-};
-
 bool near(const std::array<int, 3>& seen, const Rgb& wanted) {
     // the picture went through a lossy codec and 4:2:0 chroma
     constexpr int tolerance = 48;
@@ -227,9 +186,7 @@ protected:
         bool started = peer.start(folder + "/peer.log", videoYaml);
         unsetenv("DISPLAY");
         ASSERT_TRUE(started) << peer.lastError() << peer.log();
-        ASSERT_EQ(peer.request({{"cmd", "applyCameraSettings"}, {"device", camera}, {"settings", {{"size", captureSize}}}}),
-                  true)
-            << peer.lastError();
+        ASSERT_TRUE(peer.applyCameraSize(camera, captureSize)) << peer.lastError();
         ASSERT_TRUE(peer.signIn("bob", "talvano.test", "bob-Secret-2", "sip:127.0.0.1:" + std::to_string(registrar.port)))
             << peer.lastError() << peer.log();
         startEngine(videoYaml);
@@ -239,10 +196,8 @@ protected:
         ASSERT_TRUE(signIn("alice", "alice-Secret-1"));
     }
     void TearDown() override {
-        if (client) {
-            for (auto& [id, frames] : sinks)
-                client->lib.reset_renderer_frame_callback(id.c_str(), frames.get());
-        }
+        if (client)
+            releaseRenderers(*client, sinks);
         client.reset();
         peer.stop();
         screen.stop();
@@ -251,37 +206,16 @@ protected:
         SipSession::TearDown();
     }
 
-    void applySize() {
-        auto& lib = client->lib;
-        auto* device = lib.text(camera);
-        auto* settings = client->toNative(std::map<std::string, std::string>{{"size", captureSize}});
-        lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device,
-                                                                                          settings);
-        lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
-        lib.parlokit_std_string_release_handle(device);
-    }
+    void applySize() { applyCameraSize(camera, captureSize); }
 
     // Pumps our engine; every renderer that starts decoding gets a frame callback, as a view's would.
     bool pumpFrames(const std::function<bool()>& done, int timeoutMs = 20000) {
         return pump(
             [&] {
-                for (const auto& e : client->eventsOf("decodingStarted")) {
-                    std::string id = e.args[0];
-                    if (!sinks.count(id)) {
-                        auto& frames = sinks[id];
-                        frames = std::make_unique<Frames>();
-                        client->lib.set_renderer_frame_callback(&Frames::take, frames.get(), &Frames::release,
-                                                                id.c_str());
-                    }
-                }
+                takeNewRenderers(*client, sinks);
                 return done();
             },
             timeoutMs);
-    }
-
-    bool callReached(const std::string& id, const std::string& state) const {
-        auto states = client->statesOf(id);
-        return std::find(states.begin(), states.end(), state) != states.end();
     }
 
     // A call from us to the peer (after `before` others), answered with the media offered; the peer's id of it.
@@ -324,7 +258,7 @@ protected:
 
     XServer screen;
     SipPeer peer;
-    std::map<std::string, std::unique_ptr<Frames>> sinks;
+    FrameSinks sinks;
     bool hadDisplay = false;
     std::string oldDisplay;
 };

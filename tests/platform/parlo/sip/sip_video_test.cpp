@@ -2,6 +2,7 @@
 // moving test pattern, all on 127.0.0.1 and started by the tests.
 #include "sip_peer.h"
 #include "sip_session.h"
+#include "video_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,44 +23,6 @@ constexpr int width = 320, height = 240;
 const std::string captureSize = "320x240";
 const std::string videoYaml = sipYaml("  videoTestPattern: true\n");
 
-// Frames that reached one renderer's callback: their count, arrival times and the last picture.
-struct Frames {
-    std::mutex mutex;
-    std::vector<std::chrono::steady_clock::time_point> at;
-    int width = 0, height = 0;
-    bool sizeMismatch = false; // a frame whose byte count did not follow its size
-    std::vector<uint8_t> last;
-
-    static uint8_t take(void* context, const uint8_t* data, int64_t, int32_t width, int32_t height) {
-        auto* f = static_cast<Frames*>(context);
-        std::lock_guard lock(f->mutex);
-        f->at.push_back(std::chrono::steady_clock::now());
-        f->width = width;
-        f->height = height;
-        f->last.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        return 1;
-    }
-    static void release(void* context) { static_cast<Frames*>(context)->released = true; }
-    std::atomic<bool> released{false};
-
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        return at.size();
-    }
-    // Frames a second from arrival `from` to the last one.
-    double rateSince(std::size_t from) {
-        std::lock_guard lock(mutex);
-        if (at.size() < from + 2)
-            return 0;
-        double seconds = std::chrono::duration<double>(at.back() - at[from]).count();
-        return seconds > 0 ? static_cast<double>(at.size() - 1 - from) / seconds : 0;
-    }
-    std::vector<uint8_t> picture() {
-        std::lock_guard lock(mutex);
-        return last;
-    }
-};
-
 class SipVideoTest : public SipSession {
 protected:
     void SetUp() override {
@@ -69,9 +32,7 @@ protected:
         ASSERT_TRUE(peer.start(folder + "/peer.log", videoYaml)) << peer.lastError() << peer.log();
         auto cameras = peer.request({{"cmd", "cameras"}});
         ASSERT_EQ(cameras, nlohmann::json::array({camera})) << peer.lastError();
-        ASSERT_EQ(peer.request({{"cmd", "applyCameraSettings"}, {"device", camera}, {"settings", {{"size", captureSize}}}}),
-                  true)
-            << peer.lastError();
+        ASSERT_TRUE(peer.applyCameraSize(camera, captureSize)) << peer.lastError();
         auto peerCamera = peer.request({{"cmd", "cameraSettings"}, {"device", camera}});
         ASSERT_TRUE(peerCamera.is_object()) << peer.lastError();
         ASSERT_EQ(peerCamera["size"], captureSize);
@@ -83,39 +44,21 @@ protected:
         applySize(captureSize);
     }
     void TearDown() override {
-        if (client) {
-            for (auto& [id, frames] : sinks)
-                client->lib.reset_renderer_frame_callback(id.c_str(), frames.get());
-        }
+        if (client)
+            releaseRenderers(*client, sinks);
         client.reset();
         peer.stop();
         SipSession::TearDown();
     }
 
-    void applySize(const std::string& size) {
-        auto& lib = client->lib;
-        auto* device = lib.text(camera);
-        auto* settings = client->toNative(std::map<std::string, std::string>{{"size", size}});
-        lib.parlokit_bindings_VideoController_applySettings__String_MapOf_String_to_String(client->queue, device,
-                                                                                          settings);
-        lib.parlokit_bindings_MapOf_String_to_String_release_handle(settings);
-        lib.parlokit_std_string_release_handle(device);
-    }
+    void applySize(const std::string& size) { applyCameraSize(camera, size); }
 
     // Runs the engine's callbacks until done() holds; the frame callbacks set for new renderers go in here,
     // as the texture plug-in sets them when a view shows the renderer.
     bool pump(const std::function<bool()>& done, int timeoutMs = 15000) {
         return SipSession::pump(
             [&] {
-                for (const auto& e : client->eventsOf("decodingStarted")) {
-                    std::string id = e.args[0];
-                    if (!sinks.count(id)) {
-                        auto& frames = sinks[id];
-                        frames = std::make_unique<Frames>();
-                        client->lib.set_renderer_frame_callback(&Frames::take, frames.get(), &Frames::release,
-                                                                id.c_str());
-                    }
-                }
+                takeNewRenderers(*client, sinks);
                 return done();
             },
             timeoutMs);
@@ -210,7 +153,7 @@ protected:
 
     SipPeer peer;
     std::size_t peerAnswered = 0;
-    std::map<std::string, std::unique_ptr<Frames>> sinks;
+    FrameSinks sinks;
 };
 
 TEST_F(SipVideoTest, TheTestPatternIsTheCameraAndItsSettingsAreKept) {
