@@ -74,6 +74,15 @@ protected:
         lib.parlokit_std_string_release_handle(text);
         return i;
     }
+    // The engine's lists are the stack's cards by direction, each card's index its place in its list.
+    void expectListsOf(const Cards& cards) {
+        EXPECT_EQ(inputs(), cards.capture);
+        EXPECT_EQ(outputs(), cards.playback);
+        for (std::size_t i = 0; i < cards.capture.size(); ++i)
+            EXPECT_EQ(index(true, cards.capture[i]), static_cast<int32_t>(i)) << cards.capture[i];
+        for (std::size_t i = 0; i < cards.playback.size(); ++i)
+            EXPECT_EQ(index(false, cards.playback[i]), static_cast<int32_t>(i)) << cards.playback[i];
+    }
     std::vector<int32_t> current() {
         auto& lib = client->lib;
         auto* list = lib.parlokit_bindings_ConfigurationController_getCurrentAudioDevicesIndex(client->queue);
@@ -143,12 +152,7 @@ TEST_F(SipDevices, TheListsAreTheStacksCardsByDirectionWithTheirIndexes) {
     Cards cards = stackCards();
     ASSERT_FALSE(cards.playback.empty()) << "the test's null card is not listed by the stack";
     ASSERT_FALSE(cards.capture.empty());
-    EXPECT_EQ(inputs(), cards.capture);
-    EXPECT_EQ(outputs(), cards.playback);
-    for (std::size_t i = 0; i < cards.capture.size(); ++i)
-        EXPECT_EQ(index(true, cards.capture[i]), static_cast<int32_t>(i)) << cards.capture[i];
-    for (std::size_t i = 0; i < cards.playback.size(); ++i)
-        EXPECT_EQ(index(false, cards.playback[i]), static_cast<int32_t>(i)) << cards.playback[i];
+    expectListsOf(cards);
     for (const char* unknown : {"no such card", ""}) {
         EXPECT_EQ(index(true, unknown), -1) << unknown;
         EXPECT_EQ(index(false, unknown), -1) << unknown;
@@ -340,12 +344,7 @@ TEST_F(SipSoundCards, SeveralCardsKeepTheirIndexesAndEachSetterMovesItsRoleAmong
         ASSERT_GE(positionOf(cards.playback, label), 0) << label << " is not among the stack's cards";
     for (const char* label : {"MicA", "MicB"})
         ASSERT_GE(positionOf(cards.capture, label), 0) << label << " is not among the stack's cards";
-    EXPECT_EQ(inputs(), cards.capture);
-    EXPECT_EQ(outputs(), cards.playback);
-    for (std::size_t i = 0; i < cards.capture.size(); ++i)
-        EXPECT_EQ(index(true, cards.capture[i]), static_cast<int32_t>(i)) << cards.capture[i];
-    for (std::size_t i = 0; i < cards.playback.size(); ++i)
-        EXPECT_EQ(index(false, cards.playback[i]), static_cast<int32_t>(i)) << cards.playback[i];
+    expectListsOf(cards);
 
     // every card of a role in turn, the other roles staying where they are
     for (const auto& role : roles()) {
