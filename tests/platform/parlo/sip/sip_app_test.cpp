@@ -252,6 +252,35 @@ protected:
         root()->router()->setAnimationsEnabled(false);
     }
 
+    // A colleague's phone: the second engine on this sip.yaml, signed in as bob.
+    void startBobPhone(parlotest::SipPeer& phone, const char* yaml) {
+        ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log", yaml)) << phone.log();
+        ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
+            << phone.log() << registrar.process.log();
+    }
+    // The application's engine on this sip.yaml with the relay as its application proxy, alice signed in.
+    void startAliceThroughRelay(const char* yaml, const testrelay::TestRelay& relay) {
+        const std::string engine = std::string(yaml) + "  applicationProxy: \"" + relay.address().toStdString() + "\"\n";
+        ASSERT_NO_FATAL_FAILURE(start(engine.c_str()));
+        ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+    }
+
+    // Types the number into the dial pad's field and presses the call button of this type, as a user
+    // dials; the call placed.
+    void dial(const QString& number, talvano::CallBatchControlButtonType type, QString& id) {
+        auto* dialer = find<talvano::Dialer>();
+        ASSERT_NE(dialer, nullptr);
+        dialer->input()->field()->setFocus();
+        QTest::keyClicks(dialer->input()->field(), number);
+        auto* callButton =
+            findButton<talvano::CallBatchControlButton>([type](auto* b) { return b->type() == type; });
+        ASSERT_NE(callButton, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !callButton->isDisabled(); })) << "the button takes the typed number";
+        QTest::mouseClick(callButton, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; })) << "no call was placed";
+        id = activeCalls().front();
+    }
+
     QString registration() const {
         if (!parlokit::AppClientController::hasClient())
             return {};
@@ -421,17 +450,8 @@ TEST_F(SipAppTest, ACallIsAnsweredTalksHoldsSendsTonesAndIsHungUp) {
     ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
 
     // The far end's name in the dial pad's field and the call button, as a user dials.
-    auto* dialer = find<talvano::Dialer>();
-    ASSERT_NE(dialer, nullptr);
-    dialer->input()->field()->setFocus();
-    QTest::keyClicks(dialer->input()->field(), QStringLiteral("uas"));
-    auto* callButton = findButton<talvano::CallBatchControlButton>(
-        [](auto* b) { return b->type() == talvano::CallBatchControlButtonType::makeCallAudio; });
-    ASSERT_NE(callButton, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !callButton->isDisabled(); })) << "the button takes the typed number";
-    QTest::mouseClick(callButton, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; })) << "no call was placed";
-    const QString id = activeCalls().front();
+    QString id;
+    ASSERT_NO_FATAL_FAILURE(dial(QStringLiteral("uas"), talvano::CallBatchControlButtonType::makeCallAudio, id));
     ASSERT_TRUE(waitUntil([&] { return call(id).callState == parlokit::CallState::current; }, 15000))
         << farEnd->log();
 
@@ -446,6 +466,8 @@ TEST_F(SipAppTest, ACallIsAnsweredTalksHoldsSendsTonesAndIsHungUp) {
     EXPECT_GE(call(id).talkSecs, 1);
 
     // Audio goes to the far end and comes back; the dial pad's keys go out as RFC 4733 events.
+    auto* dialer = find<talvano::Dialer>();
+    ASSERT_NE(dialer, nullptr);
     ASSERT_TRUE(waitUntil([&] { return media.packets(0) >= 10; })) << "audio packets " << media.packets(0);
     // Keys in quick succession, one twice: each tone goes out, in order.
     for (int key : {1, 5, 5, 12})
@@ -485,27 +507,14 @@ TEST_F(SipAppTest, ACallIsAnsweredTalksHoldsSendsTonesAndIsHungUp) {
 // With TALVANO_SCREENS_OUT set (scripts/screens does), the window is also kept there as a screen.
 TEST_F(SipAppTest, AVideoCallToAColleaguesPhoneShowsTheirMovingPictureInTheCallView) {
     parlotest::SipPeer phone;
-    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log", videoEngine)) << phone.log();
+    ASSERT_NO_FATAL_FAILURE(startBobPhone(phone, videoEngine));
     // small, so that two engines encode and decode beside the rest of the suite
-    ASSERT_EQ(phone.request({{"cmd", "applyCameraSettings"}, {"device", testPattern}, {"settings", {{"size", "320x240"}}}}),
-              true)
-        << phone.lastError();
-    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
-        << phone.log() << registrar.process.log();
+    ASSERT_TRUE(phone.applyCameraSize(testPattern, "320x240")) << phone.lastError();
     ASSERT_NO_FATAL_FAILURE(start(videoEngine));
     ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
 
-    auto* dialer = find<talvano::Dialer>();
-    ASSERT_NE(dialer, nullptr);
-    dialer->input()->field()->setFocus();
-    QTest::keyClicks(dialer->input()->field(), QStringLiteral("bob"));
-    auto* callButton = findButton<talvano::CallBatchControlButton>(
-        [](auto* b) { return b->type() == talvano::CallBatchControlButtonType::makeCallVideo; });
-    ASSERT_NE(callButton, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !callButton->isDisabled(); })) << "the button takes the typed number";
-    QTest::mouseClick(callButton, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return activeCalls().size() == 1; })) << "no call was placed";
-    const QString id = activeCalls().front();
+    QString id;
+    ASSERT_NO_FATAL_FAILURE(dial(QStringLiteral("bob"), talvano::CallBatchControlButtonType::makeCallVideo, id));
 
     // the application's loop keeps running while the phone is waited for
     ASSERT_TRUE(waitUntil([&] { return !phone.eventsOf("incomingCallWithMedia").empty(); }, 15000)) << phone.log();
@@ -653,9 +662,7 @@ private:
 // application's presence listener; untick ends the subscription.
 TEST_F(SipAppTest, AColleagueTickedOnTheSubscriptionsPageIsFollowedThroughWhatTheirPhonePublishes) {
     parlotest::SipPeer phone;
-    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
-    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
-        << phone.log() << registrar.process.log();
+    ASSERT_NO_FATAL_FAILURE(startBobPhone(phone, testEngine));
     ASSERT_TRUE(phone.request({{"cmd", "publish"}, {"online", true}, {"note", "Online"}}) != nullptr) << phone.log();
     ASSERT_NO_FATAL_FAILURE(start(testEngine));
     ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
@@ -726,9 +733,7 @@ TEST_F(SipAppTest, AColleagueTickedOnTheSubscriptionsPageIsFollowedThroughWhatTh
 // as a SIP MESSAGE of the transfer's type, and his refusal comes back and ends the transfer.
 TEST_F(SipAppTest, AFileOfferedToAColleaguesPhoneIsRefusedThereAndTheTransferEnds) {
     parlotest::SipPeer phone;
-    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
-    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
-        << phone.log() << registrar.process.log();
+    ASSERT_NO_FATAL_FAILURE(startBobPhone(phone, testEngine));
     ASSERT_NO_FATAL_FAILURE(start(testEngine));
     ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
 
@@ -813,13 +818,8 @@ TEST_F(SipAppTest, AFileSentToAColleaguesPhoneGoesThroughTheRelayAndArrivesTheSa
     testrelay::TestRelay relay;
     ASSERT_TRUE(relay.listen());
     parlotest::SipPeer phone;
-    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
-    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
-        << phone.log() << registrar.process.log();
-    const std::string engine =
-        std::string(testEngine) + "  applicationProxy: \"" + relay.address().toStdString() + "\"\n";
-    ASSERT_NO_FATAL_FAILURE(start(engine.c_str()));
-    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+    ASSERT_NO_FATAL_FAILURE(startBobPhone(phone, testEngine));
+    ASSERT_NO_FATAL_FAILURE(startAliceThroughRelay(testEngine, relay));
 
     // more than one read of the sending side, and not a whole number of them
     const QByteArray bytes = fileBytes(2 * talvano::FileTransferNotifier::chunkSize + 4099);
@@ -886,13 +886,8 @@ TEST_F(SipAppTest, AFileFromAColleaguesPhoneIsAcceptedInItsWindowAndArrivesTheSa
     testrelay::TestRelay relay;
     ASSERT_TRUE(relay.listen());
     parlotest::SipPeer phone;
-    ASSERT_TRUE(phone.start(kamailioFolder + "/bob-phone.log")) << phone.log();
-    ASSERT_TRUE(phone.signIn("bob", sipDomain, bobPassword, "sip:127.0.0.1:" + std::to_string(registrar.port)))
-        << phone.log() << registrar.process.log();
-    const std::string engine =
-        std::string(testEngine) + "  applicationProxy: \"" + relay.address().toStdString() + "\"\n";
-    ASSERT_NO_FATAL_FAILURE(start(engine.c_str()));
-    ASSERT_NO_FATAL_FAILURE(signIn("alice", alicePassword));
+    ASSERT_NO_FATAL_FAILURE(startBobPhone(phone, testEngine));
+    ASSERT_NO_FATAL_FAILURE(startAliceThroughRelay(testEngine, relay));
 
     // offers are taken from colleagues only: the application knows Bob once its book has loaded
     ASSERT_TRUE(waitUntil([&] { return container().read(talvano::userContactsByNameProvider).count(QStringLiteral("bob")) > 0; }));
