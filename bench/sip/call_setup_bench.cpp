@@ -2,6 +2,7 @@
 // against SIPp's own caller from its INVITE to the 200, both as alice (challenged by the registrar) through
 // the same Kamailio to the same SIPp far end that answers at once. Each call is hung up outside the
 // measured time.
+#include "alice_login.h"
 #include "engine_client.h"
 #include "platform/parlo/parlo_wait_interrupt.h"
 #include "sip/far_ends.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using parlotest::ChildProcess;
+using talvanobench::reached;
 
 // Kamailio and the far end, shared by both benchmarks; the folder is also SIPp's working folder.
 struct Loopback {
@@ -95,61 +97,15 @@ void idleFor(parlotest::EngineClient& client, int ms) {
     waker.join();
 }
 
-bool reached(const parlotest::EngineClient& client, const std::string& id, const char* state) {
-    const auto states = client.statesOf(id);
-    return std::find(states.begin(), states.end(), state) != states.end();
-}
-
-// alice of the registrar's users, as the application's sign-in registers her.
+// alice of the registrar's users, as the application's sign-in registers her, with the login's codecs by
+// name and in its order: the offer the application's calls make.
 bool signIn(parlotest::EngineClient& client) {
-    auto& lib = client.lib;
-    auto* type = lib.text("SIP");
-    auto details =
-        client.stringMap(lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client.queue, type));
-    lib.parlokit_std_string_release_handle(type);
-    details["Account.type"] = "SIP";
-    details["Account.username"] = "alice";
-    details["Account.hostname"] = "talvano.test";
-    details["Account.password"] = "alice-Secret-1";
-    details["Account.localPort"] = "51111";
-    details["Account.keepAliveEnabled"] = "false";
-    details["Account.allowIPAutoRewrite"] = "false";
-    details["Account.routeset"] = loopback().route();
-    auto* map = client.toNative(details);
-    auto* id = lib.text("talvano");
-    lib.takeText(
-        lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(client.queue, map, id));
-    lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
-    // the login's codecs, by name and in its order: the offer the application's calls make
-    auto* list = lib.parlokit_bindings_ConfigurationController_getCodecList(client.queue);
-    std::vector<uint32_t> ids;
-    auto* it = lib.parlokit_bindings_ListOf_UInt_iterator(list);
-    for (; lib.parlokit_bindings_ListOf_UInt_iterator_is_valid(list, it) != 0;
-         lib.parlokit_bindings_ListOf_UInt_iterator_increment(it))
-        ids.push_back(lib.parlokit_bindings_ListOf_UInt_iterator_get(it));
-    lib.parlokit_bindings_ListOf_UInt_iterator_release_handle(it);
-    lib.parlokit_bindings_ListOf_UInt_release_handle(list);
-    auto* active = lib.parlokit_bindings_ListOf_UInt_create_handle();
-    for (const char* name : {"Opus", "G.711a", "G.711u"}) {
-        for (uint32_t codec : ids) {
-            auto codecDetails = client.stringMap(
-                lib.parlokit_bindings_ConfigurationController_getCodecDetails__String_UInt(client.queue, id, codec));
-            if (codecDetails["CodecInfo.name"] == name) {
-                lib.parlokit_bindings_ListOf_UInt_insert(active, codec);
-                break;
-            }
-        }
-    }
-    lib.parlokit_bindings_ConfigurationController_setActiveCodecList__String_ListOf_UInt(client.queue, id, active);
-    lib.parlokit_bindings_ListOf_UInt_release_handle(active);
-    lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client.queue, id, 1);
-    lib.parlokit_std_string_release_handle(id);
-    return pump(client, [&] {
-        for (const auto& e : client.eventsOf("registrationStateChanged"))
-            if (e.args[1] == "REGISTERED")
-                return true;
-        return false;
-    });
+    talvanobench::addAlice(client, loopback().route(),
+                           {{"Account.localPort", "51111"},
+                            {"Account.keepAliveEnabled", "false"},
+                            {"Account.allowIPAutoRewrite", "false"}},
+                           {"Opus", "G.711a", "G.711u"});
+    return pump(client, [&] { return talvanobench::registered(client); });
 }
 
 void BM_TalvanoCallSetUp(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // this program starts) and twinkle (its command line mode), all through the same Kamailio on 127.0.0.1.
 // Each phone is measured alone over the same fixed window from /proc: utime + stime, VmRSS and Pss at the
 // end, context switches of all its threads. A phone that is not installed is skipped with a line saying so.
+#include "alice_login.h"
 #include "engine_client.h"
 #include "platform/parlo/parlo_wait_interrupt.h"
 #include "sip/far_ends.h"
@@ -43,6 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using parlotest::ChildProcess;
+using talvanobench::reached;
 
 constexpr double windowSeconds = 10;
 // past the start-up's and the last operation's busy time before a window begins
@@ -388,37 +390,10 @@ bool pumpUntil(parlotest::EngineClient& client, const std::function<bool()>& don
     return true;
 }
 
-bool reached(const parlotest::EngineClient& client, const std::string& id, const char* state) {
-    const auto states = client.statesOf(id);
-    return std::find(states.begin(), states.end(), state) != states.end();
-}
-
 // alice of the registrar's users, as the application's sign-in registers her.
 bool signIn(parlotest::EngineClient& client) {
-    auto& lib = client.lib;
-    auto* type = lib.text("SIP");
-    auto details =
-        client.stringMap(lib.parlokit_bindings_ConfigurationController_getAccountTemplate__String(client.queue, type));
-    lib.parlokit_std_string_release_handle(type);
-    details["Account.type"] = "SIP";
-    details["Account.username"] = "alice";
-    details["Account.hostname"] = "talvano.test";
-    details["Account.password"] = "alice-Secret-1";
-    details["Account.localPort"] = std::to_string(freshPort());
-    details["Account.routeset"] = loopback().route();
-    auto* map = client.toNative(details);
-    auto* id = lib.text("talvano");
-    lib.takeText(
-        lib.parlokit_bindings_ConfigurationController_addAccount__MapOf_String_to_String_String(client.queue, map, id));
-    lib.parlokit_bindings_MapOf_String_to_String_release_handle(map);
-    lib.parlokit_bindings_ConfigurationController_sendRegister__String_Boolean(client.queue, id, 1);
-    lib.parlokit_std_string_release_handle(id);
-    return pumpUntil(client, [&] {
-        for (const auto& e : client.eventsOf("registrationStateChanged"))
-            if (e.args[1] == "REGISTERED")
-                return true;
-        return false;
-    });
+    talvanobench::addAlice(client, loopback().route(), {{"Account.localPort", std::to_string(freshPort())}});
+    return pumpUntil(client, [&] { return talvanobench::registered(client); });
 }
 
 const char* const audioYaml = "sip:\n  port: 0\n  audioFiles: true\n  logLevel: error\n";
