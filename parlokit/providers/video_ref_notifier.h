@@ -6,6 +6,7 @@
 
 #include "platform/state/broadcast.h"
 #include "platform/state/ref.h"
+#include "platform/state/shared_states.h"
 #include "platform/state/state_notifier.h"
 
 #include <QString>
@@ -14,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <set>
+
+PLATFORM_STATE_EXTERN(parlokit::AppVideoState);
 
 namespace parlokit {
 

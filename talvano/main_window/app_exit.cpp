@@ -41,3 +41,6 @@ void appExit(platform::ProviderContainer& container) {
 }
 
 } // namespace talvano
+
+// The main window controller's state code, once for every user (see platform/state/shared_states.h).
+PLATFORM_STATE_INSTANTIATE(platform::WindowController*);

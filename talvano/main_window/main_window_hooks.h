@@ -36,3 +36,5 @@ inline const platform::Provider<HomeScreenHooks> homeScreenHooksProvider{
     "homeScreenHooksProvider", [](platform::Ref&) { return HomeScreenHooks{}; }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(platform::WindowController*);

@@ -5,6 +5,7 @@
 #include "talvano/state/app_devices_notifier.h"
 #include "talvano/state/app_state_notifier.h"
 #include "talvano/state/app_state_services.h"
+#include "talvano/state/buddy_storage_notifier.h"
 #include "talvano/state/call_details_providers.h"
 #include "talvano/state/contact_providers.h"
 #include "talvano/state/user_provider.h"
@@ -16,3 +17,4 @@ PLATFORM_STATE_INSTANTIATE(talvano::AppStateServices);
 PLATFORM_STATE_INSTANTIATE(QList<talvano::Contact>);
 PLATFORM_STATE_INSTANTIATE(talvano::CallDetails);
 PLATFORM_STATE_INSTANTIATE(talvano::AppDevices);
+PLATFORM_STATE_INSTANTIATE(std::set<QString>);

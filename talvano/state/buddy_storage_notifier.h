@@ -10,6 +10,8 @@
 
 #include <set>
 
+PLATFORM_STATE_EXTERN(std::set<QString>);
+
 namespace talvano {
 
 // The users subscribed for one kind of SIP notification, each as login "@" domain.

@@ -21,4 +21,5 @@ std::shared_ptr<DesignStorage> installedDesign(platform::ProviderContainer& cont
 
 } // namespace talvano
 
+PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::IconStorage>);
 PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::DesignStorage>);

@@ -11,6 +11,7 @@
 #include "talvano/state/interface_state_holders.h"
 #include "talvano/state/settings_providers.h"
 #include "talvano/state/token_notifier.h"
+#include "talvano/state/zendra_auth_provider.h"
 
 namespace talvano {
 class TalvanoLocalizations;
@@ -25,5 +26,7 @@ PLATFORM_STATE_INSTANTIATE(talvano::DomainSettingsValue);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::Api>);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::TalvanoLocalizations>);
 PLATFORM_STATE_INSTANTIATE(talvano::MenuKey);
+PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::IconStorage>);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::DesignStorage>);
+PLATFORM_STATE_INSTANTIATE(talvano::ZendraAuthValue);
 PLATFORM_STATE_INSTANTIATE(talvano::TokenControl);

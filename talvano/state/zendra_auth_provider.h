@@ -22,3 +22,5 @@ inline const platform::FutureProvider<std::optional<pbxrest::SuccessfulAuthRespo
 using ZendraAuthValue = platform::AsyncValue<std::optional<pbxrest::SuccessfulAuthResponse>>;
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::ZendraAuthValue);
