@@ -152,6 +152,23 @@ bool RabbitMqServer::ensureRunning(QString* why) {
         *why = QStringLiteral("rabbitmq-server is not installed (scripts/setup installs it)");
         return false;
     }
+    // The ports are free when picked, but another process may take one before the broker binds it:
+    // one more try, on fresh ports and with a fresh database.
+    QString first;
+    if (startOnFreshPorts(&first)) {
+        return true;
+    }
+    stop();
+    QDir(_folder + QStringLiteral("/mnesia")).removeRecursively();
+    QDir().mkpath(_folder + QStringLiteral("/mnesia"));
+    if (startOnFreshPorts(why)) {
+        return true;
+    }
+    *why = first + QStringLiteral("; once more: ") + *why;
+    return false;
+}
+
+bool RabbitMqServer::startOnFreshPorts(QString* why) {
     const auto ports = freePorts(3);
     if (ports.size() != 3) {
         *why = QStringLiteral("no free loopback ports");

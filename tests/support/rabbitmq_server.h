@@ -52,6 +52,7 @@ public:
 private:
     QProcessEnvironment environment() const;
     bool runCtl(const QStringList& arguments, int timeoutMs, QString* out) const;
+    bool startOnFreshPorts(QString* why);
     bool startNode(QString* why);
 
     QString _folder;
