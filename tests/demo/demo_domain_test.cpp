@@ -8,6 +8,7 @@
 #include "platform/rest/extra_ca.h"
 #include "platform/rest/rest_client.h"
 #include "platform/store/store.h"
+#include "support/test_env.h"
 #include "talvano/models/contact_group.h"
 #include "talvano/models/webview/campaign_client_call.h"
 #include "talvano/models/webview/webview_message.h"
@@ -349,7 +350,8 @@ TEST_F(DemoDomainTest, TheProfilesAccountPageRunsACampaignOfClientsTheEngineAnsw
     ASSERT_TRUE(found.hasMatch());
     const auto clients = nlohmann::ordered_json::parse(found.captured(1).toStdString());
     ASSERT_EQ(clients.size(), 3u);
-    const YAML::Node scenario = YAML::LoadFile(PARLO_DEMO_SCENARIO);
+    const YAML::Node scenario =
+        YAML::LoadFile(testsupport::sourceFile(QStringLiteral("platform/parlo/sip.demo.yaml")).toStdString());
     const QString domainName = QString::fromLatin1(fakepbx::DemoDomain::domainName);
     std::set<std::int64_t> ids;
     for (const auto& client : clients) {
@@ -480,7 +482,8 @@ TEST(DemoScenario, NamesUsersOfTheDemoDomain) {
         byLogin[u.login] = &u;
         byPin[u.pin] = &u;
     }
-    const YAML::Node root = YAML::LoadFile(PARLO_DEMO_SCENARIO);
+    const YAML::Node root =
+        YAML::LoadFile(testsupport::sourceFile(QStringLiteral("platform/parlo/sip.demo.yaml")).toStdString());
     const std::string suffix = "@" + data.domainName;
     const auto knownBuddy = [&](const std::string& uri) {
         return uri.size() > suffix.size() &&

@@ -85,7 +85,8 @@ protected:
                             .put(QStringLiteral("apiHost"), qs(server.endpoint())));
         }
         QFile::remove(support + QStringLiteral("/sip.yaml"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PARLO_DEMO_SCENARIO), support + QStringLiteral("/sip.yaml")));
+        ASSERT_TRUE(QFile::copy(testsupport::sourceFile(QStringLiteral("platform/parlo/sip.demo.yaml")),
+                                support + QStringLiteral("/sip.yaml")));
 
         auto hooks = std::make_shared<talvano::AppHooks>();
         hooks->registerPlugins = host::registerAllPlugins;
@@ -303,7 +304,7 @@ TEST_F(ShellTest, TheWindowsCarryTheApplicationIcon) {
     const QImage throughPixmap = QPixmap::fromImage(expected).toImage().convertToFormat(expected.format());
     EXPECT_EQ(icon.pixmap(expected.size()).toImage().convertToFormat(expected.format()), throughPixmap);
     // The host installs this very file as the desktop entry's icon.
-    const QString install = readFile(QStringLiteral(HOST_CMAKELISTS));
+    const QString install = readFile(testsupport::sourceFile(QStringLiteral("host/CMakeLists.txt")));
     EXPECT_TRUE(install.contains(
         QStringLiteral("talvano/") +
         QString::fromLatin1(talvano::applicationIconAsset.data(), talvano::applicationIconAsset.size())))
