@@ -8,10 +8,6 @@ using json = nlohmann::json;
 
 namespace {
 
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
-
 int64_t live(const std::string& kind) {
     return lib().handleCounts()["live"][kind].get<int64_t>();
 }

@@ -3,12 +3,6 @@
 using namespace parlotest;
 using json = nlohmann::json;
 
-namespace {
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
-} // namespace
-
 TEST_F(SessionTest, RegistrationIsAnsweredAndTheProxyAndHomeAreTheScenarios) {
     // SetUp registered: the answer came as one registrationStateChanged
     EXPECT_EQ(lib().state()["accounts"]["talvano"]["registration"], "REGISTERED");

@@ -9,9 +9,6 @@ using namespace parlotest;
 using json = nlohmann::json;
 
 namespace {
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
 using States = std::vector<std::string>;
 } // namespace
 

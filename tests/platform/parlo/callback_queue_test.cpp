@@ -14,10 +14,6 @@ using json = nlohmann::json;
 
 namespace {
 
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
-
 void emit(const std::string& slot, const json& args) {
     ASSERT_TRUE(lib().parlosim_emit("call", slot.c_str(), args.dump().c_str())) << slot;
 }

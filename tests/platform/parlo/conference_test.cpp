@@ -4,9 +4,6 @@ using namespace parlotest;
 using json = nlohmann::json;
 
 namespace {
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
 
 struct Tile {
     int x, y, w, h;

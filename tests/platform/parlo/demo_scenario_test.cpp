@@ -9,10 +9,6 @@ using json = nlohmann::json;
 
 namespace {
 
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
-
 void subscribe(EngineClient& engine, const std::string& uri) {
     auto* account = lib().text("talvano");
     auto* buddy = lib().text(uri);
@@ -45,7 +41,7 @@ std::vector<std::string> notesOf(const EngineClient& engine, const std::string& 
 }
 
 std::string demoScenario() {
-    std::ifstream file(PARLO_DEMO_SCENARIO);
+    std::ifstream file(sourceTreePath("platform/parlo/sip.demo.yaml"));
     std::stringstream content;
     content << file.rdbuf();
     return content.str();

@@ -1,7 +1,5 @@
 #include "engine_client.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "engine_client.h"
+#include "source_tree.h"
 
 #include <gtest/gtest.h>
 
 namespace parlotest {
+
+inline ParloLibrary& lib() {
+    return ParloLibrary::get();
+}
 
 // A manual-clock scenario with short delays and one far end per script.
 inline const char* testScenario = R"(

@@ -3,12 +3,6 @@
 using namespace parlotest;
 using json = nlohmann::json;
 
-namespace {
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
-} // namespace
-
 class PresenceTest : public SessionTest {
 protected:
     void subscribe(const std::string& uri, bool on) {

@@ -13,9 +13,6 @@ using namespace parlotest;
 using json = nlohmann::json;
 
 namespace {
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
 
 // One JSON line to the control socket, one line back.
 json ask(const std::string& path, const json& command) {
@@ -159,7 +156,7 @@ TEST_F(ParloTest, TheControlSocketSpeaksTheSameCommands) {
 }
 
 TEST_F(ParloTest, TheExampleScenarioIsReadAsWritten) {
-    std::ifstream file(PARLO_EXAMPLE_SCENARIO);
+    std::ifstream file(sourceTreePath("platform/parlo/sip.example.yaml"));
     std::stringstream content;
     content << file.rdbuf();
     ASSERT_FALSE(content.str().empty());

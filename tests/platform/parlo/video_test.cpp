@@ -10,9 +10,6 @@ using namespace parlotest;
 using json = nlohmann::json;
 
 namespace {
-ParloLibrary& lib() {
-    return ParloLibrary::get();
-}
 
 // Stands for a texture of the video-texture plug-in.
 struct Owner {

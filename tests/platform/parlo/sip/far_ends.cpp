@@ -186,11 +186,11 @@ std::string ChildProcess::log() const {
 bool Registrar::start(const std::string& folder, int uasPort) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         port = freeUdpPort();
-        std::ifstream in(std::string(TALVANO_KAMAILIO_FIXTURE) + "/kamailio.cfg");
+        std::ifstream in(sourceTreePath("tests/fixtures/kamailio/kamailio.cfg"));
         std::stringstream text;
         text << in.rdbuf();
         std::string config = replaced(text.str(), "@PORT@", std::to_string(port));
-        config = replaced(config, "@DB@", std::string(TALVANO_KAMAILIO_FIXTURE) + "/db");
+        config = replaced(config, "@DB@", sourceTreePath("tests/fixtures/kamailio/db"));
         config = replaced(config, "@UAS@", std::to_string(uasPort));
         std::string file = folder + "/kamailio.cfg";
         std::ofstream(file) << config;

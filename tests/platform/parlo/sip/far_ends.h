@@ -1,11 +1,18 @@
 #pragma once
 
+#include "../source_tree.h"
+
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 namespace parlotest {
+
+// A scenario file of tests/fixtures/sipp.
+inline std::string sippFixture(const std::string& file) {
+    return sourceTreePath("tests/fixtures/sipp/" + file);
+}
 
 // A free UDP port of 127.0.0.1 (free when asked; the caller binds it at once).
 int freeUdpPort();

@@ -292,7 +292,7 @@ protected:
     ChildProcess* sipp(const std::string& scenario, int serverPort, std::vector<std::string> extra) {
         auto& process = farEnds.emplace_back(std::make_unique<ChildProcess>());
         const int port = serverPort > 0 ? serverPort : freeUdpPort();
-        std::vector<std::string> argv{"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario};
+        std::vector<std::string> argv{"sipp", "-sf", parlotest::sippFixture(scenario)};
         if (serverPort <= 0)
             argv.push_back("127.0.0.1:" + std::to_string(registrar.port));
         for (const char* a : {"-i", "127.0.0.1", "-m", "1", "-timeout", "60", "-timeout_error", "-nostdin"})

@@ -234,7 +234,7 @@ TEST_F(SipCallsTest, CallsTheFarEndDoesNotTakeEndWithTheirStatesInOrder) {
         SCOPED_TRACE(c.name);
         if (!c.status.empty()) {
             // SIPp reads a response's status when it loads the scenario: the status goes into the file
-            std::string scenario = fileText(std::string(TALVANO_SIPP_FIXTURES) + "/uas_refuse.xml");
+            std::string scenario = fileText(sippFixture("uas_refuse.xml"));
             scenario.replace(scenario.find("@STATUS@ @REASON@"), 17, c.status + " " + c.reason);
             std::ofstream(folder + "/refuse.xml") << scenario;
             ASSERT_TRUE(startSipp(folder + "/refuse.xml", ""));

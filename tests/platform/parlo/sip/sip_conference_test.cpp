@@ -153,7 +153,7 @@ protected:
         if (end.sipPort == 0)
             end.sipPort = freeUdpPort();
         end.trace = folder + "/" + name + "-messages.log";
-        return end.sipp.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario, "-i",
+        return end.sipp.start({"sipp", "-sf", sippFixture(scenario), "-i",
                                "127.0.0.1", "-p", std::to_string(end.sipPort), "-key", "rtp_port",
                                std::to_string(end.media.port), "-m", "1", "-timeout", "40", "-timeout_error",
                                "-nostdin", "-trace_msg", "-message_file", end.trace},

@@ -371,7 +371,7 @@ TEST_F(SipEngineTest, MalformedMessagesFromTheNetworkLeaveTheEngineWorking) {
     startEngine("sip:\n  port: " + std::to_string(sipPort) + "\n  audioFiles: true\n");
     signInAlice();
     ChildProcess fuzzer;
-    ASSERT_TRUE(fuzzer.start({"sipp", "-sf", std::string(TALVANO_SIPP_FIXTURES) + "/malformed.xml",
+    ASSERT_TRUE(fuzzer.start({"sipp", "-sf", sippFixture("malformed.xml"),
                               "127.0.0.1:" + std::to_string(sipPort), "-i", "127.0.0.1", "-p",
                               std::to_string(freeUdpPort()), "-m", "1", "-timeout", "20", "-nostdin"},
                              folder + "/fuzzer.log"));

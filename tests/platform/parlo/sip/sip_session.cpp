@@ -176,7 +176,7 @@ std::string SipSession::sippActions() const {
 bool SipSession::startSipp(const std::string& scenario, const std::string& service,
                            const std::vector<std::string>& extra) {
     std::string file =
-        scenario.find('/') == std::string::npos ? std::string(TALVANO_SIPP_FIXTURES) + "/" + scenario : scenario;
+        scenario.find('/') == std::string::npos ? sippFixture(scenario) : scenario;
     std::vector<std::string> argv{"sipp", "-sf", file, "-i",
                                   "127.0.0.1", "-m", "1", "-timeout", "30", "-timeout_error", "-nostdin",
                                   "-trace_err", "-error_file", folder + "/sipp-errors.log", "-trace_msg",
