@@ -552,6 +552,19 @@ TEST_F(SipAppTest, AVideoCallToAColleaguesPhoneShowsTheirMovingPictureInTheCallV
     EXPECT_GE(coloursOf(later).size(), 4U) << "the picture went blank";
     EXPECT_NE(first, later) << "the picture stands still";
 
+    // The contacts pane beside the call has the domain's users from the PBX: its books are asked for
+    // a moment after the sign-in, so the picture is taken once they are in, not while they load.
+    talvano::ContactGroupsByType* book = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            book = find<talvano::ContactGroupsByType>();
+            return book && book->shows() != talvano::ContactGroupsByType::Shows::loading;
+        },
+        15000))
+        << "the contacts pane is still loading";
+    ASSERT_EQ(book->shows(), talvano::ContactGroupsByType::Shows::book) << "the contacts pane shows an error";
+    EXPECT_GT(book->groups()->itemCount(), 0) << "the users' book is empty";
+
     if (const QString out = qEnvironmentVariable("TALVANO_SCREENS_OUT"); !out.isEmpty()) {
         ASSERT_TRUE(QDir().mkpath(out));
         const QString file = out + QStringLiteral("/sipVideoCall-%1-en.png").arg(talvano::designName(talvano::Design::korvel));
