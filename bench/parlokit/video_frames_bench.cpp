@@ -13,6 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -174,6 +178,34 @@ void BM_DecodedFrameConversion(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodedFrameConversion)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// The same conversion through libswscale, as the display did it before: the reference for the one above.
+void BM_DecodedFrameConversionSwscale(benchmark::State& state) {
+    SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
+                                         SWS_POINT, nullptr, nullptr, nullptr);
+    if (!context) {
+        state.SkipWithError("no conversion context");
+        return;
+    }
+    std::vector<uint8_t> bgra(frameBytes);
+    const int strides[4] = {width, width / 2, width / 2, 0};
+    uint8_t* out[4] = {bgra.data(), nullptr, nullptr, nullptr};
+    const int outStrides[4] = {width * 4, 0, 0, 0};
+    int n = 0;
+    for (auto _ : state) {
+        const auto& frame = decodedFrames().planes[n++ % 2];
+        const uint8_t* in[4] = {frame[0].data(), frame[1].data(), frame[2].data(), nullptr};
+        if (sws_scale(context, in, strides, 0, height, out, outStrides) != height) {
+            state.SkipWithError("the picture was not converted");
+            break;
+        }
+        benchmark::DoNotOptimize(bgra.data());
+        benchmark::ClobberMemory();
+    }
+    sws_freeContext(context);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameBytes));
+}
+BENCHMARK(BM_DecodedFrameConversionSwscale)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 // The bare copy of the same frames.
 void BM_BareMemcpy(benchmark::State& state) {
     std::vector<uint8_t> dest(frameBytes);
@@ -237,5 +269,7 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"painted frame / bare memcpy", "BM_FrameIntoPaintedView", "BM_BareMemcpy"},
          {"decoded frame painted / bare memcpy (goal <= 3)", "BM_DecodedFrameIntoPaintedView", "BM_BareMemcpy"},
-         {"decoded frame's conversion alone / bare memcpy", "BM_DecodedFrameConversion", "BM_BareMemcpy"}});
+         {"decoded frame's conversion alone / bare memcpy", "BM_DecodedFrameConversion", "BM_BareMemcpy"},
+         {"the same conversion through libswscale / bare memcpy", "BM_DecodedFrameConversionSwscale",
+          "BM_BareMemcpy"}});
 }

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
+#include <libyuv/convert_argb.h>
 
 namespace platform::parlo::sip {
 
@@ -19,20 +17,12 @@ const uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {14
 
 } // namespace
 
-BgraConverter::~BgraConverter() {
-    sws_freeContext(_context);
-}
-
 bool BgraConverter::convert(uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* bgra) {
-    _context = sws_getCachedContext(_context, width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
-                                    SWS_POINT, nullptr, nullptr, nullptr);
-    if (!_context)
+    if (width <= 0 || height <= 0 || !planes[0] || !planes[1] || !planes[2] || !bgra)
         return false;
-    uint8_t* out[4] = {bgra, nullptr, nullptr, nullptr};
-    int outStrides[4] = {width * 4, 0, 0, 0};
-    const uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
-    int inStrides[4] = {strides[0], strides[1], strides[2], 0};
-    return sws_scale(_context, in, inStrides, 0, height, out, outStrides) == height;
+    // libyuv's ARGB is B, G, R, A in memory; studio-range BT.601 as the decoders give it.
+    return libyuv::I420ToARGB(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2], bgra, width * 4,
+                              width, height) == 0;
 }
 
 void paintTestPattern(uint8_t* y, int yStride, uint8_t* u, int uStride, uint8_t* v, int vStride, int width,

@@ -5,22 +5,13 @@
 #include <optional>
 #include <string>
 
-struct SwsContext;
-
 namespace platform::parlo::sip {
 
-// Decoded pictures (planar 4:2:0) into BGRA rows, packed, in one pass; keeps its set-up while the size stays.
+// Decoded pictures (planar 4:2:0) into BGRA rows, packed, in one pass.
 class BgraConverter {
 public:
-    BgraConverter() = default;
-    ~BgraConverter();
-    BgraConverter(const BgraConverter&) = delete;
-    BgraConverter& operator=(const BgraConverter&) = delete;
     // bgra holds width x height x 4 bytes; false when the picture cannot be converted.
     bool convert(uint8_t* const planes[3], const int strides[3], int width, int height, uint8_t* bgra);
-
-private:
-    ::SwsContext* _context = nullptr;
 };
 
 // A colour given as "#rrggbb", as Y, U, V (the studio range the decoders assume); nothing when it is not one.

@@ -4,13 +4,17 @@
 #include "parlokit/views/video_surface.h"
 
 #include "platform/parlo/parlosim.h"
+#include "platform/parlo/sip/sip_video_frames.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -30,6 +34,22 @@ void stamp(std::vector<uint8_t>& frame, uint32_t number) {
 
 uint32_t numberOf(const QImage& image) {
     return image.pixel(0, 0) & 0xffffffu;
+}
+
+// The one colour of the whole image, or none when any pixel differs from the first.
+std::optional<QRgb> soleColour(const QImage& image) {
+    if (image.isNull())
+        return std::nullopt;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (row[x] != first)
+                return std::nullopt;
+        }
+    }
+    return first;
 }
 
 } // namespace
@@ -190,4 +210,107 @@ TEST(TextureSlot, TheViewPaintsBlackAroundTheFramesBox) {
             EXPECT_EQ(shown.pixel(c.outside), black) << c.box.x() << "," << c.box.y();
         }
     }
+}
+
+// The engine's display converts each decoded picture into one scratch frame that it overwrites
+// right after the callback. Frames of two flat colours in turn, at full speed, must reach the
+// view whole: every frame the view paints and every frame a consumer holds is one colour
+// throughout, and keeps it while later frames come in.
+TEST(TextureSlot, AlternatingDecodedPicturesReachTheViewWithoutTearing) {
+    parlosim_reset();
+    platform::PluginRegistrar registrar;
+    auto plugin = host::ParlokitPlugin::registerWithRegistrar(registrar);
+    const int64_t id = plugin->createTexture(QStringLiteral("tear"));
+    auto texture = plugin->texture(QStringLiteral("tear"));
+    constexpr int width = 320, height = 240;
+    parlokit::VideoSurface surface(registrar.textures(), id);
+    surface.resize(width, height);
+    surface.setVideoRect(QRectF(0, 0, width, height));
+
+    // Two decoded pictures (4:2:0) of one flat colour each, and what the conversion makes of them.
+    struct Picture {
+        std::vector<uint8_t> y, u, v;
+    };
+    std::array<Picture, 2> pictures;
+    std::array<QRgb, 2> colours{};
+    const char* const names[2] = {"#e02010", "#1040d0"};
+    platform::parlo::sip::BgraConverter converter;
+    std::vector<uint8_t> scratch(static_cast<std::size_t>(width) * height * 4);
+    auto convert = [&](const Picture& p) {
+        uint8_t* planes[3] = {const_cast<uint8_t*>(p.y.data()), const_cast<uint8_t*>(p.u.data()),
+                              const_cast<uint8_t*>(p.v.data())};
+        const int strides[3] = {width, width / 2, width / 2};
+        return converter.convert(planes, strides, width, height, scratch.data());
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto yuv = platform::parlo::sip::yuvOfColour(names[i]);
+        ASSERT_TRUE(yuv);
+        Picture& p = pictures[static_cast<std::size_t>(i)];
+        p.y.resize(static_cast<std::size_t>(width) * height);
+        p.u.resize(static_cast<std::size_t>(width / 2) * (height / 2));
+        p.v.resize(p.u.size());
+        platform::parlo::sip::paintFlat(p.y.data(), width, p.u.data(), width / 2, p.v.data(), width / 2, width,
+                                        height, *yuv);
+        ASSERT_TRUE(convert(p));
+        const QImage converted(scratch.data(), width, height, width * 4, QImage::Format_RGB32);
+        const auto colour = soleColour(converted);
+        ASSERT_TRUE(colour) << names[i] << " converts to more than one colour";
+        colours[static_cast<std::size_t>(i)] = *colour;
+    }
+    ASSERT_NE(colours[0], colours[1]);
+    auto known = [&](const std::optional<QRgb>& c) { return c && (*c == colours[0] || *c == colours[1]); };
+
+    constexpr int frames = 4000;
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0};
+    std::thread producer([&] {
+        for (int n = 0; n < frames; ++n) {
+            if (!convert(pictures[static_cast<std::size_t>(n % 2)]) ||
+                !texture->onFrame(scratch.data(), n, width, height))
+                ++refused;
+            // the scratch frame is the engine's again: written over as the next picture comes
+            std::memset(scratch.data(), 0x7f, scratch.size());
+        }
+        done = true;
+    });
+
+    // The consumer holds a few frames as views do, and looks at each again when it lets it go.
+    std::deque<std::pair<QImage, QRgb>> held;
+    int taken = 0, painted = 0, torn = 0, changed = 0;
+    std::mt19937 random(11);
+    while (!done || texture->pendingFrames() > 0) {
+        if (random() % 2 == 0) {
+            QCoreApplication::processEvents();
+            const auto shown = soleColour(surface.grab().toImage());
+            ++painted;
+            if (surface.framesPainted() > 0 && !known(shown))
+                ++torn;
+        } else {
+            const QImage frame = texture->copyPixelBuffer();
+            if (frame.isNull())
+                continue;
+            ++taken;
+            const auto colour = soleColour(frame);
+            if (!known(colour)) {
+                ++torn;
+                continue;
+            }
+            held.emplace_back(frame, *colour);
+            if (held.size() > 3) {
+                if (soleColour(held.front().first) != held.front().second)
+                    ++changed;
+                held.pop_front();
+            }
+        }
+    }
+    producer.join();
+    for (const auto& [frame, colour] : held) {
+        if (soleColour(frame) != colour)
+            ++changed;
+    }
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(torn, 0) << "frames of mixed colours out of " << taken << " taken and " << painted << " painted";
+    EXPECT_EQ(changed, 0) << "held frames whose pixels were written over";
 }

@@ -37,6 +37,7 @@
 #include "talvano/pages/file_transfer/file_transfer_dialog.h"
 #include "talvano/pages/login/login.h"
 #include "parlokit/views/call_view.h"
+#include "parlokit/views/fade_slide_in.h"
 #include "parlokit/views/texture_view.h"
 #include "parlokit/views/video_surface.h"
 #include "talvano/pages/menu/menu.h"
@@ -551,6 +552,26 @@ TEST_F(SipAppTest, AVideoCallToAColleaguesPhoneShowsTheirMovingPictureInTheCallV
     EXPECT_GE(coloursOf(first).size(), 4U) << "the picture is blank";
     EXPECT_GE(coloursOf(later).size(), 4U) << "the picture went blank";
     EXPECT_NE(first, later) << "the picture stands still";
+
+    // The contacts pane beside the call has the domain's users from the PBX: its books are asked for
+    // a moment after the sign-in, so the picture is taken once they are in, not while they load.
+    talvano::ContactGroupsByType* book = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            book = find<talvano::ContactGroupsByType>();
+            return book && book->shows() != talvano::ContactGroupsByType::Shows::loading;
+        },
+        15000))
+        << "the contacts pane is still loading";
+    ASSERT_EQ(book->shows(), talvano::ContactGroupsByType::Shows::book) << "the contacts pane shows an error";
+    EXPECT_GT(book->groups()->itemCount(), 0) << "the users' book is empty";
+
+    // The picture fades and slides into place after the call view shows it; the shot shows the view
+    // as it stands, not the animation's intermediate pictures.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* in = find<parlokit::FadeSlideIn>();
+        return in && in->child() && in->child()->isAncestorOf(surface) && in->progress() >= 1;
+    })) << "the picture never stood in place";
 
     if (const QString out = qEnvironmentVariable("TALVANO_SCREENS_OUT"); !out.isEmpty()) {
         ASSERT_TRUE(QDir().mkpath(out));
