@@ -610,6 +610,10 @@ json SipEngine::addAccount(const std::map<std::string, std::string>& details, co
             linphone_address_unref(proxy);
         }
     }
+    // The sign-in domain is the realm the PBX challenges in: with it known, the stack answers the next
+    // request's challenge ahead from the one it already has for that realm and user, instead of a 401/407
+    // round trip before every call. A PBX with another realm just keeps challenging as before.
+    linphone_account_params_set_realm(params, host.c_str());
     linphone_account_params_set_register_enabled(params, FALSE);
     linphone_account_params_set_publish_enabled(params, FALSE);
     LinphoneAccount* account = linphone_core_create_account(_core, params);
