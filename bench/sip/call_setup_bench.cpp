@@ -1,7 +1,8 @@
 // Call set-up on loopback: placeCallWithMedia until the application's queue has the call's "CURRENT",
-// against SIPp's own caller from its INVITE to the 200, both as alice (challenged by the registrar) through
-// the same Kamailio to the same SIPp far end that answers at once. Each call is hung up outside the
-// measured time.
+// against SIPp's own caller from its authenticated INVITE to the 200, both as alice through the same
+// Kamailio to the same SIPp far end that answers at once. The engine's INVITE carries the credentials for
+// the realm's challenge it already has; SIPp gets its challenge first, outside the measured time. Each
+// call is hung up outside the measured time.
 #include "alice_login.h"
 #include "engine_client.h"
 #include "platform/parlo/parlo_wait_interrupt.h"

@@ -4,6 +4,7 @@
 #include "platform/parlo/sip/sip_silence.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,6 +26,28 @@ constexpr auto busyPeriod = std::chrono::milliseconds(20);
 constexpr auto busyAfterActivity = std::chrono::seconds(3);
 constexpr auto toneSpacing = std::chrono::milliseconds(200);
 constexpr const char* hidden = "********";
+
+// The media library's SRTP part runs its cipher self-tests at the core's start, and opens and closes the
+// system's crypto library (NSS) for each of them: a start that loads, self-tests and unloads NSS's token
+// over and over. One context held for the process's life keeps NSS open, so each of those opens is only
+// a count. Held read-only, without certificate or module databases, as the SRTP part opens its own; a
+// stack built without NSS does not map it, and nothing is done.
+void holdCryptoLibrary() {
+    static const bool held = [] {
+        void* nss = dlopen("libnss3.so", RTLD_LAZY | RTLD_NOLOAD);
+        if (!nss)
+            return false;
+        using InitContext = void* (*)(const char*, const char*, const char*, const char*, void*, unsigned int);
+        auto init = reinterpret_cast<InitContext>(dlsym(nss, "NSS_InitContext"));
+        // readonly, no certificate db, no module db, force open, no root certificates, optimise for space
+        constexpr unsigned int flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+        void* context = init ? init("", "", "", "", nullptr, flags) : nullptr;
+        // the library stays mapped: the stack links it
+        dlclose(nss);
+        return context != nullptr;
+    }();
+    (void)held;
+}
 
 std::string text(const char* s) {
     return s ? s : "";
@@ -283,6 +306,7 @@ bool SipEngine::createCore() {
     linphone_factory_set_config_dir(factory, (dir + "/").c_str());
     logTo(&_host, _settings.logLevel);
 
+    holdCryptoLibrary();
     // A configuration without a file: nothing of it, credentials least of all, reaches the disk.
     LinphoneConfig* config = linphone_config_new(nullptr);
     linphone_config_set_int(config, "sip", "auto_net_state_mon", 0);
@@ -293,7 +317,11 @@ bool SipEngine::createCore() {
     linphone_config_set_int(config, "video", "display", 0);
     linphone_config_set_int(config, "sound", "echocancellation", 0);
     linphone_config_set_int(config, "misc", "enable_call_ringback_tone", 0);
+    // No call history (the engine keeps its own calls) and no ZRTP secrets (calls offer no ZRTP): the
+    // stack would otherwise open the ZRTP one at its start and again for every call. Its chat rooms and
+    // friends need its main database.
     linphone_config_set_string(config, "storage", "call_logs_db_uri", "null");
+    linphone_config_set_string(config, "storage", "zrtp_secrets_db_uri", "null");
     linphone_config_set_string(config, "misc", "uuid", "0");
     _core = linphone_factory_create_core_with_config_3(factory, config, nullptr);
     linphone_config_unref(config);
@@ -333,8 +361,8 @@ bool SipEngine::createCore() {
         linphone_core_set_play_file(_core, silence.empty() ? nullptr : silence.c_str());
         linphone_core_set_record_file(_core, nullptr);
     }
-    // Calls offer no media encryption: with only "none" supported the stack also skips the ZRTP context
-    // (random source, key cache) it would otherwise set up at the start of every call.
+    // Calls offer no media encryption. (The stack still makes a ZRTP context for every audio stream, for a
+    // far end that starts ZRTP; this list does not change that.)
     bctbx_list_t* encryptions =
         bctbx_list_append(nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(LinphoneMediaEncryptionNone)));
     linphone_core_set_supported_media_encryptions(_core, encryptions);
@@ -610,6 +638,10 @@ json SipEngine::addAccount(const std::map<std::string, std::string>& details, co
             linphone_address_unref(proxy);
         }
     }
+    // The sign-in domain is the realm the PBX challenges in: with it known, the stack answers the next
+    // request's challenge ahead from the one it already has for that realm and user, instead of a 401/407
+    // round trip before every call. A PBX with another realm just keeps challenging as before.
+    linphone_account_params_set_realm(params, host.c_str());
     linphone_account_params_set_register_enabled(params, FALSE);
     linphone_account_params_set_publish_enabled(params, FALSE);
     LinphoneAccount* account = linphone_core_create_account(_core, params);

@@ -309,6 +309,30 @@ TEST_F(SipEngineTest, ACallToAFarEndThatAnswersAndHangsUp) {
     EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
 }
 
+// The registrar challenged the REGISTER in the sign-in domain's realm: the call's INVITE carries the
+// answer for that realm from the start instead of waiting for a challenge of its own.
+TEST_F(SipEngineTest, ACallAfterSignInIsNotChallengedAgain) {
+    ASSERT_TRUE(startSipp("uas_answer_bye.xml", ""));
+    auto setSink = reinterpret_cast<parlo_set_log_sink_fn>(dlsym(ParloLibrary::get().handle, "parlo_set_log_sink"));
+    ASSERT_NE(setSink, nullptr);
+    SinkLines sink;
+    setSink(&SinkLines::take, &sink);
+    startEngine(sipYaml("  logLevel: message\n"));
+    signInAlice();
+    std::string id = client->place("sip:uas@talvano.test");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(pump([&] { return callReached(id, "OVER"); })) << registrar.process.log();
+    client.reset();
+    setSink(nullptr, nullptr);
+    EXPECT_EQ(farEnd.waitExit(5000), 0) << farEnd.log();
+    const std::string log = sink.text(1);
+    EXPECT_NE(log.find("SIP/2.0 401 Unauthorized"), std::string::npos) << "the REGISTER was challenged";
+    EXPECT_NE(log.find("INVITE sip:uas@talvano.test"), std::string::npos);
+    EXPECT_NE(log.find("Proxy-Authorization: ********"), std::string::npos);
+    EXPECT_EQ(log.find("SIP/2.0 407"), std::string::npos) << "the INVITE was challenged";
+    EXPECT_EQ(log.find(alicePassword), std::string::npos);
+}
+
 TEST_F(SipEngineTest, HoldAndResumeAreReInvitesAndDtmfGoesOut) {
     ASSERT_TRUE(startSipp("uas_hold_bye.xml", ""));
     startEngine();
