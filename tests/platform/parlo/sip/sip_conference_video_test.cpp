@@ -225,8 +225,7 @@ protected:
                         const std::vector<std::pair<int, int>>& hidden = {}) {
         std::vector<std::pair<std::pair<int, int>, Rgb>> expected;
         for (const auto& t : tiles(conf)) {
-            // the far ends' pictures: our own camera's is not in the mix yet
-            if (t.w == 0 || t.h == 0 || t.who.empty())
+            if (t.w == 0 || t.h == 0)
                 continue;
             for (const auto& point : pointsOf(t))
                 expected.push_back({point, colourOf(t.who)});
