@@ -361,15 +361,6 @@ void ConferenceMixer::clear(int x, int y, int w, int h) {
     }
 }
 
-void ConferenceMixer::blank(const std::string& key) {
-    std::lock_guard lock(_mutex);
-    auto placed = _placed.find(key);
-    if (placed == _placed.end() || placed->second.w <= 0 || placed->second.h <= 0)
-        return;
-    clear(placed->second.x, placed->second.y, placed->second.w, placed->second.h);
-    placed->second.w = placed->second.h = 0;
-}
-
 void ConferenceMixer::place(const std::string& key, const Tile& tile, const MSPicture& picture) {
     // the picture keeps its shape, centred in its tile
     int w = tile.w, h = static_cast<int>(static_cast<int64_t>(tile.w) * picture.h / picture.w);
@@ -490,13 +481,10 @@ void SipEngine::arrangeConferenceVideo(Conference& conference) {
         if (auto decoder = memberDecoder(*call, conference, sink))
             decoders[callId] = std::move(decoder);
     }
-    const bool captureEnds = conference.capture && !capture;
     conference.capture = std::move(capture); // a source given up ends here
     conference.decoders = std::move(decoders); // those of members gone end here
+    // from black: a camera turned off leaves its tile dark, not on its last picture
     conference.mixer->arrange(width, height, std::move(tiles));
-    // a camera turned off leaves its tile dark, not on its last picture
-    if (captureEnds)
-        conference.mixer->blank(hostStream);
 }
 
 // The device our own tile shows: the shared screen, else the camera chosen.

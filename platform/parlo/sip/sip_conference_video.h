@@ -41,8 +41,6 @@ public:
 
     void arrange(int width, int height, std::vector<Tile> tiles);
     void picture(const std::string& key, const MSPicture& picture);
-    // The participant's tile goes dark until its next picture.
-    void blank(const std::string& key);
     // No frame goes out any more; the renderer's decoding ends if it had started.
     void stop();
 

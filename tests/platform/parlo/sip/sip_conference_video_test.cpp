@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace parlotest {
@@ -57,6 +58,7 @@ struct Mixed {
 struct Tile {
     std::string who; // "" the host, else the call id
     int x, y, w, h;
+    bool videoMuted = false;
 };
 
 class SipConferenceVideoTest : public SipSession {
@@ -155,7 +157,7 @@ protected:
             for (const auto& p : it->args[1])
                 out.push_back({p.at("callId").get<std::string>(), std::stoi(p.at("x").get<std::string>()),
                                std::stoi(p.at("y").get<std::string>()), std::stoi(p.at("w").get<std::string>()),
-                               std::stoi(p.at("h").get<std::string>())});
+                               std::stoi(p.at("h").get<std::string>()), p.at("videoMuted") == "true"});
             break;
         }
         return out;
@@ -225,7 +227,8 @@ protected:
                         const std::vector<std::pair<int, int>>& hidden = {}) {
         std::vector<std::pair<std::pair<int, int>, Rgb>> expected;
         for (const auto& t : tiles(conf)) {
-            if (t.w == 0 || t.h == 0)
+            // a participant without video has no picture of its own in its tile
+            if (t.w == 0 || t.h == 0 || t.videoMuted)
                 continue;
             for (const auto& point : pointsOf(t))
                 expected.push_back({point, colourOf(t.who)});
@@ -242,6 +245,69 @@ protected:
         EXPECT_TRUE(agreed) << last;
     }
 
+    // Both peers called and joined into one conference whose mixed frames reach `mixed`; its id.
+    std::string startConference() {
+        bobCall = videoCall(bob, "bob");
+        carolCall = videoCall(carol, "carol");
+        if (HasFailure() || !join(bobCall, carolCall)) {
+            ADD_FAILURE() << "no conference of " << bobCall << " and " << carolCall;
+            return {};
+        }
+        if (!pump([&] { return client->seen("conferenceCreated"); })) {
+            ADD_FAILURE() << "no conference created";
+            return {};
+        }
+        std::string conf = client->eventsOf("conferenceCreated")[0].args[1];
+        // the conference's renderer starts with its first mixed frame; a view showing it sets the callback
+        bool started = pump([&] {
+            for (const auto& e : client->eventsOf("decodingStarted"))
+                if (e.args[0] == conf)
+                    return true;
+            return false;
+        }, 20000);
+        if (!started) {
+            ADD_FAILURE() << "the conference's video did not start\n" << eventLog();
+            return {};
+        }
+        for (const auto& e : client->eventsOf("decodingStarted")) {
+            if (e.args[0] == conf) {
+                EXPECT_EQ(e.args[2], width);
+                EXPECT_EQ(e.args[3], height);
+            }
+        }
+        sinkFor = conf;
+        client->lib.set_renderer_frame_callback(&Mixed::take, &mixed, &Mixed::release, conf.c_str());
+        return conf;
+    }
+
+    // Our own entry of the latest participant list ("" when there is none).
+    std::string hostVideoMuted(const std::string& conf) const {
+        auto updates = client->eventsOf("onConferenceInfosUpdated");
+        for (auto it = updates.rbegin(); it != updates.rend(); ++it) {
+            if (it->args[0] != conf)
+                continue;
+            for (const auto& p : it->args[1])
+                if (p.at("callId").get<std::string>().empty())
+                    return p.at("videoMuted").get<std::string>();
+            return {};
+        }
+        return {};
+    }
+
+    // The video entry of the conference's latest negotiation: whether it has one that is enabled.
+    std::optional<bool> negotiatedVideo(const std::string& conf, std::size_t after) const {
+        auto all = client->eventsOf("mediaNegotiationStatus");
+        for (std::size_t i = all.size(); i-- > after;) {
+            if (all[i].args[0] != conf)
+                continue;
+            for (const auto& entry : all[i].args[2])
+                if (entry.value("MEDIA_TYPE", std::string()) == "MEDIA_TYPE_VIDEO")
+                    return entry.value("ENABLED", std::string()) == "true";
+            return false;
+        }
+        return std::nullopt;
+    }
+
     SipPeer bob, carol;
     std::string bobCall, carolCall;
     Mixed mixed;
@@ -249,28 +315,8 @@ protected:
 };
 
 TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsReportedForEachLayout) {
-    bobCall = videoCall(bob, "bob");
-    carolCall = videoCall(carol, "carol");
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(join(bobCall, carolCall));
-    ASSERT_TRUE(pump([&] { return client->seen("conferenceCreated"); }));
-    std::string conf = client->eventsOf("conferenceCreated")[0].args[1];
-
-    // the conference's renderer starts with its first mixed frame; a view showing it sets the callback
-    ASSERT_TRUE(pump([&] {
-        for (const auto& e : client->eventsOf("decodingStarted"))
-            if (e.args[0] == conf)
-                return true;
-        return false;
-    }, 20000)) << eventLog();
-    for (const auto& e : client->eventsOf("decodingStarted")) {
-        if (e.args[0] == conf) {
-            EXPECT_EQ(e.args[2], width);
-            EXPECT_EQ(e.args[3], height);
-        }
-    }
-    sinkFor = conf;
-    client->lib.set_renderer_frame_callback(&Mixed::take, &mixed, &Mixed::release, conf.c_str());
+    std::string conf = startConference();
+    ASSERT_FALSE(conf.empty());
 
     struct Case {
         const char* name;
@@ -318,6 +364,64 @@ TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsRe
                 return client->seen("conferenceRemoved");
         return false;
     })) << eventLog();
+}
+
+TEST_F(SipConferenceVideoTest, OurCameraGoesOffAndOnInTheConferenceAsTheVideoButtonAsks) {
+    std::string conf = startConference();
+    ASSERT_FALSE(conf.empty());
+    ASSERT_TRUE(pump([&] { return hostVideoMuted(conf) == "false"; })) << eventLog();
+    expectPictures(conf);
+    // what the video button sends: the standard entries, the video one only to turn the camera on
+    const std::map<std::string, std::string> audio{{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"}, {"ENABLED", "true"},
+                                                   {"MUTED", "false"}, {"SOURCE", ""}, {"LABEL", "audio_0"}};
+    const std::map<std::string, std::string> video{
+        {"MEDIA_TYPE", "MEDIA_TYPE_VIDEO"}, {"ENABLED", "true"}, {"MUTED", "false"}, {"LABEL", "video_0"}};
+    auto media = client->mediaList(conf);
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]["MEDIA_TYPE"], "MEDIA_TYPE_VIDEO");
+    EXPECT_EQ(media[1]["ENABLED"], "true");
+    EXPECT_EQ(media[1]["SOURCE"], "camera://" + camera);
+
+    const auto ownTile = [&] {
+        for (const auto& t : tiles(conf))
+            if (t.who.empty())
+                return t;
+        return Tile{"", 0, 0, 0, 0, false};
+    };
+    std::vector<std::pair<int, int>> ownPoints = pointsOf(ownTile());
+    ASSERT_EQ(ownTile().w, width / 2);
+
+    std::size_t negotiations = client->eventsOf("mediaNegotiationStatus").size();
+    ASSERT_TRUE(requestMediaChange(conf, {audio}));
+    ASSERT_TRUE(pump([&] { return negotiatedVideo(conf, negotiations).has_value(); }));
+    EXPECT_EQ(negotiatedVideo(conf, negotiations), false) << eventLog();
+    ASSERT_TRUE(pump([&] { return hostVideoMuted(conf) == "true"; })) << eventLog();
+    EXPECT_EQ(client->mediaList(conf).size(), 1u);
+    // our tile goes dark where it was; the far ends' stay
+    expectPictures(conf, ownPoints);
+    // the microphone button sends the current list back: the camera stays off with it
+    auto current = client->mediaList(conf);
+    current[0]["MUTED"] = "true";
+    negotiations = client->eventsOf("mediaNegotiationStatus").size();
+    ASSERT_TRUE(requestMediaChange(conf, current));
+    ASSERT_TRUE(pump([&] { return negotiatedVideo(conf, negotiations).has_value(); }));
+    EXPECT_EQ(negotiatedVideo(conf, negotiations), false);
+    expectPictures(conf, ownPoints);
+
+    negotiations = client->eventsOf("mediaNegotiationStatus").size();
+    ASSERT_TRUE(requestMediaChange(conf, {audio, video}));
+    ASSERT_TRUE(pump([&] { return negotiatedVideo(conf, negotiations).has_value(); }));
+    EXPECT_EQ(negotiatedVideo(conf, negotiations), true) << eventLog();
+    ASSERT_TRUE(pump([&] { return hostVideoMuted(conf) == "false"; })) << eventLog();
+    expectPictures(conf);
+    // and the microphone's unmute keeps it on
+    current = client->mediaList(conf);
+    ASSERT_EQ(current.size(), 2u);
+    current[0]["MUTED"] = "false";
+    ASSERT_TRUE(requestMediaChange(conf, current));
+    pump([&] { return client->mediaList(conf)[0]["MUTED"] == "false"; });
+    EXPECT_EQ(client->mediaList(conf).size(), 2u);
+    expectPictures(conf);
 }
 
 } // namespace
