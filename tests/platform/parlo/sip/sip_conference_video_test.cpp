@@ -3,12 +3,14 @@
 // colour of its own, so the mixed frame tells whose picture sits where.
 #include "sip_peer.h"
 #include "sip_session.h"
+#include "x_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -28,6 +30,9 @@ struct Rgb {
 };
 // Far apart, so that coding losses never turn one into another.
 const Rgb aliceColour{220, 40, 40}, bobColour{40, 200, 40}, carolColour{40, 60, 220}, black{0, 0, 0};
+// The shared screen's quarters: top left, top right, bottom left, bottom right.
+constexpr int screenWidth = 640, screenHeight = 480;
+const std::array<Rgb, 4> quarters = {Rgb{230, 230, 30}, Rgb{30, 200, 200}, Rgb{200, 30, 200}, Rgb{240, 240, 240}};
 // Stands for "no far end's picture" in the expectations.
 const Rgb noFarEnd{-1, -1, -1};
 
@@ -83,7 +88,53 @@ protected:
         client.reset();
         bob.stop();
         carol.stop();
+        if (screen) {
+            screen.reset();
+            if (hadDisplay)
+                setenv("DISPLAY", oldDisplay.c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
         SipSession::TearDown();
+    }
+
+    // This process's screen from here on: an Xvfb of the test's, with the quarters drawn on it.
+    void useOwnScreen() {
+        const char* previous = std::getenv("DISPLAY");
+        hadDisplay = previous != nullptr;
+        if (previous)
+            oldDisplay = previous;
+        screen = std::make_unique<XServer>(screenWidth, screenHeight);
+        ASSERT_TRUE(screen->start(folder + "/xvfb.log")) << "Xvfb did not start (scripts/setup installs it)";
+        std::string error;
+        ASSERT_TRUE(paintQuarters(screen->display, screenWidth, screenHeight, quarters, error)) << error;
+        setenv("DISPLAY", screen->display.c_str(), 1);
+    }
+
+    bool switchInput(const std::string& conf, const std::string& resource) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* id = lib.text(conf);
+        auto* source = lib.text(resource);
+        bool ok = lib.parlokit_bindings_CallController_switchInput__String_String_String(client->queue, account, id,
+                                                                                          source) != 0;
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(id);
+        lib.parlokit_std_string_release_handle(source);
+        return ok;
+    }
+    void setActiveStream(const std::string& conf, const std::string& stream) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* id = lib.text(conf);
+        auto* none = lib.text("");
+        auto* streamId = lib.text(stream);
+        lib.parlokit_bindings_CallController_setActiveStream__String_String_String_String_String_Boolean(
+            client->queue, account, id, none, none, streamId, 1);
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(id);
+        lib.parlokit_std_string_release_handle(none);
+        lib.parlokit_std_string_release_handle(streamId);
     }
 
     void startPeer(SipPeer& peer, const std::string& user, const std::string& password, const char* colour) {
@@ -312,6 +363,9 @@ protected:
     std::string bobCall, carolCall;
     Mixed mixed;
     std::string sinkFor;
+    std::unique_ptr<XServer> screen;
+    bool hadDisplay = false;
+    std::string oldDisplay;
 };
 
 TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsReportedForEachLayout) {
@@ -422,6 +476,54 @@ TEST_F(SipConferenceVideoTest, OurCameraGoesOffAndOnInTheConferenceAsTheVideoBut
     pump([&] { return client->mediaList(conf)[0]["MUTED"] == "false"; });
     EXPECT_EQ(client->mediaList(conf).size(), 2u);
     expectPictures(conf);
+}
+
+TEST_F(SipConferenceVideoTest, TheScreenSharedIntoTheConferenceShowsInOurTileAndTheCameraComesBack) {
+    useOwnScreen();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string conf = startConference();
+    ASSERT_FALSE(conf.empty());
+    expectPictures(conf);
+
+    // what the call screen's desktop action does: our stream forward, the screen in, one big tile
+    for (const std::string bad : {"display://main 640x480", "display://other 640x480 +0x0", "screen://main"})
+        EXPECT_FALSE(switchInput(conf, bad)) << bad;
+    const std::string shared = "display://main " + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
+                               " +0x0";
+    std::size_t before = updates(conf);
+    setActiveStream(conf, "host_video_0");
+    ASSERT_TRUE(switchInput(conf, shared));
+    setLayout(conf, 2);
+    ASSERT_TRUE(pump([&] { return updates(conf) > before && tiles(conf).size() == 3 && tiles(conf)[0].w == width; }))
+        << eventLog();
+    auto media = client->mediaList(conf);
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]["SOURCE"], shared);
+    EXPECT_EQ(hostVideoMuted(conf), "false");
+    const Tile own = tiles(conf)[0];
+    ASSERT_TRUE(own.who.empty());
+    std::vector<std::pair<std::pair<int, int>, Rgb>> screenShown;
+    for (std::size_t i = 0; i < quarters.size(); ++i)
+        screenShown.push_back({{own.x + own.w / 4 + static_cast<int>(i % 2) * own.w / 2,
+                                own.y + own.h / 4 + static_cast<int>(i / 2) * own.h / 2},
+                               quarters[i]});
+    std::string last;
+    EXPECT_TRUE(pump([&] {
+        last = mismatch(screenShown);
+        return last.empty();
+    }, 20000)) << "while sharing: " << last;
+
+    // sharing ends with the camera again, in the grid
+    ASSERT_TRUE(switchInput(conf, "camera://" + camera));
+    before = updates(conf);
+    setLayout(conf, 0);
+    ASSERT_TRUE(pump([&] { return updates(conf) > before && tiles(conf).size() == 3 && tiles(conf)[0].w == width / 2; }));
+    media = client->mediaList(conf);
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]["SOURCE"], "camera://" + camera);
+    expectPictures(conf, {{240, 180}});
+    EXPECT_FALSE(switchInput(conf, "camera://No such camera"));
+    EXPECT_EQ(client->mediaList(conf)[1]["SOURCE"], "camera://" + camera);
 }
 
 } // namespace
