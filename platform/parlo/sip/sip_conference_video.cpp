@@ -491,6 +491,8 @@ void SipEngine::arrangeConferenceVideo(Conference& conference) {
 std::string SipEngine::ownDevice(const Conference& conference) const {
     if (!conference.screen.empty())
         return screenCamera;
+    if (!conference.camera.empty())
+        return conference.camera;
     const char* device = linphone_core_get_video_device(_core);
     return device && std::string(device) != screenCamera ? device : std::string();
 }
@@ -583,6 +585,7 @@ std::pair<int, int> SipEngine::mixedSize() const {
 // Our own input in a conference: the screen (an area of it) or a camera, shown in our tile.
 json SipEngine::conferenceInput(Conference& conference, const std::string& resource) {
     std::string screen;
+    std::string camera = conference.camera;
     if (resource.rfind("display://", 0) == 0) {
         auto area = parseDisplaySource(resource);
         std::string error;
@@ -601,18 +604,18 @@ json SipEngine::conferenceInput(Conference& conference, const std::string& resou
         screen = displaySource(*area);
     } else if (resource.rfind("camera://", 0) == 0) {
         const std::string device = resource.substr(std::strlen("camera://"));
-        MSWebCam* camera =
-            ms_web_cam_manager_get_cam(ms_factory_get_web_cam_manager(linphone_core_get_ms_factory(_core)), device.c_str());
-        if (device.empty() || device == screenCamera || !camera || device != ms_web_cam_get_string_id(camera) ||
-            linphone_core_set_video_device(_core, device.c_str()) != 0) {
+        if (!offersCamera(device)) {
             _host.log("no camera " + device + " for conference " + conference.id);
             return false;
         }
+        // the conference's own: the calls outside it keep what they send
+        camera = device;
     } else {
         _host.log("no video source " + resource + " on this engine");
         return false;
     }
     conference.screen = screen;
+    conference.camera = camera;
     // a screen shared after the camera went off is sent all the same
     if (!screen.empty())
         conference.cameraOn = true;

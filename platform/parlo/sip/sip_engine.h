@@ -187,6 +187,7 @@ private:
         std::string activeStream = "host_video_0";
         std::shared_ptr<ConferenceMixer> mixer;
         bool cameraOn = true;            // our own video goes into the mix
+        std::string camera;              // the camera switched to here; none: the engine's
         std::string screen;              // while our screen is shared: its resource ("display://main ...")
         std::shared_ptr<LocalCapture> capture; // our own picture while it is on
         std::map<std::string, std::shared_ptr<MemberDecoder>> decoders; // by member call id
@@ -214,6 +215,7 @@ private:
                                                  std::function<void(const _MSPicture&)> sink);
     std::pair<int, int> mixedSize() const;
     std::string ownDevice(const Conference& conference) const;
+    bool offersCamera(const std::string& device) const; // among VideoController's devices
     std::shared_ptr<LocalCapture> ownCapture(Conference& conference, std::function<void(const _MSPicture&)> sink);
     json conferenceInput(Conference& conference, const std::string& resource);
     void conferenceVideoCallState(Call& call, LinphoneCallState state);
