@@ -198,6 +198,8 @@ json SipEngine::joinCalls(const std::string& accountId, const std::string& callI
     conference.id = id;
     conference.accountId = accountId.empty() ? first->accountId : accountId;
     conference.video = video;
+    // our camera stays as it was in the calls: on when either sent it
+    conference.cameraOn = video && (videoOf(*first).second || videoOf(*second).second);
     conference.conference = made; // the create call's reference, released in removeConference
     conference.cbs = linphone_factory_create_conference_cbs(linphone_factory_get());
     linphone_conference_cbs_set_state_changed(conference.cbs, &SipEngine::onConferenceState);

@@ -9,6 +9,7 @@
 
 #include <mediastreamer2/msfactory.h>
 #include <mediastreamer2/msfilter.h>
+#include <mediastreamer2/msinterfaces.h>
 #include <mediastreamer2/msticker.h>
 #include <mediastreamer2/mswebcam.h>
 #include <ortp/rtpsession.h>
@@ -136,12 +137,15 @@ MSFilterDesc picturesDesc = {MS_FILTER_PLUGIN_ID, "TalvanoConferencePictures", "
 class MemberDecoder {
 public:
     MemberDecoder(MSFactory* factory, RtpTransport* transport, int payloadType, const std::string& mime,
-                  std::function<void(const MSPicture&)> sink)
-        : _transport(transport), _packets(std::make_shared<Packets>()), _sink(std::move(sink)) {
+                  std::function<void(const MSPicture&)> sink, std::function<void()> askPicture)
+        : _transport(transport), _packets(std::make_shared<Packets>()), _sink(std::move(sink)),
+          _askPicture(std::move(askPicture)) {
         _packets->payloadType = payloadType;
         _decoder = ms_factory_create_decoder(factory, mime.c_str());
         if (!_decoder)
             return;
+        // the stack's feedback never hears of this decoder: what it misses is asked of the far end here
+        ms_filter_add_notify_callback(_decoder, &MemberDecoder::onDecoderEvent, this, TRUE);
         _source = ms_factory_create_filter_from_desc(factory, &packetsDesc);
         _pictures = ms_factory_create_filter_from_desc(factory, &picturesDesc);
         _source->data = new std::shared_ptr<Packets>(_packets);
@@ -193,9 +197,25 @@ public:
     }
 
 private:
+    // On the decoder's ticker: a picture lost or never seen is asked for, at most once a second.
+    static void onDecoderEvent(void* self, MSFilter*, unsigned int id, void*) {
+        if (id != MS_VIDEO_DECODER_DECODING_ERRORS && id != MS_VIDEO_DECODER_SEND_PLI &&
+            id != MS_VIDEO_DECODER_SEND_FIR)
+            return;
+        auto* d = static_cast<MemberDecoder*>(self);
+        auto now = std::chrono::steady_clock::now();
+        if (now - d->_asked < std::chrono::seconds(1))
+            return;
+        d->_asked = now;
+        if (d->_askPicture)
+            d->_askPicture();
+    }
+
     RtpTransport* _transport;
     std::shared_ptr<Packets> _packets;
     std::function<void(const MSPicture&)> _sink;
+    std::function<void()> _askPicture;
+    std::chrono::steady_clock::time_point _asked{};
     MSFilter* _decoder = nullptr;
     MSFilter* _source = nullptr;
     MSFilter* _pictures = nullptr;
@@ -533,8 +553,21 @@ std::shared_ptr<MemberDecoder> SipEngine::memberDecoder(Call& call, Conference& 
     auto known = conference.decoders.find(call.id);
     if (known != conference.decoders.end() && known->second->feeds(transport, number))
         return known->second;
+    // from the decoder's thread to the stack's
+    auto askPicture = [this, id = call.id] {
+        {
+            std::lock_guard lock(_mutex);
+            _tasks.push_back([this, id] {
+                Call* c = callById(id);
+                if (c && !c->ended && linphone_call_get_state(c->call) == LinphoneCallStreamsRunning)
+                    linphone_call_send_vfu_request(c->call);
+            });
+        }
+        _loop.wake();
+    };
     auto decoder = std::make_shared<MemberDecoder>(linphone_core_get_ms_factory(_core), transport, number,
-                                                   linphone_payload_type_get_mime_type(type), std::move(sink));
+                                                   linphone_payload_type_get_mime_type(type), std::move(sink),
+                                                   std::move(askPicture));
     if (!decoder->running()) {
         _host.log(std::string("no decoder for the conference's ") + linphone_payload_type_get_mime_type(type));
         return nullptr;
