@@ -37,6 +37,8 @@ struct Packets {
     int payloadType = -1;
     bool open = true;   // false: the packets are not wanted any more
     bool gone = false;  // the transport dropped our modifier
+    bool received = false; // a packet of the stream came through
+    std::function<void()> onGone; // while still open: the decoder must follow the stream's next transport
     ~Packets() {
         for (mblk_t* m : queue)
             freemsg(m);
@@ -73,8 +75,10 @@ int onReceived(RtpTransportModifier* t, mblk_t* msg) {
     if (msg->b_cont) // the stack's receiver joins the blocks too
         msgpullup(msg, static_cast<std::size_t>(-1));
     if (mblk_t* m = payloadOf(msg->b_rptr, static_cast<std::size_t>(msg->b_wptr - msg->b_rptr),
-                              packets->payloadType))
+                              packets->payloadType)) {
         packets->queue.push_back(m);
+        packets->received = true;
+    }
     return size;
 }
 
@@ -85,13 +89,18 @@ int onSent(RtpTransportModifier*, mblk_t* msg) {
 // The transport ends its modifiers with itself.
 void onModifierEnd(RtpTransportModifier* t) {
     auto* packets = static_cast<std::shared_ptr<Packets>*>(t->data);
+    std::function<void()> follow;
     {
         std::lock_guard lock((*packets)->mutex);
+        if ((*packets)->open)
+            follow = std::move((*packets)->onGone);
         (*packets)->gone = true;
         (*packets)->open = false;
     }
     delete packets;
     delete t;
+    if (follow)
+        follow();
 }
 
 // ---- the decoding graph's ends: packets in, pictures out
@@ -137,10 +146,12 @@ MSFilterDesc picturesDesc = {MS_FILTER_PLUGIN_ID, "TalvanoConferencePictures", "
 class MemberDecoder {
 public:
     MemberDecoder(MSFactory* factory, RtpTransport* transport, int payloadType, const std::string& mime,
-                  std::function<void(const MSPicture&)> sink, std::function<void()> askPicture)
+                  std::function<void(const MSPicture&)> sink, std::function<void()> askPicture,
+                  std::function<void()> transportGone)
         : _transport(transport), _packets(std::make_shared<Packets>()), _sink(std::move(sink)),
           _askPicture(std::move(askPicture)) {
         _packets->payloadType = payloadType;
+        _packets->onGone = std::move(transportGone);
         _decoder = ms_factory_create_decoder(factory, mime.c_str());
         if (!_decoder)
             return;
@@ -190,10 +201,12 @@ public:
     MemberDecoder& operator=(const MemberDecoder&) = delete;
 
     bool running() const { return _ticker != nullptr; }
-    // Still fed by this transport: the stack keeps a call's transport across re-negotiations, mostly.
+    // Still fed by this transport: the stack keeps a call's transport across re-negotiations, mostly. A
+    // stream started again may pass its packets by a modifier added before, so one never fed is not kept.
     bool feeds(RtpTransport* transport, int payloadType) {
         std::lock_guard lock(_packets->mutex);
-        return transport == _transport && !_packets->gone && payloadType == _packets->payloadType;
+        return transport == _transport && !_packets->gone && _packets->received &&
+               payloadType == _packets->payloadType;
     }
 
 private:
@@ -565,9 +578,17 @@ std::shared_ptr<MemberDecoder> SipEngine::memberDecoder(Call& call, Conference& 
         }
         _loop.wake();
     };
+    // a stream started again on a new transport is found by the next arrangement
+    auto transportGone = [this, confId = conference.id] {
+        {
+            std::lock_guard lock(_mutex);
+            _tasks.push_back([this, confId] { publishParticipantsSoon(confId); });
+        }
+        _loop.wake();
+    };
     auto decoder = std::make_shared<MemberDecoder>(linphone_core_get_ms_factory(_core), transport, number,
                                                    linphone_payload_type_get_mime_type(type), std::move(sink),
-                                                   std::move(askPicture));
+                                                   std::move(askPicture), std::move(transportGone));
     if (!decoder->running()) {
         _host.log(std::string("no decoder for the conference's ") + linphone_payload_type_get_mime_type(type));
         return nullptr;

@@ -393,7 +393,17 @@ TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsRe
         SCOPED_TRACE(c.name);
         std::size_t before = updates(conf);
         setLayout(conf, c.layout);
-        ASSERT_TRUE(pump([&] { return updates(conf) > before; }));
+        // lists sent before the change may still be on their way: the one of the new layout is waited for
+        pump([&] {
+            auto now = tiles(conf);
+            if (updates(conf) <= before || now.size() != 3)
+                return false;
+            for (std::size_t i = 0; i < 3; ++i)
+                if ((std::array<int, 4>{now[i].x, now[i].y, now[i].w, now[i].h}) != c.rects[i])
+                    return false;
+            return true;
+        });
+        ASSERT_GT(updates(conf), before);
         auto shown = tiles(conf);
         ASSERT_EQ(shown.size(), 3u);
         const std::string order[] = {"", bobCall, carolCall};
