@@ -136,14 +136,25 @@ std::optional<json> SipEngine::conferenceOp(const std::string& op, const json& a
         return conferenceMedia(*c);
     if (op == "CallController.requestMediaChange") {
         bool muted = c->muted;
+        bool cameraOn = false; // a list without video turns our camera off
         for (const auto& entry : a.value("media", json::array())) {
-            if (entry.value("MEDIA_TYPE", std::string()) == "MEDIA_TYPE_AUDIO")
+            if (!entry.is_object())
+                continue;
+            const std::string type = entry.value("MEDIA_TYPE", std::string());
+            if (type == "MEDIA_TYPE_AUDIO")
                 muted = entry.value("MUTED", std::string()) == "true";
+            else if (type == "MEDIA_TYPE_VIDEO")
+                cameraOn = entry.value("ENABLED", std::string("true")) == "true" &&
+                           entry.value("MUTED", std::string()) != "true";
         }
         linphone_core_enable_mic(_core, muted ? FALSE : TRUE);
         bool changed = muted != c->muted;
         c->muted = muted;
-        // the conference's own media only ever holds audio: what was asked beyond it is not negotiated
+        // an audio conference stays one: what was asked beyond its audio is not negotiated
+        if (c->video && cameraOn != c->cameraOn) {
+            c->cameraOn = cameraOn;
+            arrangeConferenceVideo(*c);
+        }
         _host.emit("call", "mediaNegotiationStatus", {c->id, "NEGOTIATED", conferenceMedia(*c)});
         if (changed)
             _host.emit("call", "audioMuted", {c->id, muted});
@@ -187,6 +198,8 @@ json SipEngine::joinCalls(const std::string& accountId, const std::string& callI
     conference.id = id;
     conference.accountId = accountId.empty() ? first->accountId : accountId;
     conference.video = video;
+    // our camera stays as it was in the calls: on when either sent it
+    conference.cameraOn = video && (videoOf(*first).second || videoOf(*second).second);
     conference.conference = made; // the create call's reference, released in removeConference
     conference.cbs = linphone_factory_create_conference_cbs(linphone_factory_get());
     linphone_conference_cbs_set_state_changed(conference.cbs, &SipEngine::onConferenceState);
@@ -272,15 +285,10 @@ json SipEngine::participants(const Conference& conference) const {
         return it == tiles.end() ? Tile{} : *it;
     };
     bool hostIn = linphone_conference_is_in(conference.conference);
-    bool cameraSent = false;
-    for (const auto& callId : conference.calls) {
-        auto it = _calls.find(callId);
-        if (it != _calls.end() && conferenceIdOf(it->second) == conference.id && videoOf(it->second).second)
-            cameraSent = true;
-    }
+    // our tile has a picture while our own capture runs
     if (hostIn)
         out.push_back(participant("", "host_video_0", "", true, true, conference.muted, tileOf("host_video_0"),
-                                  !conference.video || !cameraSent));
+                                  !conference.video || !conference.capture));
     for (const auto& callId : conference.calls) {
         auto it = _calls.find(callId);
         if (it == _calls.end() || conferenceIdOf(it->second) != conference.id)
@@ -293,11 +301,21 @@ json SipEngine::participants(const Conference& conference) const {
 }
 
 json SipEngine::conferenceMedia(const Conference& conference) const {
-    return json::array({{{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"},
+    json media = json::array({{{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"},
+                               {"ENABLED", "true"},
+                               {"MUTED", flag(conference.muted)},
+                               {"SOURCE", ""},
+                               {"LABEL", "audio_0"}}});
+    // our video only while it is on: the list without it is the camera off
+    if (conference.video && conference.cameraOn) {
+        std::string device = ownDevice(conference);
+        media.push_back({{"MEDIA_TYPE", "MEDIA_TYPE_VIDEO"},
                          {"ENABLED", "true"},
-                         {"MUTED", flag(conference.muted)},
-                         {"SOURCE", ""},
-                         {"LABEL", "audio_0"}}});
+                         {"MUTED", "false"},
+                         {"SOURCE", conference.screen.empty() ? "camera://" + device : conference.screen},
+                         {"LABEL", "video_0"}});
+    }
+    return media;
 }
 
 // The stack reports a merge or a departure one participant at a time: the list goes out once they settled.

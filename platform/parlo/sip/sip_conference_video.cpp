@@ -1,13 +1,17 @@
 // The video of conferences mixed here. The stack's own video conference only switches one participant's
 // coded stream through to the others and decodes none, so each member's incoming video packets are copied
-// off its RTP transport, decoded here and composed by the layout. What the far ends get stays the stack's:
-// the picture of whoever its switch puts forward.
+// off its RTP transport, decoded here and composed by the layout. Our own tile is captured here too, from
+// the camera or the shared screen: inside the stack's conference no stream of a member call captures it.
+// What the far ends get stays the stack's: the picture of whoever its switch puts forward.
 #include "platform/parlo/sip/sip_conference_video.h"
 #include "platform/parlo/sip/sip_engine.h"
+#include "platform/parlo/sip/sip_screen.h"
 
 #include <mediastreamer2/msfactory.h>
 #include <mediastreamer2/msfilter.h>
+#include <mediastreamer2/msinterfaces.h>
 #include <mediastreamer2/msticker.h>
+#include <mediastreamer2/mswebcam.h>
 #include <ortp/rtpsession.h>
 
 #include <algorithm>
@@ -33,6 +37,8 @@ struct Packets {
     int payloadType = -1;
     bool open = true;   // false: the packets are not wanted any more
     bool gone = false;  // the transport dropped our modifier
+    bool received = false; // a packet of the stream came through
+    std::function<void()> onGone; // while still open: the decoder must follow the stream's next transport
     ~Packets() {
         for (mblk_t* m : queue)
             freemsg(m);
@@ -69,8 +75,10 @@ int onReceived(RtpTransportModifier* t, mblk_t* msg) {
     if (msg->b_cont) // the stack's receiver joins the blocks too
         msgpullup(msg, static_cast<std::size_t>(-1));
     if (mblk_t* m = payloadOf(msg->b_rptr, static_cast<std::size_t>(msg->b_wptr - msg->b_rptr),
-                              packets->payloadType))
+                              packets->payloadType)) {
         packets->queue.push_back(m);
+        packets->received = true;
+    }
     return size;
 }
 
@@ -81,13 +89,18 @@ int onSent(RtpTransportModifier*, mblk_t* msg) {
 // The transport ends its modifiers with itself.
 void onModifierEnd(RtpTransportModifier* t) {
     auto* packets = static_cast<std::shared_ptr<Packets>*>(t->data);
+    std::function<void()> follow;
     {
         std::lock_guard lock((*packets)->mutex);
+        if ((*packets)->open)
+            follow = std::move((*packets)->onGone);
         (*packets)->gone = true;
         (*packets)->open = false;
     }
     delete packets;
     delete t;
+    if (follow)
+        follow();
 }
 
 // ---- the decoding graph's ends: packets in, pictures out
@@ -133,12 +146,17 @@ MSFilterDesc picturesDesc = {MS_FILTER_PLUGIN_ID, "TalvanoConferencePictures", "
 class MemberDecoder {
 public:
     MemberDecoder(MSFactory* factory, RtpTransport* transport, int payloadType, const std::string& mime,
-                  std::function<void(const MSPicture&)> sink)
-        : _transport(transport), _packets(std::make_shared<Packets>()), _sink(std::move(sink)) {
+                  std::function<void(const MSPicture&)> sink, std::function<void()> askPicture,
+                  std::function<void()> transportGone)
+        : _transport(transport), _packets(std::make_shared<Packets>()), _sink(std::move(sink)),
+          _askPicture(std::move(askPicture)) {
         _packets->payloadType = payloadType;
+        _packets->onGone = std::move(transportGone);
         _decoder = ms_factory_create_decoder(factory, mime.c_str());
         if (!_decoder)
             return;
+        // the stack's feedback never hears of this decoder: what it misses is asked of the far end here
+        ms_filter_add_notify_callback(_decoder, &MemberDecoder::onDecoderEvent, this, TRUE);
         _source = ms_factory_create_filter_from_desc(factory, &packetsDesc);
         _pictures = ms_factory_create_filter_from_desc(factory, &picturesDesc);
         _source->data = new std::shared_ptr<Packets>(_packets);
@@ -183,18 +201,119 @@ public:
     MemberDecoder& operator=(const MemberDecoder&) = delete;
 
     bool running() const { return _ticker != nullptr; }
-    // Still fed by this transport: the stack keeps a call's transport across re-negotiations, mostly.
+    // Still fed by this transport: the stack keeps a call's transport across re-negotiations, mostly. A
+    // stream started again may pass its packets by a modifier added before, so one never fed is not kept.
     bool feeds(RtpTransport* transport, int payloadType) {
         std::lock_guard lock(_packets->mutex);
-        return transport == _transport && !_packets->gone && payloadType == _packets->payloadType;
+        return transport == _transport && !_packets->gone && _packets->received &&
+               payloadType == _packets->payloadType;
     }
 
 private:
+    // On the decoder's ticker: a picture lost or never seen is asked for, at most once a second.
+    static void onDecoderEvent(void* self, MSFilter*, unsigned int id, void*) {
+        if (id != MS_VIDEO_DECODER_DECODING_ERRORS && id != MS_VIDEO_DECODER_SEND_PLI &&
+            id != MS_VIDEO_DECODER_SEND_FIR)
+            return;
+        auto* d = static_cast<MemberDecoder*>(self);
+        auto now = std::chrono::steady_clock::now();
+        if (now - d->_asked < std::chrono::seconds(1))
+            return;
+        d->_asked = now;
+        if (d->_askPicture)
+            d->_askPicture();
+    }
+
     RtpTransport* _transport;
     std::shared_ptr<Packets> _packets;
     std::function<void(const MSPicture&)> _sink;
+    std::function<void()> _askPicture;
+    std::chrono::steady_clock::time_point _asked{};
     MSFilter* _decoder = nullptr;
     MSFilter* _source = nullptr;
+    MSFilter* _pictures = nullptr;
+    MSTicker* _ticker = nullptr;
+};
+
+// Our own picture for the mix: one camera (or the screen) captured on a ticker of its own.
+class LocalCapture {
+public:
+    LocalCapture(MSFactory* factory, const std::string& device, int width, int height, float fps,
+                 std::function<void(const MSPicture&)> sink)
+        : _device(device), _sink(std::move(sink)) {
+        MSWebCam* camera = ms_web_cam_manager_get_cam(ms_factory_get_web_cam_manager(factory), device.c_str());
+        // the manager answers an unknown name with its first camera: only the one asked for is taken
+        if (!camera || device != ms_web_cam_get_string_id(camera))
+            return;
+        _reader = ms_web_cam_create_reader(camera);
+        if (!_reader)
+            return;
+        MSVideoSize size{width, height};
+        ms_filter_call_method(_reader, MS_FILTER_SET_VIDEO_SIZE, &size);
+        ms_filter_call_method(_reader, MS_FILTER_SET_FPS, &fps);
+        MSPixFmt format = MS_YUV420P;
+        ms_filter_call_method(_reader, MS_FILTER_GET_PIX_FMT, &format);
+        ms_filter_call_method(_reader, MS_FILTER_GET_VIDEO_SIZE, &size);
+        // cameras that give other pictures than planar 4:2:0 are converted on the way
+        if (format == MS_MJPEG) {
+            _convert = ms_factory_create_decoder(factory, "MJPEG");
+        } else if (format != MS_YUV420P) {
+            _convert = ms_factory_create_filter(factory, MS_PIX_CONV_ID);
+            if (_convert) {
+                ms_filter_call_method(_convert, MS_FILTER_SET_PIX_FMT, &format);
+                ms_filter_call_method(_convert, MS_FILTER_SET_VIDEO_SIZE, &size);
+            }
+        }
+        if (format != MS_YUV420P && !_convert) {
+            ms_filter_destroy(_reader);
+            _reader = nullptr;
+            return;
+        }
+        _pictures = ms_factory_create_filter_from_desc(factory, &picturesDesc);
+        _pictures->data = &_sink;
+        if (_convert) {
+            ms_filter_link(_reader, 0, _convert, 0);
+            ms_filter_link(_convert, 0, _pictures, 0);
+        } else {
+            ms_filter_link(_reader, 0, _pictures, 0);
+        }
+        MSTickerParams params{};
+        params.name = "conference own video";
+        params.prio = MS_TICKER_PRIO_NORMAL;
+        _ticker = ms_ticker_new_with_params(&params);
+        ms_ticker_attach(_ticker, _reader);
+    }
+    ~LocalCapture() {
+        if (_ticker) {
+            ms_ticker_detach(_ticker, _reader);
+            ms_ticker_destroy(_ticker);
+        }
+        if (_pictures) {
+            if (_convert) {
+                ms_filter_unlink(_reader, 0, _convert, 0);
+                ms_filter_unlink(_convert, 0, _pictures, 0);
+            } else {
+                ms_filter_unlink(_reader, 0, _pictures, 0);
+            }
+            _pictures->data = nullptr;
+            ms_filter_destroy(_pictures);
+        }
+        if (_convert)
+            ms_filter_destroy(_convert);
+        if (_reader)
+            ms_filter_destroy(_reader);
+    }
+    LocalCapture(const LocalCapture&) = delete;
+    LocalCapture& operator=(const LocalCapture&) = delete;
+
+    bool running() const { return _ticker != nullptr; }
+    const std::string& device() const { return _device; }
+
+private:
+    const std::string _device;
+    std::function<void(const MSPicture&)> _sink;
+    MSFilter* _reader = nullptr;
+    MSFilter* _convert = nullptr;
     MSFilter* _pictures = nullptr;
     MSTicker* _ticker = nullptr;
 };
@@ -375,17 +494,17 @@ void SipEngine::arrangeConferenceVideo(Conference& conference) {
         conference.mixer = std::make_shared<ConferenceMixer>(_host, conference.id,
                                                              linphone_core_get_preferred_framerate(_core));
     std::vector<Tile> tiles = conferenceTiles(conference);
-    std::vector<std::string> tapped;
     std::weak_ptr<ConferenceMixer> mixer = conference.mixer;
     std::map<std::string, std::shared_ptr<MemberDecoder>> decoders;
+    std::shared_ptr<LocalCapture> capture;
     for (const auto& tile : tiles) {
         auto sink = [mixer, key = tile.key](const MSPicture& picture) {
             if (auto m = mixer.lock())
                 m->picture(key, picture);
         };
         if (tile.key == hostStream) {
-            tapFrames("", sink);
-            tapped.emplace_back();
+            if (conference.cameraOn)
+                capture = ownCapture(conference, std::move(sink));
             continue;
         }
         std::string callId = tile.key.substr(0, tile.key.rfind("_video_0"));
@@ -395,11 +514,38 @@ void SipEngine::arrangeConferenceVideo(Conference& conference) {
         if (auto decoder = memberDecoder(*call, conference, sink))
             decoders[callId] = std::move(decoder);
     }
-    if (conference.tapped.size() > tapped.size())
-        tapFrames("", nullptr);
-    conference.tapped = std::move(tapped);
+    conference.capture = std::move(capture); // a source given up ends here
     conference.decoders = std::move(decoders); // those of members gone end here
+    // from black: a camera turned off leaves its tile dark, not on its last picture
     conference.mixer->arrange(width, height, std::move(tiles));
+}
+
+// The device our own tile shows: the shared screen, else the camera chosen.
+std::string SipEngine::ownDevice(const Conference& conference) const {
+    if (!conference.screen.empty())
+        return screenCamera;
+    if (!conference.camera.empty())
+        return conference.camera;
+    const char* device = linphone_core_get_video_device(_core);
+    return device && std::string(device) != screenCamera ? device : std::string();
+}
+
+std::shared_ptr<LocalCapture> SipEngine::ownCapture(Conference& conference,
+                                                    std::function<void(const MSPicture&)> sink) {
+    const std::string device = ownDevice(conference);
+    if (device.empty())
+        return nullptr;
+    if (conference.capture && conference.capture->device() == device)
+        return conference.capture;
+    conference.capture.reset(); // one reader of a camera at a time
+    auto [width, height] = mixedSize();
+    auto capture = std::make_shared<LocalCapture>(linphone_core_get_ms_factory(_core), device, width, height,
+                                                  linphone_core_get_preferred_framerate(_core), std::move(sink));
+    if (!capture->running()) {
+        _host.log("conference " + conference.id + ": no pictures from " + device);
+        return nullptr;
+    }
+    return capture;
 }
 
 std::shared_ptr<MemberDecoder> SipEngine::memberDecoder(Call& call, Conference& conference,
@@ -420,8 +566,29 @@ std::shared_ptr<MemberDecoder> SipEngine::memberDecoder(Call& call, Conference& 
     auto known = conference.decoders.find(call.id);
     if (known != conference.decoders.end() && known->second->feeds(transport, number))
         return known->second;
+    // from the decoder's thread to the stack's
+    auto askPicture = [this, id = call.id] {
+        {
+            std::lock_guard lock(_mutex);
+            _tasks.push_back([this, id] {
+                Call* c = callById(id);
+                if (c && !c->ended && linphone_call_get_state(c->call) == LinphoneCallStreamsRunning)
+                    linphone_call_send_vfu_request(c->call);
+            });
+        }
+        _loop.wake();
+    };
+    // a stream started again on a new transport is found by the next arrangement
+    auto transportGone = [this, confId = conference.id] {
+        {
+            std::lock_guard lock(_mutex);
+            _tasks.push_back([this, confId] { publishParticipantsSoon(confId); });
+        }
+        _loop.wake();
+    };
     auto decoder = std::make_shared<MemberDecoder>(linphone_core_get_ms_factory(_core), transport, number,
-                                                   linphone_payload_type_get_mime_type(type), std::move(sink));
+                                                   linphone_payload_type_get_mime_type(type), std::move(sink),
+                                                   std::move(askPicture), std::move(transportGone));
     if (!decoder->running()) {
         _host.log(std::string("no decoder for the conference's ") + linphone_payload_type_get_mime_type(type));
         return nullptr;
@@ -432,9 +599,7 @@ std::shared_ptr<MemberDecoder> SipEngine::memberDecoder(Call& call, Conference& 
 }
 
 void SipEngine::endConferenceVideo(Conference& conference) {
-    if (!conference.tapped.empty())
-        tapFrames("", nullptr);
-    conference.tapped.clear();
+    conference.capture.reset();
     conference.decoders.clear();
     if (conference.mixer)
         conference.mixer->stop();
@@ -471,7 +636,61 @@ std::pair<int, int> SipEngine::mixedSize() const {
     return {width, height};
 }
 
+// Our own input in a conference: the screen (an area of it) or a camera, shown in our tile.
+json SipEngine::conferenceInput(Conference& conference, const std::string& resource) {
+    std::string screen;
+    std::string camera = conference.camera;
+    if (resource.rfind("display://", 0) == 0) {
+        auto area = parseDisplaySource(resource);
+        std::string error;
+        if (!area) {
+            _host.log("not a screen to share: " + resource);
+            return false;
+        }
+        if (!screenReachable(error)) {
+            _host.log("the screen cannot be shared: " + error);
+            return false;
+        }
+        if (!setScreenArea(linphone_core_get_ms_factory(_core), *area)) {
+            _host.log("the screen cannot be shared: no screen source");
+            return false;
+        }
+        screen = displaySource(*area);
+    } else if (resource.rfind("camera://", 0) == 0) {
+        const std::string device = resource.substr(std::strlen("camera://"));
+        if (!offersCamera(device)) {
+            _host.log("no camera " + device + " for conference " + conference.id);
+            return false;
+        }
+        // the conference's own: the calls outside it keep what they send
+        camera = device;
+    } else {
+        _host.log("no video source " + resource + " on this engine");
+        return false;
+    }
+    conference.screen = screen;
+    conference.camera = camera;
+    // a screen shared after the camera went off is sent all the same
+    if (!screen.empty())
+        conference.cameraOn = true;
+    if (conference.capture && conference.capture->device() != ownDevice(conference))
+        conference.capture.reset();
+    publishParticipantsSoon(conference.id);
+    _host.emit("call", "mediaNegotiationStatus", {conference.id, "NEGOTIATED", conferenceMedia(conference)});
+    return true;
+}
+
 std::optional<json> SipEngine::conferenceVideoOp(const std::string& op, const json& a) {
+    if (op == "CallController.switchInput") {
+        Conference* c = conferenceById(a.value("id", std::string()));
+        if (!c)
+            return std::nullopt; // a call's
+        if (!c->video) {
+            _host.log("conference " + c->id + " has no video to switch");
+            return json(false);
+        }
+        return conferenceInput(*c, a.value("resource", std::string()));
+    }
     if (op != "CallController.setConferenceLayout" && op != "CallController.setActiveStream")
         return std::nullopt;
     Conference* c = conferenceById(a.value("confId", std::string()));

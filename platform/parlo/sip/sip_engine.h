@@ -24,6 +24,7 @@ struct _MSPicture;
 namespace platform::parlo::sip {
 
 class ConferenceMixer;
+class LocalCapture;
 class MemberDecoder;
 struct Tile;
 
@@ -185,7 +186,10 @@ private:
         uint32_t layout = 0;
         std::string activeStream = "host_video_0";
         std::shared_ptr<ConferenceMixer> mixer;
-        std::vector<std::string> tapped; // the camera's preview feeds the mixer
+        bool cameraOn = true;            // our own video goes into the mix
+        std::string camera;              // the camera switched to here; none: the engine's
+        std::string screen;              // while our screen is shared: its resource ("display://main ...")
+        std::shared_ptr<LocalCapture> capture; // our own picture while it is on
         std::map<std::string, std::shared_ptr<MemberDecoder>> decoders; // by member call id
         std::vector<std::string> videoAsked; // member calls whose video we brought back once
     };
@@ -210,6 +214,10 @@ private:
     std::shared_ptr<MemberDecoder> memberDecoder(Call& call, Conference& conference,
                                                  std::function<void(const _MSPicture&)> sink);
     std::pair<int, int> mixedSize() const;
+    std::string ownDevice(const Conference& conference) const;
+    bool offersCamera(const std::string& device) const; // among VideoController's devices
+    std::shared_ptr<LocalCapture> ownCapture(Conference& conference, std::function<void(const _MSPicture&)> sink);
+    json conferenceInput(Conference& conference, const std::string& resource);
     void conferenceVideoCallState(Call& call, LinphoneCallState state);
     static void onConferenceState(LinphoneConference* conference, LinphoneConferenceState state);
     static void onConferenceParticipant(LinphoneConference* conference, const LinphoneParticipant*);

@@ -629,6 +629,10 @@ bool SipEngine::sendSource(Call& c) {
     return updateVideo(c, true, true);
 }
 
+bool SipEngine::offersCamera(const std::string& device) const {
+    return _video && std::find(_video->cameras.begin(), _video->cameras.end(), device) != _video->cameras.end();
+}
+
 void SipEngine::tapFrames(const std::string& callId, std::function<void(const MSPicture&)> tap) {
     if (!_video)
         return;

@@ -3,13 +3,16 @@
 // colour of its own, so the mixed frame tells whose picture sits where.
 #include "sip_peer.h"
 #include "sip_session.h"
+#include "x_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace parlotest {
@@ -27,6 +30,9 @@ struct Rgb {
 };
 // Far apart, so that coding losses never turn one into another.
 const Rgb aliceColour{220, 40, 40}, bobColour{40, 200, 40}, carolColour{40, 60, 220}, black{0, 0, 0};
+// The shared screen's quarters: top left, top right, bottom left, bottom right.
+constexpr int screenWidth = 640, screenHeight = 480;
+const std::array<Rgb, 4> quarters = {Rgb{230, 230, 30}, Rgb{30, 200, 200}, Rgb{200, 30, 200}, Rgb{240, 240, 240}};
 // Stands for "no far end's picture" in the expectations.
 const Rgb noFarEnd{-1, -1, -1};
 
@@ -57,6 +63,7 @@ struct Mixed {
 struct Tile {
     std::string who; // "" the host, else the call id
     int x, y, w, h;
+    bool videoMuted = false;
 };
 
 class SipConferenceVideoTest : public SipSession {
@@ -81,7 +88,53 @@ protected:
         client.reset();
         bob.stop();
         carol.stop();
+        if (screen) {
+            screen.reset();
+            if (hadDisplay)
+                setenv("DISPLAY", oldDisplay.c_str(), 1);
+            else
+                unsetenv("DISPLAY");
+        }
         SipSession::TearDown();
+    }
+
+    // This process's screen from here on: an Xvfb of the test's, with the quarters drawn on it.
+    void useOwnScreen() {
+        const char* previous = std::getenv("DISPLAY");
+        hadDisplay = previous != nullptr;
+        if (previous)
+            oldDisplay = previous;
+        screen = std::make_unique<XServer>(screenWidth, screenHeight);
+        ASSERT_TRUE(screen->start(folder + "/xvfb.log")) << "Xvfb did not start (scripts/setup installs it)";
+        std::string error;
+        ASSERT_TRUE(paintQuarters(screen->display, screenWidth, screenHeight, quarters, error)) << error;
+        setenv("DISPLAY", screen->display.c_str(), 1);
+    }
+
+    bool switchInput(const std::string& conf, const std::string& resource) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* id = lib.text(conf);
+        auto* source = lib.text(resource);
+        bool ok = lib.parlokit_bindings_CallController_switchInput__String_String_String(client->queue, account, id,
+                                                                                          source) != 0;
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(id);
+        lib.parlokit_std_string_release_handle(source);
+        return ok;
+    }
+    void setActiveStream(const std::string& conf, const std::string& stream) {
+        auto& lib = client->lib;
+        auto* account = lib.text("talvano");
+        auto* id = lib.text(conf);
+        auto* none = lib.text("");
+        auto* streamId = lib.text(stream);
+        lib.parlokit_bindings_CallController_setActiveStream__String_String_String_String_String_Boolean(
+            client->queue, account, id, none, none, streamId, 1);
+        lib.parlokit_std_string_release_handle(account);
+        lib.parlokit_std_string_release_handle(id);
+        lib.parlokit_std_string_release_handle(none);
+        lib.parlokit_std_string_release_handle(streamId);
     }
 
     void startPeer(SipPeer& peer, const std::string& user, const std::string& password, const char* colour) {
@@ -155,7 +208,7 @@ protected:
             for (const auto& p : it->args[1])
                 out.push_back({p.at("callId").get<std::string>(), std::stoi(p.at("x").get<std::string>()),
                                std::stoi(p.at("y").get<std::string>()), std::stoi(p.at("w").get<std::string>()),
-                               std::stoi(p.at("h").get<std::string>())});
+                               std::stoi(p.at("h").get<std::string>()), p.at("videoMuted") == "true"});
             break;
         }
         return out;
@@ -225,8 +278,8 @@ protected:
                         const std::vector<std::pair<int, int>>& hidden = {}) {
         std::vector<std::pair<std::pair<int, int>, Rgb>> expected;
         for (const auto& t : tiles(conf)) {
-            // the far ends' pictures: our own camera's is not in the mix yet
-            if (t.w == 0 || t.h == 0 || t.who.empty())
+            // a participant without video has no picture of its own in its tile
+            if (t.w == 0 || t.h == 0 || t.videoMuted)
                 continue;
             for (const auto& point : pointsOf(t))
                 expected.push_back({point, colourOf(t.who)});
@@ -243,35 +296,81 @@ protected:
         EXPECT_TRUE(agreed) << last;
     }
 
+    // Both peers called and joined into one conference whose mixed frames reach `mixed`; its id.
+    std::string startConference() {
+        bobCall = videoCall(bob, "bob");
+        carolCall = videoCall(carol, "carol");
+        if (HasFailure() || !join(bobCall, carolCall)) {
+            ADD_FAILURE() << "no conference of " << bobCall << " and " << carolCall;
+            return {};
+        }
+        if (!pump([&] { return client->seen("conferenceCreated"); })) {
+            ADD_FAILURE() << "no conference created";
+            return {};
+        }
+        std::string conf = client->eventsOf("conferenceCreated")[0].args[1];
+        // the conference's renderer starts with its first mixed frame; a view showing it sets the callback
+        bool started = pump([&] {
+            for (const auto& e : client->eventsOf("decodingStarted"))
+                if (e.args[0] == conf)
+                    return true;
+            return false;
+        }, 20000);
+        if (!started) {
+            ADD_FAILURE() << "the conference's video did not start\n" << eventLog();
+            return {};
+        }
+        for (const auto& e : client->eventsOf("decodingStarted")) {
+            if (e.args[0] == conf) {
+                EXPECT_EQ(e.args[2], width);
+                EXPECT_EQ(e.args[3], height);
+            }
+        }
+        sinkFor = conf;
+        client->lib.set_renderer_frame_callback(&Mixed::take, &mixed, &Mixed::release, conf.c_str());
+        return conf;
+    }
+
+    // Our own entry of the latest participant list ("" when there is none).
+    std::string hostVideoMuted(const std::string& conf) const {
+        auto updates = client->eventsOf("onConferenceInfosUpdated");
+        for (auto it = updates.rbegin(); it != updates.rend(); ++it) {
+            if (it->args[0] != conf)
+                continue;
+            for (const auto& p : it->args[1])
+                if (p.at("callId").get<std::string>().empty())
+                    return p.at("videoMuted").get<std::string>();
+            return {};
+        }
+        return {};
+    }
+
+    // The video entry of the conference's latest negotiation: whether it has one that is enabled.
+    std::optional<bool> negotiatedVideo(const std::string& conf, std::size_t after) const {
+        auto all = client->eventsOf("mediaNegotiationStatus");
+        for (std::size_t i = all.size(); i-- > after;) {
+            if (all[i].args[0] != conf)
+                continue;
+            for (const auto& entry : all[i].args[2])
+                if (entry.value("MEDIA_TYPE", std::string()) == "MEDIA_TYPE_VIDEO")
+                    return entry.value("ENABLED", std::string()) == "true";
+            return false;
+        }
+        return std::nullopt;
+    }
+
     SipPeer bob, carol;
     std::string bobCall, carolCall;
     Mixed mixed;
     std::string sinkFor;
+    std::unique_ptr<XServer> screen;
+    bool hadDisplay = false;
+    std::string oldDisplay;
 };
 
 TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsReportedForEachLayout) {
-    bobCall = videoCall(bob, "bob");
-    carolCall = videoCall(carol, "carol");
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(join(bobCall, carolCall));
-    ASSERT_TRUE(pump([&] { return client->seen("conferenceCreated"); }));
-    std::string conf = client->eventsOf("conferenceCreated")[0].args[1];
-
-    // the conference's renderer starts with its first mixed frame; a view showing it sets the callback
-    ASSERT_TRUE(pump([&] {
-        for (const auto& e : client->eventsOf("decodingStarted"))
-            if (e.args[0] == conf)
-                return true;
-        return false;
-    }, 20000)) << eventLog();
-    for (const auto& e : client->eventsOf("decodingStarted")) {
-        if (e.args[0] == conf) {
-            EXPECT_EQ(e.args[2], width);
-            EXPECT_EQ(e.args[3], height);
-        }
-    }
-    sinkFor = conf;
-    client->lib.set_renderer_frame_callback(&Mixed::take, &mixed, &Mixed::release, conf.c_str());
+    std::string conf = startConference();
+    ASSERT_FALSE(conf.empty());
 
     struct Case {
         const char* name;
@@ -294,7 +393,17 @@ TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsRe
         SCOPED_TRACE(c.name);
         std::size_t before = updates(conf);
         setLayout(conf, c.layout);
-        ASSERT_TRUE(pump([&] { return updates(conf) > before; }));
+        // lists sent before the change may still be on their way: the one of the new layout is waited for
+        pump([&] {
+            auto now = tiles(conf);
+            if (updates(conf) <= before || now.size() != 3)
+                return false;
+            for (std::size_t i = 0; i < 3; ++i)
+                if ((std::array<int, 4>{now[i].x, now[i].y, now[i].w, now[i].h}) != c.rects[i])
+                    return false;
+            return true;
+        });
+        ASSERT_GT(updates(conf), before);
         auto shown = tiles(conf);
         ASSERT_EQ(shown.size(), 3u);
         const std::string order[] = {"", bobCall, carolCall};
@@ -319,6 +428,112 @@ TEST_F(SipConferenceVideoTest, TheMixedFrameShowsEachParticipantWhereItsTileIsRe
                 return client->seen("conferenceRemoved");
         return false;
     })) << eventLog();
+}
+
+TEST_F(SipConferenceVideoTest, OurCameraGoesOffAndOnInTheConferenceAsTheVideoButtonAsks) {
+    std::string conf = startConference();
+    ASSERT_FALSE(conf.empty());
+    ASSERT_TRUE(pump([&] { return hostVideoMuted(conf) == "false"; })) << eventLog();
+    expectPictures(conf);
+    // what the video button sends: the standard entries, the video one only to turn the camera on
+    const std::map<std::string, std::string> audio{{"MEDIA_TYPE", "MEDIA_TYPE_AUDIO"}, {"ENABLED", "true"},
+                                                   {"MUTED", "false"}, {"SOURCE", ""}, {"LABEL", "audio_0"}};
+    const std::map<std::string, std::string> video{
+        {"MEDIA_TYPE", "MEDIA_TYPE_VIDEO"}, {"ENABLED", "true"}, {"MUTED", "false"}, {"LABEL", "video_0"}};
+    auto media = client->mediaList(conf);
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]["MEDIA_TYPE"], "MEDIA_TYPE_VIDEO");
+    EXPECT_EQ(media[1]["ENABLED"], "true");
+    EXPECT_EQ(media[1]["SOURCE"], "camera://" + camera);
+
+    const auto ownTile = [&] {
+        for (const auto& t : tiles(conf))
+            if (t.who.empty())
+                return t;
+        return Tile{"", 0, 0, 0, 0, false};
+    };
+    std::vector<std::pair<int, int>> ownPoints = pointsOf(ownTile());
+    ASSERT_EQ(ownTile().w, width / 2);
+
+    std::size_t negotiations = client->eventsOf("mediaNegotiationStatus").size();
+    ASSERT_TRUE(requestMediaChange(conf, {audio}));
+    ASSERT_TRUE(pump([&] { return negotiatedVideo(conf, negotiations).has_value(); }));
+    EXPECT_EQ(negotiatedVideo(conf, negotiations), false) << eventLog();
+    ASSERT_TRUE(pump([&] { return hostVideoMuted(conf) == "true"; })) << eventLog();
+    EXPECT_EQ(client->mediaList(conf).size(), 1u);
+    // our tile goes dark where it was; the far ends' stay
+    expectPictures(conf, ownPoints);
+    // the microphone button sends the current list back: the camera stays off with it
+    auto current = client->mediaList(conf);
+    current[0]["MUTED"] = "true";
+    negotiations = client->eventsOf("mediaNegotiationStatus").size();
+    ASSERT_TRUE(requestMediaChange(conf, current));
+    ASSERT_TRUE(pump([&] { return negotiatedVideo(conf, negotiations).has_value(); }));
+    EXPECT_EQ(negotiatedVideo(conf, negotiations), false);
+    expectPictures(conf, ownPoints);
+
+    negotiations = client->eventsOf("mediaNegotiationStatus").size();
+    ASSERT_TRUE(requestMediaChange(conf, {audio, video}));
+    ASSERT_TRUE(pump([&] { return negotiatedVideo(conf, negotiations).has_value(); }));
+    EXPECT_EQ(negotiatedVideo(conf, negotiations), true) << eventLog();
+    ASSERT_TRUE(pump([&] { return hostVideoMuted(conf) == "false"; })) << eventLog();
+    expectPictures(conf);
+    // and the microphone's unmute keeps it on
+    current = client->mediaList(conf);
+    ASSERT_EQ(current.size(), 2u);
+    current[0]["MUTED"] = "false";
+    ASSERT_TRUE(requestMediaChange(conf, current));
+    pump([&] { return client->mediaList(conf)[0]["MUTED"] == "false"; });
+    EXPECT_EQ(client->mediaList(conf).size(), 2u);
+    expectPictures(conf);
+}
+
+TEST_F(SipConferenceVideoTest, TheScreenSharedIntoTheConferenceShowsInOurTileAndTheCameraComesBack) {
+    useOwnScreen();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string conf = startConference();
+    ASSERT_FALSE(conf.empty());
+    expectPictures(conf);
+
+    // what the call screen's desktop action does: our stream forward, the screen in, one big tile
+    for (const std::string bad : {"display://main 640x480", "display://other 640x480 +0x0", "screen://main"})
+        EXPECT_FALSE(switchInput(conf, bad)) << bad;
+    const std::string shared = "display://main " + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
+                               " +0x0";
+    std::size_t before = updates(conf);
+    setActiveStream(conf, "host_video_0");
+    ASSERT_TRUE(switchInput(conf, shared));
+    setLayout(conf, 2);
+    ASSERT_TRUE(pump([&] { return updates(conf) > before && tiles(conf).size() == 3 && tiles(conf)[0].w == width; }))
+        << eventLog();
+    auto media = client->mediaList(conf);
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]["SOURCE"], shared);
+    EXPECT_EQ(hostVideoMuted(conf), "false");
+    const Tile own = tiles(conf)[0];
+    ASSERT_TRUE(own.who.empty());
+    std::vector<std::pair<std::pair<int, int>, Rgb>> screenShown;
+    for (std::size_t i = 0; i < quarters.size(); ++i)
+        screenShown.push_back({{own.x + own.w / 4 + static_cast<int>(i % 2) * own.w / 2,
+                                own.y + own.h / 4 + static_cast<int>(i / 2) * own.h / 2},
+                               quarters[i]});
+    std::string last;
+    EXPECT_TRUE(pump([&] {
+        last = mismatch(screenShown);
+        return last.empty();
+    }, 20000)) << "while sharing: " << last;
+
+    // sharing ends with the camera again, in the grid
+    ASSERT_TRUE(switchInput(conf, "camera://" + camera));
+    before = updates(conf);
+    setLayout(conf, 0);
+    ASSERT_TRUE(pump([&] { return updates(conf) > before && tiles(conf).size() == 3 && tiles(conf)[0].w == width / 2; }));
+    media = client->mediaList(conf);
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[1]["SOURCE"], "camera://" + camera);
+    expectPictures(conf, {{240, 180}});
+    EXPECT_FALSE(switchInput(conf, "camera://No such camera"));
+    EXPECT_EQ(client->mediaList(conf)[1]["SOURCE"], "camera://" + camera);
 }
 
 } // namespace

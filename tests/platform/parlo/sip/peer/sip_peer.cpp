@@ -7,7 +7,8 @@
 // {"event": <slot>, "listener": <name>, "args": [...]}. The engine's own log goes to standard error.
 // Every renderer that starts decoding gets a frame callback, as a view showing it would; about once a
 // second each reports {"event": "frameRate", "listener": "peer", "args": [<renderer>, <frames>,
-// <milliseconds they came in>, <width>, <height>]}.
+// <milliseconds they came in>, <width>, <height>, <[r, g, b] of the latest frame at the centre and at the
+// middles of its quarters>]}.
 // The relay side of a file transfer: "relayReceive" connects to the relay and announces the transfer's
 // hash before it answers, then writes what arrives into a file; "relaySend" connects, announces the hash
 // and sends a file once the relay says "read". Each ends with {"event": "relayReceived" or "relaySent",
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,7 +72,13 @@ struct Texts {
 };
 
 // Frames that reached one renderer's callback (on the engine's thread).
+// The centre, then the middles of the quarters: top left, top right, bottom left, bottom right.
+const std::array<std::pair<double, double>, 5> samplePoints = {
+    std::pair{0.5, 0.5}, std::pair{0.25, 0.25}, std::pair{0.75, 0.25}, std::pair{0.25, 0.75}, std::pair{0.75, 0.75}};
+
 struct FrameCounter {
+    std::mutex mutex;
+    std::array<std::array<int, 3>, 5> colours{}; // at samplePoints, red, green, blue
     std::atomic<uint64_t> frames{0};
     std::atomic<int> width{0};
     std::atomic<int> height{0};
@@ -83,8 +91,26 @@ struct FrameCounter {
             return 0;
         counter->width = width;
         counter->height = height;
+        {
+            // a few points of the latest frame, so that a test can tell what picture arrives
+            std::lock_guard lock(counter->mutex);
+            for (std::size_t i = 0; i < samplePoints.size(); ++i) {
+                const int x = static_cast<int>(samplePoints[i].first * width);
+                const int y = static_cast<int>(samplePoints[i].second * height);
+                const uint8_t* p = data + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                           static_cast<std::size_t>(x)) * 4;
+                counter->colours[i] = {p[2], p[1], p[0]}; // BGRA rows
+            }
+        }
         counter->frames.fetch_add(1);
         return 1;
+    }
+    json sampled() {
+        std::lock_guard lock(mutex);
+        json out = json::array();
+        for (const auto& c : colours)
+            out.push_back({c[0], c[1], c[2]});
+        return out;
     }
     static void release(void*) {}
 };
@@ -120,7 +146,9 @@ struct Renderers {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - counter->since).count();
             writeLine({{"event", "frameRate"},
                        {"listener", "peer"},
-                       {"args", {id, frames - counter->reported, ms, counter->width.load(), counter->height.load()}}});
+                       {"args",
+                        {id, frames - counter->reported, ms, counter->width.load(), counter->height.load(),
+                         counter->sampled()}}});
             counter->reported = frames;
             counter->since = now;
         }
