@@ -70,28 +70,92 @@ inline const platform::Provider<platform::Ref*> pageRefProvider{"pageRefProvider
 
 class CampaignAppTest : public ::testing::Test {
 public:
-    void SetUp() override;
+    void SetUp() override { testsupport::resetEngineStandIn(); }
 
-    void TearDown() override;
+    void TearDown() override {
+        hub.reset();
+        // What the windows queued for the event loop, up to their end, runs there as in the
+        // running program instead of staying suspended to the end of the process.
+        testsupport::drainEvents();
+        testsupport::resetEngineStandIn();
+    }
 
     // A new process on a fresh profile that names the fake PBX, signed in as an operator, the
     // account page's browser made and ready.
-    void startSignedIn();
+    void startSignedIn() {
+        support = testsupport::freshDir(QStringLiteral("support"));
+        ASSERT_TRUE(testsupport::prepareProfile(support, engineScenario, lang));
+        auto hooks = testsupport::fakePbxHooks(support, server);
+        hooks->exit = [](int) {};
+        hooks->registerPlugins = [this](platform::PluginRegistrar& registrar) {
+            browsers = std::make_unique<ScriptedHost>(registrar);
+        };
+        testsupport::startEnvironmentNaming(*hooks, qs(server.endpoint()));
+        hub = testsupport::appHub(hooks, instance);
+        hub->startMain({QStringLiteral("talvano")});
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("petrova")));
+        ASSERT_TRUE(browsers);
+        makeAccountBrowser();
+    }
 
     // Signs `user` in through the sign-in page the window shows, up to the home screen with
     // the SIP account registered.
-    void signIn(const QString& user);
+    void signIn(const QString& user) {
+        ASSERT_TRUE(waitUntil([this] { return login() && login()->isVisible(); }));
+        testsupport::fillSignIn(login(), user, qs(server.password()));
+        QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/"); }));
+        ASSERT_TRUE(waitUntil([this] {
+            return parlokit::AppClientController::hasClient() &&
+                   container()
+                           .read(parlokit::sipAccountControllerProvider, parlokit::fixedAccountId())
+                           .state == QLatin1String("REGISTERED");
+        }));
+    }
 
     // Signs out with the settings page's "Logout", as the user does, up to the sign-in page.
-    void signOut();
+    void signOut() {
+        auto* root = window()->findChild<talvano::CommunicatorApp*>();
+        ASSERT_TRUE(root && root->router());
+        root->router()->navigate(QStringLiteral("/settings"));
+        talvano::settings_pages::Settings* settings = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settings = dynamic_cast<talvano::settings_pages::Settings*>(root->router()->currentPage());
+            return settings && settings->menu();
+        }));
+        QPushButton* logout = nullptr;
+        for (QPushButton* entry : settings->menu()->entries()) {
+            if (entry->text() == QStringLiteral("Logout")) {
+                logout = entry;
+            }
+        }
+        ASSERT_NE(logout, nullptr);
+        QTest::mouseClick(logout, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return route() == QStringLiteral("/login"); }));
+    }
 
     // The account page's browser, made as its page makes it, unless the page made it already.
-    void makeAccountBrowser();
+    void makeAccountBrowser() {
+        auto controller = account().controller;
+        if (controller->value()) {
+            return;
+        }
+        auto created = controller->initialize(false, QStringLiteral("https://127.0.0.1/account"));
+        ASSERT_TRUE(waitUntil([&] { return controller->browserId() != 0; }));
+        browsers->push(controller->browserId(), json{{"type", "browserState"}, {"value", 1}});
+        testsupport::runTask(std::move(created));
+        ASSERT_TRUE(controller->value());
+    }
 
-    talvano::WebviewState account();
+    talvano::WebviewState account() {
+        return container().read(talvano::webviewStateProvider,
+                                talvano::WebviewId{talvano::WebviewUrlType::account});
+    }
 
     // Hands one message to the dispatcher as the account page does.
-    void dispatch(const json& map);
+    void dispatch(const json& map) {
+        talvano::dispatchWebviewMessage(*container().read(pageRefProvider), map);
+    }
     void dispatch(const char* text) { dispatch(json::parse(text)); }
 
     bool waitUntil(const std::function<bool()>& done, int maxMs = 8000) {
@@ -102,10 +166,30 @@ public:
     }
 
     // The scripts the account page was asked to run.
-    std::vector<QString> scripts() const;
+    std::vector<QString> scripts() const {
+        std::vector<QString> out;
+        for (const auto& call : browsers->calls) {
+            if (call.method == QStringLiteral("executeJavaScript")) {
+                out.push_back(qs(call.argument.get<std::string>()));
+            }
+        }
+        return out;
+    }
     // The presence texts published to the engine, oldest first.
-    static QStringList published();
-    static QStringList placedUris();
+    static QStringList published() {
+        QStringList out;
+        for (const auto& e : testsupport::engineJournal("PresenceController.publish")) {
+            out << qs(e["args"]["note"].get<std::string>());
+        }
+        return out;
+    }
+    static QStringList placedUris() {
+        QStringList uris;
+        for (const auto& e : testsupport::engineJournal("CallController.placeCallWithMedia")) {
+            uris << qs(e["args"]["uri"].get<std::string>());
+        }
+        return uris;
+    }
 
     QWidget* window() const { return hub->window(platform::mainWindowId); }
     talvano::Login* login() const { return window() ? window()->findChild<talvano::Login*>() : nullptr; }
