@@ -32,13 +32,31 @@ namespace notifytest {
 
 class FixedKeys final : public platform::StoreKeyProvider {
 public:
-    QCoro::Task<std::optional<QByteArray>> key() override;
+    QCoro::Task<std::optional<QByteArray>> key() override { co_return QByteArray(32, 'k'); }
 };
 
-talvano::Contact ann();
+inline talvano::Contact ann() {
+    talvano::Contact contact;
+    contact.id = 42;
+    contact.contactType = talvano::ContactType::domainUsers;
+    contact.displayName = QStringLiteral("Ann <b>Lee</b> & Co");
+    contact.domainName = QStringLiteral("demo.example");
+    contact.name = QStringLiteral("201");
+    return contact;
+}
 
 // Spins the event loop until `done` holds or the limit has passed; gives `done`'s last answer.
-bool waitUntil(const std::function<bool()>& done, int limitMs = 8000);
+inline bool waitUntil(const std::function<bool()>& done, int limitMs = 8000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) {
+            return false;
+        }
+        QTest::qWait(10);
+    }
+    return true;
+}
 
 struct NotificationProcess {
     QString support = testsupport::freshDir(QStringLiteral("notify"));
@@ -47,18 +65,60 @@ struct NotificationProcess {
 
     // `beforeInit` runs on the main window's container before the application's first-frame
     // start-up initialises the notification centre.
-    explicit NotificationProcess(const std::function<void(platform::ProviderContainer&)>& beforeInit = {});
-    ~NotificationProcess();
+    explicit NotificationProcess(const std::function<void(platform::ProviderContainer&)>& beforeInit = {}) {
+        auto hooks = std::make_shared<talvano::AppHooks>();
+        hooks->applicationSupport = support;
+        hooks->version = QStringLiteral("1.0.0");
+        hooks->storeKeys = [](const talvano::AppData&, platform::Logger&) {
+            return std::make_unique<FixedKeys>();
+        };
+        hooks->exit = [](int) {};
+        hooks->systemTrayAvailable = [] { return false; };
+        hooks->subWindows[talvano::WindowType::chat] = talvano::prepareChatWindow;
+        hooks->rootView = [](const talvano::RootViewContext& context) -> QWidget* {
+            return context.page ? context.page : new QWidget(context.window);
+        };
+        hub = testsupport::appHub(hooks, instances);
+        hub->startMain({QStringLiteral("talvano")});
+        testsupport::drainEvents();
+        auto& c = container();
+        // Signed out, the controller fills the caches from empty books: Ann comes after.
+        (void)c.read(talvano::appStateControllerProvider);
+        c.notifier(talvano::persistentContactsCacheProvider).setState(QList<talvano::Contact>{ann()});
+        if (beforeInit) {
+            beforeInit(c);
+        }
+        testsupport::runTask(c.notifier(talvano::appStateControllerProvider).initApp());
+    }
+    ~NotificationProcess() {
+        hub.reset();
+        testsupport::drainEvents();
+    }
 
-    platform::ProviderContainer& container();
-    talvano::ChatsNotifier& chats();
-    talvano::NotificationCenterNotifier& centre();
-    talvano::NotificationCenterState state();
-    const talvano::TalvanoLocalizations& texts();
-    std::map<QString, talvano::ChatNotification> shown();
+    platform::ProviderContainer& container() { return *instances.at(0)->container(); }
+    talvano::ChatsNotifier& chats() { return container().notifier(talvano::chatsProvider); }
+    talvano::NotificationCenterNotifier& centre() {
+        return container().notifier(talvano::notificationCenterControllerProvider);
+    }
+    talvano::NotificationCenterState state() { return centre().state().state; }
+    const talvano::TalvanoLocalizations& texts() { return *container().read(talvano::localizationsProvider); }
+    std::map<QString, talvano::ChatNotification> shown() {
+        return container().read(talvano::notificationsForChatsProvider);
+    }
     // A message from Ann that the store files while her chat is not open.
-    void annWrites(const QString& id, const QString& text);
-    talvano::ChatPage* openChatPage();
+    void annWrites(const QString& id, const QString& text) {
+        testsupport::runTask(chats().newChatMessage(QStringLiteral("42"), testsupport::remoteText(id, text)));
+    }
+    talvano::ChatPage* openChatPage() {
+        for (const auto& [id, instance] : instances) {
+            if (id != platform::mainWindowId && instance->rootView()) {
+                if (auto* page = qobject_cast<talvano::ChatPage*>(instance->rootView())) {
+                    return page;
+                }
+            }
+        }
+        return nullptr;
+    }
 };
 
 } // namespace notifytest

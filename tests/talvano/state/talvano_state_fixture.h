@@ -22,13 +22,21 @@ namespace talvanotest {
 class RecordingLogger final : public platform::Logger {
 public:
     using Logger::log;
-    void log(platform::LogLevel level, const QString& message) override;
+    void log(platform::LogLevel level, const QString& message) override {
+        all << message;
+        if (level == platform::LogLevel::warning) {
+            warnings << message;
+        }
+    }
     QStringList all;
     QStringList warnings;
 };
 
 // Lets queued work (auto-dispose checks, deferred releases) run.
-void turnEventLoop();
+inline void turnEventLoop() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 // A real store in a fresh folder with the boxes the main window opens for settings and
 // codecs, and a container wired the way the shell wires it.
@@ -46,17 +54,42 @@ struct StateFixture {
     std::vector<platform::StoreValue> awaySecsSeenByHook;
     QString engineHome = QStringLiteral("/engine/home");
 
-    StateFixture();
+    StateFixture() { openStore(); }
 
-    void openStore();
+    void openStore() {
+        store = platform::Store::open(folder, log);
+        store->registerAdapter(std::make_unique<talvano::AppCodecAdapter>());
+        store->registerAdapter(std::make_unique<talvano::DesignAdapter>());
+        settingsBox = &store->openBox(QStringLiteral("settings"));
+        secretsBox = &store->openEncryptedBox(QStringLiteral("settings_secrets"), QByteArray(32, '\x5a'));
+        codecsBox = &store->openBox(QStringLiteral("codecs"));
+    }
 
     // Drops the container first (it holds the boxes), then the store, then opens both again.
-    void reopenStore(std::unique_ptr<platform::ProviderContainer>& container);
+    void reopenStore(std::unique_ptr<platform::ProviderContainer>& container) {
+        container.reset();
+        store.reset();
+        openStore();
+    }
 
-    std::vector<platform::Override> shellOverrides(bool withSecrets = true);
+    std::vector<platform::Override> shellOverrides(bool withSecrets = true) {
+        return {
+            talvano::settingsBoxProvider.overrideWithValue(settingsBox),
+            talvano::settingsSecretsBoxProvider.overrideWithValue(withSecrets ? secretsBox : nullptr),
+            talvano::codecsBoxProvider.overrideWithValue(codecsBox),
+            talvano::awayTimerHookProvider.overrideWithValue(talvano::AwayTimerHook{[this] {
+                ++awayTimerRestarts;
+                awaySecsSeenByHook.push_back(settingsBox->get(QStringLiteral("awaySecs")));
+            }}),
+            talvano::engineHomePathProvider.overrideWithValue(
+                talvano::EngineHomePath{[this] { return engineHome; }}),
+        };
+    }
 
-    std::unique_ptr<platform::ProviderContainer> make(std::vector<platform::Override> overrides);
-    std::unique_ptr<platform::ProviderContainer> make();
+    std::unique_ptr<platform::ProviderContainer> make(std::vector<platform::Override> overrides) {
+        return std::make_unique<platform::ProviderContainer>(log, timers, overrides);
+    }
+    std::unique_ptr<platform::ProviderContainer> make() { return make(shellOverrides()); }
 };
 
 } // namespace talvanotest
