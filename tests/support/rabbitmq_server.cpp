@@ -217,6 +217,21 @@ bool RabbitMqServer::startOnFreshPorts(QString* why) {
     return startNode(why);
 }
 
+QString RabbitMqServer::logTails() const {
+    QString tails;
+    const QDir logs(_folder + QStringLiteral("/log"));
+    for (const QString& name : logs.entryList(QDir::Files, QDir::Name)) {
+        QFile file(logs.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (file.size() > 4096)
+            file.seek(file.size() - 4096);
+        tails += QStringLiteral("\n--- ") + name + QStringLiteral(" (end) ---\n") +
+                 QString::fromUtf8(file.readAll());
+    }
+    return tails.isEmpty() ? QStringLiteral(" (no log written)") : tails;
+}
+
 bool RabbitMqServer::startNode(QString* why) {
     _server = std::make_unique<QProcess>();
     _server->setProcessEnvironment(environment());
@@ -233,7 +248,8 @@ bool RabbitMqServer::startNode(QString* why) {
                  QStringLiteral("90"), _folder + QStringLiteral("/rabbit.pid")},
                 120000, nullptr) ||
         !running()) {
-        *why = QStringLiteral("the broker did not become ready; see ") + _folder + QStringLiteral("/log");
+        // The folder goes with the test's home: the end of each log goes into the reason.
+        *why = QStringLiteral("the broker did not become ready:") + logTails();
         stop();
         return false;
     }

@@ -54,6 +54,7 @@ private:
     bool runCtl(const QStringList& arguments, int timeoutMs, QString* out) const;
     bool startOnFreshPorts(QString* why);
     bool startNode(QString* why);
+    QString logTails() const;
 
     QString _folder;
     QString _password;
