@@ -1,3 +1,3 @@
 #include "platform/json/json_instances.h"
 
-PLATFORM_JSON_MEMBERS(template, nlohmann::ordered_json)
+PLATFORM_JSON_MEMBERS(template, nlohmann::basic_json<nlohmann::ordered_map>)

@@ -12,7 +12,7 @@
     prefix J::basic_json(J&&) noexcept;                                                                      \
     prefix J::basic_json(const nlohmann::detail::value_t);                                                   \
     prefix J::basic_json(J::initializer_list_t, bool, nlohmann::detail::value_t);                            \
-    prefix J::~basic_json() noexcept;                                                                        \
+    prefix J::basic_json::~basic_json() noexcept;                                                            \
     prefix J& J::operator=(J) noexcept;                                                                      \
     prefix void J::json_value::destroy(nlohmann::detail::value_t);                                           \
     prefix J::json_value::json_value(nlohmann::detail::value_t);                                             \
@@ -32,4 +32,5 @@
     prefix void J::push_back(const J&);                                                                      \
     prefix class nlohmann::detail::serializer<J>;
 
-PLATFORM_JSON_MEMBERS(extern template, nlohmann::ordered_json)
+// The qualifier names the specialisation itself: an alias is not allowed there.
+PLATFORM_JSON_MEMBERS(extern template, nlohmann::basic_json<nlohmann::ordered_map>)
