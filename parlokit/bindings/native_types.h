@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/json/json_instances.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 

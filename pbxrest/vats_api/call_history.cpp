@@ -8,6 +8,8 @@ PBXREST_RECORD_FUNCTIONS(CallHistory_Direction_Item)
 PBXREST_RECORD_FUNCTIONS(CallHistory_Record)
 PBXREST_RECORD_FUNCTIONS(Abonent)
 PBXREST_RECORD_FUNCTIONS(CallHistory)
+PBXREST_VALUE_MEMBERS(CallHistory)
+bool CallHistory::operator==(const CallHistory&) const = default;
 PBXREST_RECORD_FUNCTIONS(CallHistoryResultSet)
 PBXREST_RECORD_FUNCTIONS(FileData)
 

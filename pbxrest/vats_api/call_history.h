@@ -85,11 +85,19 @@ struct CallHistory {
     std::int64_t isRead = 0;
     std::optional<CallHistory_Record> record;
 
+    // Defined in the source: copying, moving and destroying all these members is compiled once.
+    CallHistory();
+    CallHistory(const CallHistory&);
+    CallHistory(CallHistory&&) noexcept;
+    CallHistory& operator=(const CallHistory&);
+    CallHistory& operator=(CallHistory&&) noexcept;
+    ~CallHistory();
+
     static CallHistory fromJson(const platform::Json& json);
     platform::Json toJson() const;
     std::size_t hashCode() const;
 
-    bool operator==(const CallHistory&) const = default;
+    bool operator==(const CallHistory&) const;
     static auto jsonFields() {
         namespace f = platform::field;
         using R = CallHistory;

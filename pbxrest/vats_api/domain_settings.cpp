@@ -13,6 +13,7 @@ PBXREST_RECORD_FUNCTIONS(DomainSettings_Counters)
 PBXREST_RECORD_FUNCTIONS(DomainsPool)
 PBXREST_RECORD_FUNCTIONS(DomainFeature)
 PBXREST_RECORD_FUNCTIONS(DomainSettings)
+PBXREST_VALUE_MEMBERS(DomainSettings)
 
 bool DomainSettings::operator==(const DomainSettings& other) const {
     return platform::recordEquals(*this, other);

@@ -171,6 +171,14 @@ struct DomainSettings {
     QString zendraUrl;
     QString rabbitUrl;
 
+    // Defined in the source: copying, moving and destroying all these members is compiled once.
+    DomainSettings();
+    DomainSettings(const DomainSettings&);
+    DomainSettings(DomainSettings&&) noexcept;
+    DomainSettings& operator=(const DomainSettings&);
+    DomainSettings& operator=(DomainSettings&&) noexcept;
+    ~DomainSettings();
+
     static DomainSettings fromJson(const platform::Json& json);
     static constexpr auto fromJsonFactory = &DomainSettings::fromJson;
     platform::Json toJson() const;

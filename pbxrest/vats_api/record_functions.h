@@ -16,6 +16,15 @@
         return platform::jsonHash(*this);                                                                    \
     }
 
+// The special members a header declares for a record with many members, defaulted here.
+#define PBXREST_VALUE_MEMBERS(R)                                                                             \
+    R::R() = default;                                                                                        \
+    R::R(const R&) = default;                                                                                \
+    R::R(R&&) noexcept = default;                                                                            \
+    R& R::operator=(const R&) = default;                                                                     \
+    R& R::operator=(R&&) noexcept = default;                                                                 \
+    R::~R() = default;
+
 // Request records: written, never read.
 #define PBXREST_REQUEST_FUNCTIONS(R)                                                                         \
     platform::Json R::toJson() const {                                                                       \

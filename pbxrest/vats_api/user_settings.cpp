@@ -6,5 +6,7 @@ namespace pbxrest {
 
 PBXREST_RECORD_FUNCTIONS(UserFuncgroup)
 PBXREST_RECORD_FUNCTIONS(User)
+PBXREST_VALUE_MEMBERS(User)
+bool User::operator==(const User&) const = default;
 
 } // namespace pbxrest

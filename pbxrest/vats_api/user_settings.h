@@ -82,12 +82,20 @@ struct User {
     QList<UserFuncgroup> funcgroups;
     QString ssoAccountLogin;
 
+    // Defined in the source: copying, moving and destroying all these members is compiled once.
+    User();
+    User(const User&);
+    User(User&&) noexcept;
+    User& operator=(const User&);
+    User& operator=(User&&) noexcept;
+    ~User();
+
     static User fromJson(const platform::Json& json);
     static constexpr auto fromJsonFactory = &User::fromJson;
     platform::Json toJson() const;
     std::size_t hashCode() const;
 
-    bool operator==(const User&) const = default;
+    bool operator==(const User&) const;
     static auto jsonFields() {
         namespace f = platform::field;
         using R = User;

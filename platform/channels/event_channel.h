@@ -3,9 +3,9 @@
 #include "platform/channels/event_subscription.h"
 #include "platform/channels/platform_error.h"
 #include "platform/channels/stream_handler.h"
+#include "platform/json/json_instances.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>

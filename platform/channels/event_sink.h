@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/channels/platform_error.h"
+#include "platform/json/json_instances.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/channels/method_outcome.h"
+#include "platform/json/json_instances.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <functional>

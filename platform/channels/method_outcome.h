@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/channels/platform_error.h"
-
-#include <nlohmann/json.hpp>
+#include "platform/json/json_instances.h"
 
 #include <variant>
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/json/json_instances.h"
+
 #include <QString>
-#include <nlohmann/json.hpp>
 
 namespace platform {
 

@@ -12,6 +12,12 @@ JsonDecodeError::JsonDecodeError(std::string record, std::string key, std::strin
     rebuild();
 }
 
+JsonDecodeError::JsonDecodeError(const JsonDecodeError&) = default;
+JsonDecodeError::JsonDecodeError(JsonDecodeError&&) noexcept = default;
+JsonDecodeError& JsonDecodeError::operator=(const JsonDecodeError&) = default;
+JsonDecodeError& JsonDecodeError::operator=(JsonDecodeError&&) noexcept = default;
+JsonDecodeError::~JsonDecodeError() = default;
+
 void JsonDecodeError::enterField(std::string_view record, std::string_view key) {
     if (_record.empty()) {
         _record = record;

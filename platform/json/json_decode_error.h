@@ -16,6 +16,12 @@ public:
     explicit JsonDecodeError(std::string reason);
     // A fault whose record and key are known where it is found (the union tag).
     JsonDecodeError(std::string record, std::string key, std::string reason);
+    // Defined in the source: every decoding unit copies and destroys the error.
+    JsonDecodeError(const JsonDecodeError&);
+    JsonDecodeError(JsonDecodeError&&) noexcept;
+    JsonDecodeError& operator=(const JsonDecodeError&);
+    JsonDecodeError& operator=(JsonDecodeError&&) noexcept;
+    ~JsonDecodeError() override;
 
     const std::string& record() const { return _record; }
     const std::string& key() const { return _key; }

@@ -2,10 +2,9 @@
 
 #include "platform/json/enum_names.h"
 #include "platform/json/json_decode_error.h"
+#include "platform/json/json_instances.h"
 
 #include <QString>
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "platform/json/json_instances.h"
 #include "platform/log/logger.h"
-
-#include <nlohmann/json.hpp>
 
 namespace platform {
 

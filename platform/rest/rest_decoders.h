@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/json/json_instances.h"
 #include "platform/rest/rest_error.h"
 #include "platform/rest/rest_response.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 
 #include <any>
 #include <functional>

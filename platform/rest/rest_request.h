@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/json/json_instances.h"
 #include "platform/rest/http_method.h"
 #include "platform/rest/rest_headers.h"
 
 #include <QString>
 #include <QUrl>
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <variant>

@@ -3,9 +3,8 @@
 #include "talvano/exceptions/api_returned_code_exception.h"
 
 #include "platform/json/json_error.h"
+#include "platform/json/json_instances.h"
 #include "platform/json/json_text.h"
-
-#include <nlohmann/json.hpp>
 
 namespace talvano {
 

@@ -16,6 +16,14 @@ QString flagText(bool value) {
 
 } // namespace
 
+CallDetails::CallDetails() = default;
+CallDetails::CallDetails(const CallDetails&) = default;
+CallDetails::CallDetails(CallDetails&&) noexcept = default;
+CallDetails& CallDetails::operator=(const CallDetails&) = default;
+CallDetails& CallDetails::operator=(CallDetails&&) noexcept = default;
+CallDetails::~CallDetails() = default;
+bool CallDetails::operator==(const CallDetails&) const = default;
+
 std::size_t CallNumber::hashCode() const {
     std::size_t seed = platform::hashBytes("CallNumber");
     seed = platform::hashCombine(seed, static_cast<std::size_t>(type));

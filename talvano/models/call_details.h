@@ -58,8 +58,16 @@ struct CallDetails {
     std::optional<std::int64_t> missingACDCallGroupId;
     std::optional<QString> communicationId;
 
+    // Defined in the source: copying, moving and destroying all these members is compiled once.
+    CallDetails();
+    CallDetails(const CallDetails&);
+    CallDetails(CallDetails&&) noexcept;
+    CallDetails& operator=(const CallDetails&);
+    CallDetails& operator=(CallDetails&&) noexcept;
+    ~CallDetails();
+
     // The contact compares by id and book.
-    bool operator==(const CallDetails&) const = default;
+    bool operator==(const CallDetails&) const;
     std::size_t hashCode() const;
 
     // A number that matches no contact; "???" for what is not given.

@@ -17,6 +17,13 @@ QString optionalText(const std::optional<QString>& value) {
 
 } // namespace
 
+Contact::Contact() = default;
+Contact::Contact(const Contact&) = default;
+Contact::Contact(Contact&&) noexcept = default;
+Contact& Contact::operator=(const Contact&) = default;
+Contact& Contact::operator=(Contact&&) noexcept = default;
+Contact::~Contact() = default;
+
 std::size_t Contact::hashCode() const {
     return platform::hashCombine(std::hash<std::int64_t>{}(id), static_cast<std::size_t>(contactType));
 }

@@ -29,6 +29,14 @@ struct Contact {
     std::optional<QString> position;
     QList<pbxrest::AddressNumber> numbers;
 
+    // Defined in the source: copying, moving and destroying all these members is compiled once.
+    Contact();
+    Contact(const Contact&);
+    Contact(Contact&&) noexcept;
+    Contact& operator=(const Contact&);
+    Contact& operator=(Contact&&) noexcept;
+    ~Contact();
+
     bool operator==(const Contact& other) const { return id == other.id && contactType == other.contactType; }
     // The same two values, so ordered maps agree with equality.
     bool operator<(const Contact& other) const {

@@ -4,6 +4,13 @@
 
 namespace talvano {
 
+AppStateServices::AppStateServices() = default;
+AppStateServices::AppStateServices(const AppStateServices&) = default;
+AppStateServices::AppStateServices(AppStateServices&&) noexcept = default;
+AppStateServices& AppStateServices::operator=(const AppStateServices&) = default;
+AppStateServices& AppStateServices::operator=(AppStateServices&&) noexcept = default;
+AppStateServices::~AppStateServices() = default;
+
 platform::Json unknownContactJson() {
     return Contact::unknown().toJson();
 }

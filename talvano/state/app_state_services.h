@@ -93,6 +93,14 @@ public:
 };
 
 struct AppStateServices {
+    // Defined in the source: every provider and screen copies these, compiled once there.
+    AppStateServices();
+    AppStateServices(const AppStateServices&);
+    AppStateServices(AppStateServices&&) noexcept;
+    AppStateServices& operator=(const AppStateServices&);
+    AppStateServices& operator=(AppStateServices&&) noexcept;
+    ~AppStateServices();
+
     // This window's side of the hub; without a hub no cross-window service is installed.
     platform::WindowLink windowLink;
     std::shared_ptr<const TalvanoLocalizations> texts;

@@ -2,10 +2,10 @@
 
 // Typed reads of a page message's keys; the record readers share them.
 
+#include "platform/json/json_instances.h"
 #include "talvano/models/webview/webview_message_errors.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <string>

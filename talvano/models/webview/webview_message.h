@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/json/json_instances.h"
 #include "talvano/models/webview/webview_message_contents.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 
 #include <memory>
 

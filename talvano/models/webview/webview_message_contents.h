@@ -1,8 +1,7 @@
 #pragma once
 
+#include "platform/json/json_instances.h"
 #include "talvano/models/webview/webview_message_content_type_id.h"
-
-#include <nlohmann/json.hpp>
 
 namespace talvano {
 

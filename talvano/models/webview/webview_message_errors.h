@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "platform/json/json_instances.h"
 
 #include <stdexcept>
 #include <string>

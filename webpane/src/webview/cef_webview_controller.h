@@ -3,6 +3,7 @@
 #include "platform/async/completer.h"
 #include "platform/channels/event_channel.h"
 #include "platform/channels/method_channel.h"
+#include "platform/json/json_instances.h"
 #include "platform/log/logger.h"
 #include "platform/state/broadcast.h"
 #include "platform/state/listener_list.h"
@@ -13,7 +14,6 @@
 #include "webpane/src/webview/cef_rect.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
