@@ -43,15 +43,18 @@
 #define PLATFORM_STATE_EXTERN(...) PLATFORM_STATE_ENTITIES_(extern, __VA_ARGS__)
 #define PLATFORM_STATE_INSTANTIATE(...) PLATFORM_STATE_ENTITIES_(, __VA_ARGS__)
 
-// The state of future providers of T, AsyncValue<T>, with the future kind's code.
-#define PLATFORM_FUTURE_STATE_EXTERN(...)                                                                    \
-    PLATFORM_STATE_EXTERN(platform::AsyncValue<__VA_ARGS__>);                                                \
+// The future kind's code for future providers of T; their state, AsyncValue<T>, is shared
+// with PLATFORM_STATE_EXTERN / PLATFORM_STATE_INSTANTIATE as well.
+#define PLATFORM_FUTURE_KIND_EXTERN(...)                                                                     \
     extern template struct platform::detail::FutureKind<__VA_ARGS__>;                                        \
     extern template class platform::ProviderDescriptor<platform::detail::FutureKind<__VA_ARGS__>>
-#define PLATFORM_FUTURE_STATE_INSTANTIATE(...)                                                               \
-    PLATFORM_STATE_INSTANTIATE(platform::AsyncValue<__VA_ARGS__>);                                           \
+#define PLATFORM_FUTURE_KIND_INSTANTIATE(...)                                                                \
     template struct platform::detail::FutureKind<__VA_ARGS__>;                                               \
     template class platform::ProviderDescriptor<platform::detail::FutureKind<__VA_ARGS__>>
+
+namespace platform {
+class Box;
+}
 
 // Plain values that sources all over the tree keep in providers; compiled in shared_states.cpp.
 PLATFORM_STATE_EXTERN(bool);
@@ -60,3 +63,5 @@ PLATFORM_STATE_EXTERN(double);
 PLATFORM_STATE_EXTERN(QString);
 PLATFORM_STATE_EXTERN(std::optional<QString>);
 PLATFORM_STATE_EXTERN(QPointer<QObject>);
+PLATFORM_STATE_EXTERN(std::optional<int>);
+PLATFORM_STATE_EXTERN(platform::Box*); // the store's boxes, handed to the notifiers that use them

@@ -27,4 +27,5 @@ inline const platform::FutureProvider<std::optional<pbxrest::User>> userSettings
 } // namespace talvano
 
 PLATFORM_STATE_EXTERN(talvano::AppUser);
-PLATFORM_FUTURE_STATE_EXTERN(std::optional<pbxrest::User>);
+PLATFORM_STATE_EXTERN(platform::AsyncValue<std::optional<pbxrest::User>>);
+PLATFORM_FUTURE_KIND_EXTERN(std::optional<pbxrest::User>);
