@@ -86,12 +86,13 @@ protected:
 
 template <class S> class Element final : public ElementBase {
 public:
-    Element(std::weak_ptr<ProviderCore> core, std::string name, bool autoDispose, Maker<S> maker)
-        : ElementBase(std::move(core), std::move(name), autoDispose), _maker(std::move(maker)) {}
+    // Members are defined in element_impl.h, out of the class body: an explicit instantiation
+    // declaration of a shared state type then keeps them out of every user.
+    Element(std::weak_ptr<ProviderCore> core, std::string name, bool autoDispose, Maker<S> maker);
     ~Element() override;
 
-    bool built() const override { return static_cast<bool>(_notifier); }
-    std::size_t listenerCount() const override { return _listeners.size(); }
+    bool built() const override;
+    std::size_t listenerCount() const override;
     void ensureBuilt() override;
     void rebuild() override;
     void dispose(bool deferRelease) override;

@@ -16,6 +16,25 @@
 
 namespace platform::detail {
 
+template <class S>
+Element<S>::Element(std::weak_ptr<ProviderCore> core, std::string name, bool autoDispose, Maker<S> maker)
+    : ElementBase(std::move(core), std::move(name), autoDispose), _maker(std::move(maker)) {}
+
+template <class S> bool Element<S>::built() const {
+    return static_cast<bool>(_notifier);
+}
+
+template <class S> std::size_t Element<S>::listenerCount() const {
+    return _listeners.size();
+}
+
+template <class S>
+std::shared_ptr<ElementBase> makeElement(std::weak_ptr<ProviderCore> core, const std::string& name,
+                                         bool autoDispose, const void* maker) {
+    return std::make_shared<Element<S>>(std::move(core), name, autoDispose,
+                                        *static_cast<const Maker<S>*>(maker));
+}
+
 template <class S> Element<S>::~Element() {
     retire(false);
 }

@@ -53,6 +53,41 @@ ProviderCore::~ProviderCore() {
     teardown();
 }
 
+std::shared_ptr<ElementBase> ProviderCore::singleElement(const void* id, const std::string& name,
+                                                       bool autoDispose, const void* maker, ElementFactory make) {
+    if (const auto it = _singles.find(id); it != _singles.end()) {
+        auto element = it->second;
+        element->ensureBuilt();
+        return element;
+    }
+    if (_tearingDown) {
+        throw ProviderError("provider " + name + " read while its container is being disposed");
+    }
+    const void* chosen = maker;
+    if (const auto it = _singleOverrides.find(id); it != _singleOverrides.end()) {
+        chosen = it->second.get();
+    }
+    auto element = make(weak_from_this(), name, autoDispose, chosen);
+    _singles.emplace(id, element);
+    element->eraseFromTable = [this, id] { _singles.erase(id); };
+    create(*element);
+    return element;
+}
+
+void ProviderCore::create(ElementBase& element) {
+    try {
+        element.ensureBuilt();
+    } catch (...) {
+        // A failed first build stores nothing: the next read tries again.
+        element.dispose(false);
+        element.eraseFromTable();
+        throw;
+    }
+    if (element.canAutoDispose()) {
+        scheduleDisposeCheck(element); // read once and never listened to
+    }
+}
+
 void ProviderCore::beginBuild(ElementBase& element) {
     _buildStack.push_back(&element);
 }
@@ -157,5 +192,7 @@ void ProviderCore::teardown() {
     all.clear();
     _context.reset(); // drops the queued checks and releases
 }
+
+template class ListenerList<>;
 
 } // namespace platform::detail

@@ -39,6 +39,13 @@ template <class K, class S> struct FamilyOverrides {
     std::map<K, Maker<S>> members;
 };
 
+class ProviderCore;
+
+// Makes the element of state type S around *maker (a Maker<S>); defined in element_impl.h.
+template <class S>
+std::shared_ptr<ElementBase> makeElement(std::weak_ptr<ProviderCore> core, const std::string& name,
+                                         bool autoDispose, const void* maker);
+
 class ProviderCore : public std::enable_shared_from_this<ProviderCore> {
 public:
     ProviderCore(Logger& logger, TimerFactory& timers);
@@ -83,7 +90,13 @@ public:
     void teardown();
 
 private:
-    template <class S> void create(const std::shared_ptr<Element<S>>& element);
+    using ElementFactory = std::shared_ptr<ElementBase> (*)(std::weak_ptr<ProviderCore> core,
+                                                            const std::string& name, bool autoDispose,
+                                                            const void* maker);
+    // The work of single() that does not depend on the state type.
+    std::shared_ptr<ElementBase> singleElement(const void* id, const std::string& name, bool autoDispose,
+                                               const void* maker, ElementFactory make);
+    void create(ElementBase& element);
 
     std::map<const void*, std::shared_ptr<ElementBase>> _singles;
     std::map<const void*, std::shared_ptr<FamilyTableBase>> _families;
@@ -95,40 +108,10 @@ private:
     bool _tearingDown = false;
 };
 
-template <class S> void ProviderCore::create(const std::shared_ptr<Element<S>>& element) {
-    try {
-        element->ensureBuilt();
-    } catch (...) {
-        // A failed first build stores nothing: the next read tries again.
-        element->dispose(false);
-        element->eraseFromTable();
-        throw;
-    }
-    if (element->canAutoDispose()) {
-        scheduleDisposeCheck(*element); // read once and never listened to
-    }
-}
-
 template <class S>
 std::shared_ptr<Element<S>> ProviderCore::single(const void* id, const std::string& name, bool autoDispose,
                                                  const Maker<S>& maker) {
-    if (const auto it = _singles.find(id); it != _singles.end()) {
-        auto element = std::static_pointer_cast<Element<S>>(it->second);
-        element->ensureBuilt();
-        return element;
-    }
-    if (_tearingDown) {
-        throw ProviderError("provider " + name + " read while its container is being disposed");
-    }
-    const Maker<S>* chosen = &maker;
-    if (const auto it = _singleOverrides.find(id); it != _singleOverrides.end()) {
-        chosen = static_cast<const Maker<S>*>(it->second.get());
-    }
-    auto element = std::make_shared<Element<S>>(weak_from_this(), name, autoDispose, *chosen);
-    _singles.emplace(id, element);
-    element->eraseFromTable = [this, id] { _singles.erase(id); };
-    create(element);
-    return element;
+    return std::static_pointer_cast<Element<S>>(singleElement(id, name, autoDispose, &maker, &makeElement<S>));
 }
 
 template <class S, class K, class MakeMaker>
@@ -159,14 +142,14 @@ std::shared_ptr<Element<S>> ProviderCore::member(const void* family, const K& ke
     if (!maker) {
         maker = std::forward<MakeMaker>(makeMaker)(key);
     }
-    auto element = std::make_shared<Element<S>>(weak_from_this(), name, autoDispose, std::move(maker));
+    auto element = std::static_pointer_cast<Element<S>>(makeElement<S>(weak_from_this(), name, autoDispose, &maker));
     table.members.emplace(key, element);
     element->eraseFromTable = [this, family, key] {
         if (const auto it = _families.find(family); it != _families.end()) {
             static_cast<FamilyTable<K, S>&>(*it->second).members.erase(key);
         }
     };
-    create(element);
+    create(*element);
     return element;
 }
 

@@ -21,20 +21,28 @@
 namespace platform::detail {
 
 // Provider (settable = false: read-only, recomputed from what it watches) and StateProvider.
+// The kinds' members are defined below, out of the class bodies: an explicit instantiation
+// declaration of a shared state type then keeps them out of every user.
+
+// Provider (settable = false: read-only, recomputed from what it watches) and StateProvider.
 template <class T, bool settable> struct ValueKind {
     using State = T;
     using Notifier = std::conditional_t<settable, StateHolder<T>, void>;
     using Result = T;
 
-    static Maker<T> maker(std::function<T(Ref&)> factory) {
-        return [factory = std::move(factory)](const std::shared_ptr<Ref>& ref, const T*) {
-            return std::shared_ptr<StateNotifier<T>>(std::make_shared<StateHolder<T>>(factory(*ref)));
-        };
-    }
-    static std::function<T(Ref&)> valueFactory(T value) {
-        return [value = std::move(value)](Ref&) { return value; };
-    }
+    static Maker<T> maker(std::function<T(Ref&)> factory);
+    static std::function<T(Ref&)> valueFactory(T value);
 };
+
+template <class T, bool settable> Maker<T> ValueKind<T, settable>::maker(std::function<T(Ref&)> factory) {
+    return [factory = std::move(factory)](const std::shared_ptr<Ref>& ref, const T*) {
+        return std::shared_ptr<StateNotifier<T>>(std::make_shared<StateHolder<T>>(factory(*ref)));
+    };
+}
+
+template <class T, bool settable> std::function<T(Ref&)> ValueKind<T, settable>::valueFactory(T value) {
+    return [value = std::move(value)](Ref&) { return value; };
+}
 
 template <class N, class T> struct NotifierKind {
     static_assert(std::is_base_of_v<StateNotifier<T>, N>, "the notifier must derive from StateNotifier<T>");
@@ -42,12 +50,14 @@ template <class N, class T> struct NotifierKind {
     using Notifier = N;
     using Result = std::unique_ptr<N>;
 
-    static Maker<T> maker(std::function<std::unique_ptr<N>(Ref&)> factory) {
-        return [factory = std::move(factory)](const std::shared_ptr<Ref>& ref, const T*) {
-            return std::shared_ptr<StateNotifier<T>>(std::shared_ptr<N>(factory(*ref)));
-        };
-    }
+    static Maker<T> maker(std::function<std::unique_ptr<N>(Ref&)> factory);
 };
+
+template <class N, class T> Maker<T> NotifierKind<N, T>::maker(std::function<std::unique_ptr<N>(Ref&)> factory) {
+    return [factory = std::move(factory)](const std::shared_ptr<Ref>& ref, const T*) {
+        return std::shared_ptr<StateNotifier<T>>(std::shared_ptr<N>(factory(*ref)));
+    };
+}
 
 template <class T> QCoro::Task<T> readyTask(T value) {
     co_return value;
@@ -82,28 +92,30 @@ template <class T> struct FutureKind {
     using Notifier = void;
     using Result = QCoro::Task<T>;
 
-    static Maker<AsyncValue<T>> maker(std::function<QCoro::Task<T>(Ref&)> factory) {
-        return
-            [factory = std::move(factory)](const std::shared_ptr<Ref>& ref, const AsyncValue<T>* previous) {
-                std::optional<T> kept;
-                if (previous && previous->hasValue()) {
-                    kept = *previous->valueOrNull();
-                }
-                auto holder =
-                    std::make_shared<StateHolder<AsyncValue<T>>>(AsyncValue<T>::loading(std::move(kept)));
-                // What the factory starts before it first waits (a sleep, a request) ends
-                // with this build instead of outliving its container.
-                auto scope = CancelScope::make();
-                ref->onDispose([scope] { scope->cancel(); });
-                CancelScope::Activation active(scope);
-                spawn(runFuture<T>(ref, factory, holder), ref->logger(), QStringLiteral("future provider"));
-                return std::shared_ptr<StateNotifier<AsyncValue<T>>>(holder);
-            };
-    }
-    static std::function<QCoro::Task<T>(Ref&)> valueFactory(T value) {
-        return [value = std::move(value)](Ref&) { return readyTask<T>(value); };
-    }
+    static Maker<AsyncValue<T>> maker(std::function<QCoro::Task<T>(Ref&)> factory);
+    static std::function<QCoro::Task<T>(Ref&)> valueFactory(T value);
 };
+
+template <class T> Maker<AsyncValue<T>> FutureKind<T>::maker(std::function<QCoro::Task<T>(Ref&)> factory) {
+    return [factory = std::move(factory)](const std::shared_ptr<Ref>& ref, const AsyncValue<T>* previous) {
+        std::optional<T> kept;
+        if (previous && previous->hasValue()) {
+            kept = *previous->valueOrNull();
+        }
+        auto holder = std::make_shared<StateHolder<AsyncValue<T>>>(AsyncValue<T>::loading(std::move(kept)));
+        // What the factory starts before it first waits (a sleep, a request) ends
+        // with this build instead of outliving its container.
+        auto scope = CancelScope::make();
+        ref->onDispose([scope] { scope->cancel(); });
+        CancelScope::Activation active(scope);
+        spawn(runFuture<T>(ref, factory, holder), ref->logger(), QStringLiteral("future provider"));
+        return std::shared_ptr<StateNotifier<AsyncValue<T>>>(holder);
+    };
+}
+
+template <class T> std::function<QCoro::Task<T>(Ref&)> FutureKind<T>::valueFactory(T value) {
+    return [value = std::move(value)](Ref&) { return readyTask<T>(value); };
+}
 
 // A key as text, for error messages and logs.
 template <class K> std::string keyText(const K& key) {

@@ -7,7 +7,6 @@
 #include "platform/state/override.h"
 #include "platform/state/provider_core.h"
 #include "platform/state/provider_kinds.h"
-#include "platform/state/shared_states.h"
 
 #include <functional>
 #include <memory>
@@ -27,37 +26,52 @@ public:
     using Notifier = typename Kind::Notifier;
     using Factory = std::function<typename Kind::Result(Ref&)>;
 
-    ProviderDescriptor(std::string name, Factory factory, Lifetime lifetime = Lifetime::keepAlive)
-        : _name(std::move(name)), _autoDispose(lifetime == Lifetime::autoDispose),
-          _maker(Kind::maker(std::move(factory))) {}
+    // Members are defined below, out of the class body: an explicit instantiation declaration
+    // of a shared state type then keeps them out of every source that declares a provider.
+    ProviderDescriptor(std::string name, Factory factory, Lifetime lifetime = Lifetime::keepAlive);
     ProviderDescriptor(const ProviderDescriptor&) = delete; // its address is its identity
     ProviderDescriptor& operator=(const ProviderDescriptor&) = delete;
 
     const std::string& name() const { return _name; }
 
-    Override overrideWith(Factory factory) const {
-        return Override([this, maker = Kind::maker(std::move(factory))](detail::ProviderCore& core) {
-            core.overrideSingle<State>(this, maker);
-        });
-    }
+    Override overrideWith(Factory factory) const;
 
     template <class V>
     requires requires(V v) { Kind::valueFactory(std::move(v)); }
     Override overrideWithValue(V value) const { return overrideWith(Kind::valueFactory(std::move(value))); }
 
     // Internal: the built element in a container.
-    std::shared_ptr<detail::Element<State>> resolve(detail::ProviderCore& core) const {
-        return core.single<State>(this, _name, _autoDispose, _maker);
-    }
-    std::shared_ptr<detail::Element<State>> find(const detail::ProviderCore& core) const {
-        return core.findSingle<State>(this);
-    }
+    std::shared_ptr<detail::Element<State>> resolve(detail::ProviderCore& core) const;
+    std::shared_ptr<detail::Element<State>> find(const detail::ProviderCore& core) const;
 
 private:
     std::string _name;
     bool _autoDispose;
     detail::Maker<State> _maker;
 };
+
+template <class Kind>
+ProviderDescriptor<Kind>::ProviderDescriptor(std::string name, Factory factory, Lifetime lifetime)
+    : _name(std::move(name)), _autoDispose(lifetime == Lifetime::autoDispose),
+      _maker(Kind::maker(std::move(factory))) {}
+
+template <class Kind> Override ProviderDescriptor<Kind>::overrideWith(Factory factory) const {
+    return Override([this, maker = Kind::maker(std::move(factory))](detail::ProviderCore& core) {
+        core.overrideSingle<State>(this, maker);
+    });
+}
+
+template <class Kind>
+std::shared_ptr<detail::Element<typename Kind::State>>
+ProviderDescriptor<Kind>::resolve(detail::ProviderCore& core) const {
+    return core.single<State>(this, _name, _autoDispose, _maker);
+}
+
+template <class Kind>
+std::shared_ptr<detail::Element<typename Kind::State>>
+ProviderDescriptor<Kind>::find(const detail::ProviderCore& core) const {
+    return core.findSingle<State>(this);
+}
 
 template <class F> class FamilyMember;
 
@@ -169,3 +183,6 @@ using NotifierProviderFamily = FamilyDescriptor<detail::NotifierKind<N, T>, K>;
 template <class T, class K> using FutureProviderFamily = FamilyDescriptor<detail::FutureKind<T>, K>;
 
 } // namespace platform
+
+// Last: its declarations name the descriptors above.
+#include "platform/state/shared_states.h"

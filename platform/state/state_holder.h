@@ -11,9 +11,13 @@ template <class T> class StateHolder : public StateNotifier<T> {
 public:
     using StateNotifier<T>::StateNotifier;
     using StateNotifier<T>::setState;
+    ~StateHolder() override;
 
     // setState(f(state())).
     template <class F> void update(F&& f) { setState(std::forward<F>(f)(this->state())); }
 };
+
+// Out of the class body: a shared state type's holder is compiled once.
+template <class T> StateHolder<T>::~StateHolder() = default;
 
 } // namespace platform

@@ -44,3 +44,5 @@ void appExit(platform::ProviderContainer& container) {
 
 // The main window controller's state code, once for every user (see platform/state/shared_states.h).
 PLATFORM_STATE_INSTANTIATE(platform::WindowController*);
+PLATFORM_STATE_INSTANTIATE(talvano::AppExitHooks);
+PLATFORM_STATE_INSTANTIATE(talvano::HomeScreenHooks);

@@ -38,3 +38,5 @@ inline const platform::Provider<HomeScreenHooks> homeScreenHooksProvider{
 } // namespace talvano
 
 PLATFORM_STATE_EXTERN(platform::WindowController*);
+PLATFORM_STATE_EXTERN(talvano::AppExitHooks);
+PLATFORM_STATE_EXTERN(talvano::HomeScreenHooks);

@@ -2,6 +2,7 @@
 
 #include "talvano/main_window/app_exit.h"
 #include "talvano/main_window/main_window_hooks.h"
+#include "talvano/main_window/window_state_provider.h"
 #include "talvano/main_window/system_tray_provider.h"
 #include "talvano/state/authorization_data_provider.h"
 #include "talvano/state/engine_instance_provider.h"
@@ -122,3 +123,6 @@ void WindowStateNotifier::enteredHomeScreen() {
 }
 
 } // namespace talvano
+
+// The window state's code, once for every user (see platform/state/shared_states.h).
+PLATFORM_STATE_INSTANTIATE(talvano::WindowState);

@@ -13,3 +13,5 @@ inline const platform::NotifierProvider<WindowStateNotifier> windowStateProvider
     "windowStateProvider", [](platform::Ref& ref) { return std::make_unique<WindowStateNotifier>(ref); }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::WindowState);

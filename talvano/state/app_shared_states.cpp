@@ -13,6 +13,7 @@
 PLATFORM_STATE_INSTANTIATE(talvano::AppState);
 PLATFORM_STATE_INSTANTIATE(talvano::AppUser);
 PLATFORM_STATE_INSTANTIATE(platform::AsyncValue<std::optional<pbxrest::User>>);
+PLATFORM_FUTURE_KIND_INSTANTIATE(std::optional<pbxrest::User>);
 PLATFORM_STATE_INSTANTIATE(talvano::AppStateServices);
 PLATFORM_STATE_INSTANTIATE(QList<talvano::Contact>);
 PLATFORM_STATE_INSTANTIATE(talvano::CallDetails);

@@ -44,3 +44,5 @@ inline const platform::Provider<ChatNotificationHook> chatNotificationHookProvid
     "chatNotificationHookProvider", [](platform::Ref&) { return ChatNotificationHook{}; }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::ChatStoreBoxes);

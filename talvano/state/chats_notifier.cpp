@@ -192,3 +192,7 @@ QCoro::Task<void> ChatsNotifier::showChat(Contact contact) {
 }
 
 } // namespace talvano
+
+// The chat store's state code, once for every user (see platform/state/shared_states.h).
+PLATFORM_STATE_INSTANTIATE(talvano::ChatStoreBoxes);
+PLATFORM_STATE_INSTANTIATE(talvano::ChatStorageState);

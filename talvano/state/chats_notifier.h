@@ -81,3 +81,5 @@ inline const platform::NotifierProvider<ChatsNotifier> chatsProvider{
     }};
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::ChatStorageState);

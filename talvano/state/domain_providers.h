@@ -36,3 +36,4 @@ using DomainSettingsValue = platform::AsyncValue<std::optional<pbxrest::DomainSe
 
 PLATFORM_STATE_EXTERN(talvano::Domain);
 PLATFORM_STATE_EXTERN(talvano::DomainSettingsValue);
+PLATFORM_FUTURE_KIND_EXTERN(std::optional<pbxrest::DomainSettings>);

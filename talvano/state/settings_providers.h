@@ -22,5 +22,4 @@ extern const platform::Provider<std::shared_ptr<Settings>> settingsProvider;
 
 } // namespace talvano
 
-PLATFORM_STATE_EXTERN(platform::Box*);
 PLATFORM_STATE_EXTERN(std::shared_ptr<talvano::Settings>);

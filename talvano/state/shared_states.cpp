@@ -19,7 +19,6 @@ class TalvanoLocalizations;
 
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::EngineInstance>);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::AuthorizationData>);
-PLATFORM_STATE_INSTANTIATE(platform::Box*);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::Settings>);
 PLATFORM_STATE_INSTANTIATE(talvano::Domain);
 PLATFORM_STATE_INSTANTIATE(talvano::DomainSettingsValue);
@@ -30,3 +29,5 @@ PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::IconStorage>);
 PLATFORM_STATE_INSTANTIATE(std::shared_ptr<talvano::DesignStorage>);
 PLATFORM_STATE_INSTANTIATE(talvano::ZendraAuthValue);
 PLATFORM_STATE_INSTANTIATE(talvano::TokenControl);
+PLATFORM_FUTURE_KIND_INSTANTIATE(std::optional<pbxrest::DomainSettings>);
+PLATFORM_FUTURE_KIND_INSTANTIATE(std::optional<pbxrest::SuccessfulAuthResponse>);

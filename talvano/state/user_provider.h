@@ -28,3 +28,4 @@ inline const platform::FutureProvider<std::optional<pbxrest::User>> userSettings
 
 PLATFORM_STATE_EXTERN(talvano::AppUser);
 PLATFORM_STATE_EXTERN(platform::AsyncValue<std::optional<pbxrest::User>>);
+PLATFORM_FUTURE_KIND_EXTERN(std::optional<pbxrest::User>);

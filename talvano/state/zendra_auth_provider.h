@@ -24,3 +24,4 @@ using ZendraAuthValue = platform::AsyncValue<std::optional<pbxrest::SuccessfulAu
 } // namespace talvano
 
 PLATFORM_STATE_EXTERN(talvano::ZendraAuthValue);
+PLATFORM_FUTURE_KIND_EXTERN(std::optional<pbxrest::SuccessfulAuthResponse>);

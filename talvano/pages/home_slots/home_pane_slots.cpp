@@ -71,3 +71,6 @@ platform::Subscription watchHomeCount(platform::ProviderContainer& container, co
 }
 
 } // namespace talvano
+
+// The home screen slots' state code, once for every user (see platform/state/shared_states.h).
+PLATFORM_STATE_INSTANTIATE(talvano::HomePaneSlots);

@@ -75,3 +75,5 @@ platform::Subscription watchHomeCount(platform::ProviderContainer& container, co
 Design homeDesign(platform::ProviderContainer& container);
 
 } // namespace talvano
+
+PLATFORM_STATE_EXTERN(talvano::HomePaneSlots);
