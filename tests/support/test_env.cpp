@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include "support/source_tree.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -16,10 +18,7 @@ QString freshDir(const QString& stem) {
 }
 
 QString sourceFile(const QString& relative) {
-    const QString root = QString::fromLocal8Bit(qgetenv("TALVANO_TEST_SOURCE_DIR"));
-    if (root.isEmpty())
-        qFatal("TALVANO_TEST_SOURCE_DIR is not set: run the test through ctest");
-    const QString path = root + QStringLiteral("/") + relative;
+    const QString path = QString::fromStdString(sourceTreePath(relative.toStdString()));
     if (!QFileInfo::exists(path))
         qFatal("no such source file: %s", qPrintable(path));
     return path;

@@ -10,8 +10,7 @@ QString testHome();
 // A fresh empty folder below testHome().
 QString freshDir(const QString& stem = QStringLiteral("dir"));
 
-// A file of the source tree, found through TALVANO_TEST_SOURCE_DIR (set by CTest): a path compiled in
-// would make every checkout compile the test anew.
+// A file of the source tree (see support/source_tree.h), as a Qt path; fails the program if it is missing.
 QString sourceFile(const QString& relative);
 
 } // namespace testsupport

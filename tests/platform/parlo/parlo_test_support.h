@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine_client.h"
-#include "source_tree.h"
+#include "tests/support/source_tree.h"
 
 #include <gtest/gtest.h>
 
 namespace parlotest {
+
+using testsupport::sourceTreePath;
 
 inline ParloLibrary& lib() {
     return ParloLibrary::get();

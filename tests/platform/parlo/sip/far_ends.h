@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../source_tree.h"
+#include "tests/support/source_tree.h"
 
 #include <sys/types.h>
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace parlotest {
+
+using testsupport::sourceTreePath;
 
 // A scenario file of tests/fixtures/sipp.
 inline std::string sippFixture(const std::string& file) {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace parlotest {
+namespace testsupport {
 
 // A file of the source tree, whose folder CTest passes in TALVANO_TEST_SOURCE_DIR: a folder compiled in
 // would make each checkout's units differ.
@@ -15,4 +15,4 @@ inline std::string sourceTreePath(const std::string& relative) {
     return std::string(root) + "/" + relative;
 }
 
-} // namespace parlotest
+} // namespace testsupport
